@@ -1,0 +1,19 @@
+// Which of the two extractor traits a derive implements.
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "syntax/ast.hpp"
+
+namespace zelk::from_request {
+
+enum class Trait { FromRequest, FromRequestParts };
+
+// "FromRequest" / "FromRequestParts": formatted into messages and paths.
+std::string_view display(Trait t);
+// `from_request` / `from_request_parts`.
+std::string_view method(Trait t);
+// The marker type `M` (call-site span) for FromRequest; nothing otherwise.
+std::optional<Type> via_marker_type(Trait t, Span call_site);
+
+}  // namespace zelk::from_request

@@ -1,0 +1,171 @@
+// Syntax tree of the constructs the expanders read. Every node remembers the
+// range of input tokens it was parsed from: printing it back is copying that
+// range, so tokens and spans are exact by construction. The other members are
+// views for code that needs to look inside.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tokens/token.hpp"
+
+namespace zelk {
+
+// A run of whole token trees [begin, end) of one buffer.
+struct TokenRange {
+  std::shared_ptr<const TokenBuffer> buf;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+
+  bool empty() const { return begin >= end; }
+  // Span of the first / last top-level tree, or `fallback` for an empty range.
+  Span first_span(Span fallback) const;
+  Span last_span(Span fallback) const;
+};
+
+// Structural equality (spans and spacing ignored).
+bool same_tokens(const TokenRange& a, const TokenRange& b);
+
+struct Ident {
+  std::string name;  // without `r#`
+  bool raw = false;
+  Span span = 0;
+};
+
+struct LitStr {
+  TokenRange range;   // the one literal token
+  std::string value;  // after escape processing
+  Span span = 0;
+};
+
+struct Type;
+
+enum class GenericArgKind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
+struct GenericArgument {
+  GenericArgKind kind = GenericArgKind::Type;
+  std::vector<Type> type;  // exactly one element for kind Type, else empty
+  TokenRange range;
+};
+
+enum class PathArgsKind { None, AngleBracketed, Parenthesized };
+struct PathSegment {
+  Ident ident;
+  PathArgsKind args_kind = PathArgsKind::None;
+  std::vector<GenericArgument> args;  // angle-bracketed arguments; empty otherwise
+  TokenRange range;
+};
+
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  TokenRange range;
+  // One segment, no leading `::`, no arguments.
+  const Ident* as_ident() const;
+};
+
+enum class TypeKind {
+  Path,         // `a::B<C>`, `<X as Y>::Z` (has_qself)
+  Reference,    // `&'a mut T`; elems[0] is T
+  Ptr,          // `*const T`; elems[0]
+  Slice,        // `[T]`; elems[0]
+  Array,        // `[T; N]`; elems[0]
+  Tuple,        // `(A, B)`, `()`; elems
+  Never,        // `!`
+  ImplTrait,    // `impl A + B`
+  TraitObject,  // `dyn A + 'a`, bare `A + B` only where allowed
+  BareFn,       // `for<'a> unsafe extern "C" fn(A) -> B`
+  Macro,        // `m!(...)`
+  Paren,        // `(T)`; elems[0]
+  Group,        // invisible group; elems[0]
+  Infer,        // `_`
+};
+
+struct Type {
+  TypeKind kind = TypeKind::Infer;
+  bool has_qself = false;     // Path types only
+  Path path;                  // Path types (the part after any `<X as Y>::`)
+  std::vector<Type> elems;    // element types as documented per kind
+  TokenRange range;
+};
+
+enum class AttrStyle { Outer, Inner };
+enum class MetaKind { Path, List, NameValue };
+struct Attribute {
+  AttrStyle style = AttrStyle::Outer;
+  Path path;
+  MetaKind meta = MetaKind::Path;
+  // List: the delimited group after the path (its index in the buffer).
+  // NameValue: the `=` token's index; the value follows it up to the end of
+  // the bracket group.
+  std::uint32_t group = 0;
+  std::uint32_t eq = 0;
+  TokenRange range;  // from `#` to the closing `]`
+};
+
+enum class GenericParamKind { Lifetime, Type, Const };
+struct GenericParam {
+  GenericParamKind kind = GenericParamKind::Type;
+  std::vector<Attribute> attrs;
+  Ident ident;        // for a lifetime: the name after `'`
+  TokenRange range;   // whole parameter with bounds and default
+};
+
+struct WhereClause {
+  // `where` and its predicates. syn-like: empty when there are no predicates,
+  // so an error spanning it falls back to the call site.
+  TokenRange range;
+  std::uint32_t predicate_count = 0;
+};
+
+struct Generics {
+  bool has_brackets = false;   // `<...>` written, possibly empty
+  std::vector<GenericParam> params;
+  TokenRange params_range;     // from `<` to `>`; empty when not written
+  std::optional<WhereClause> where_clause;
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  TokenRange vis;                // empty for inherited visibility
+  std::optional<Ident> ident;    // named fields only
+  Type ty;
+  TokenRange range;              // attributes, visibility, name and type
+};
+
+enum class FieldsKind { Named, Unnamed, Unit };
+struct Fields {
+  FieldsKind kind = FieldsKind::Unit;
+  std::vector<Field> fields;
+  TokenRange range;  // the brace or parenthesis group; empty for Unit
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  Ident ident;
+  Fields fields;
+  TokenRange discriminant;  // expression after `=`, empty if none
+  TokenRange range;
+};
+
+enum class ItemKind {
+  Struct, Enum, Union,
+  // Opaque items: only attrs, vis and range are filled.
+  Fn, Mod, Trait, TraitAlias, Impl, TypeAlias, Const, Static, Use, ExternCrate, ForeignMod, Macro, Other,
+};
+
+struct Item {
+  ItemKind kind = ItemKind::Other;
+  std::vector<Attribute> attrs;
+  TokenRange vis;
+  Ident ident;                    // struct, enum, union
+  std::uint32_t keyword = 0;      // index of `struct` / `enum` / `union`
+  Generics generics;
+  Fields fields;                  // struct and union (union: Named)
+  std::vector<Variant> variants;  // enum
+  TokenRange range;
+};
+
+}  // namespace zelk

@@ -1,0 +1,40 @@
+// Parsers for the constructs of the syntax tree.
+#pragma once
+
+#include <memory>
+
+#include "errors/error.hpp"
+#include "syntax/ast.hpp"
+#include "syntax/parse_stream.hpp"
+
+namespace zelk {
+
+Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in);
+Result<TokenRange> parse_visibility(ParseStream& in);
+Result<Generics> parse_generics(ParseStream& in);       // `<...>` if present
+Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in);
+Result<Type> parse_type(ParseStream& in);
+// A path in type syntax: optional `::`, segments with generic arguments
+// (`Fn(A) -> B` arguments too).
+Result<Path> parse_type_path(ParseStream& in);
+// Path of an attribute or a visibility: segments without arguments.
+Result<Path> parse_mod_style_path(ParseStream& in);
+// One item with its outer attributes; any kind.
+Result<Item> parse_item(ParseStream& in);
+// A struct item; an enum or union fails at its keyword with "expected `struct`".
+Result<Item> parse_struct_item(ParseStream& in);
+
+// The whole stream must be exactly one construct ("unexpected token" on
+// leftovers). `call_site` is the end-of-input span.
+Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
+Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
+Result<Type> parse_type_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
+
+// A type written as the single identifier `name` at `span` (`S`, `M`, the
+// container's own name).
+Type type_from_ident(const Ident& ident);
+
+// Errors spanning a node, syn's `Error::new_spanned`.
+Error error_spanning(const TokenRange& range, Span call_site, std::string message);
+
+}  // namespace zelk

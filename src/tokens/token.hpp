@@ -1,0 +1,68 @@
+// The flat token layout shared by the C ABI, the parser and the builder.
+//
+// A token stream is one vector of records. A group record is followed by the
+// records of its contents; its `end` is the index just past its last content
+// record, so skipping a group is one jump and a cursor is a plain index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+// Opaque handle understood by the caller: the bridge maps it to rustc's span
+// table, the tool to a byte range of the file. The core only copies spans.
+using Span = std::uint32_t;
+
+enum class TokenKind : std::uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3 };
+enum class Delimiter : std::uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
+enum class Spacing : std::uint8_t { Alone = 0, Joint = 1 };
+
+// Layout is part of the C ABI (see lib/c_abi.h); keep it plain.
+struct Token {
+  TokenKind kind;
+  Delimiter delim;     // groups only
+  Spacing spacing;     // puncts only
+  std::uint8_t raw;    // idents only: 1 for `r#name` (text holds `name`)
+  Span span;           // the token; for a group the whole group
+  Span close_span;     // groups only: the closing delimiter (equals span otherwise)
+  std::uint32_t text_offset;  // into TokenBuffer::text: ident name, punct char, literal source text
+  std::uint32_t text_length;
+  std::uint32_t end;   // groups only: index past the last content record; otherwise index + 1
+};
+
+struct TokenBuffer {
+  std::vector<Token> tokens;
+  std::string text;
+
+  std::string_view text_of(const Token& t) const {
+    return std::string_view(text).substr(t.text_offset, t.text_length);
+  }
+  std::string_view text_of(std::uint32_t index) const { return text_of(tokens[index]); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(tokens.size()); }
+
+  // Appenders used by the lexer, the builder and the ABI decoder.
+  std::uint32_t push_ident(std::string_view name, bool raw, Span span);
+  std::uint32_t push_punct(char ch, Spacing spacing, Span span);
+  std::uint32_t push_literal(std::string_view source_text, Span span);
+  // Opens a group; contents follow; close_group fixes `end` and the close span.
+  std::uint32_t open_group(Delimiter delim, Span span);
+  void close_group(std::uint32_t group_index, Span close_span);
+  // Copies records [begin, end) of `from` (a whole number of trees) to the back.
+  void append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end);
+  void append(const TokenBuffer& from) { append_range(from, 0, from.size()); }
+};
+
+// Structural equality of two ranges: kinds, texts, raw flags and delimiters;
+// spans and spacing are ignored.
+bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,
+                  const TokenBuffer& b, std::uint32_t b_begin, std::uint32_t b_end);
+
+// Rust source text of a range with single spaces between tokens (joint puncts
+// are not separated); used by tests and debug output.
+std::string to_string(const TokenBuffer& buf, std::uint32_t begin, std::uint32_t end);
+inline std::string to_string(const TokenBuffer& buf) { return to_string(buf, 0, buf.size()); }
+
+}  // namespace zelk
