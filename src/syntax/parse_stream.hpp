@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,12 +75,20 @@ class ParseStream {
   // A stream one level deeper, for recursion; fails past kMaxParseDepth.
   Result<ParseStream> nested(std::uint32_t begin, std::uint32_t end, Span end_span) const;
 
+  // syn's deferred leftover check: a sub-parser that leaves tokens inside a
+  // group records the first of them; the attribute reader reports it as
+  // "unexpected token, expected `)`" once its record parser has succeeded.
+  // Streams made by parse_group/nested share the cell of their parent.
+  void note_leftover() const;
+  std::optional<Span> first_leftover() const;
+
  private:
   std::shared_ptr<const TokenBuffer> buf_;
   std::uint32_t pos_;
   std::uint32_t end_;
   Span end_span_;
   int depth_;
+  std::shared_ptr<std::optional<Span>> leftover_;
 };
 
 // Records the display name of each test so that error() can say what was

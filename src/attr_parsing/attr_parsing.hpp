@@ -1,0 +1,75 @@
+// Helper attributes: picking `#[name(...)]` out of an attribute list, reading
+// each argument list into a settings record, merging the records, and the
+// custom keywords the records are written with.
+//
+// A settings record R provides
+//   static Result<R> parse(ParseStream& args);   // one argument list
+//   R{}                                          // the empty record
+//   static Result<R> combine(R self, R other);   // merge, in field order
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "syntax/ast.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/parse_stream.hpp"
+
+namespace zelk::attr_parsing {
+
+// A custom keyword: holds the span of the identifier it was read from.
+// `text` is its name (used in "`{}` specified more than once"), `display` its
+// look-ahead form.
+#define ZELK_CUSTOM_KEYWORD(NAME)                                        \
+  struct NAME {                                                          \
+    Span span = 0;                                                       \
+    static constexpr std::string_view text = #NAME;                      \
+    static constexpr std::string_view display = "`" #NAME "`";           \
+  }
+
+template <class K>
+bool peek_keyword(const ParseStream& in);
+// "expected `k`" at the next token / "unexpected end of input, expected `k`".
+template <class K>
+Result<K> parse_keyword(ParseStream& in);
+// The keyword as one identifier with its span.
+template <class K>
+Ident keyword_ident(const K& k);
+
+// `keyword(value)`: the keyword token with its span beside the value.
+template <class K, class V>
+struct Entry {
+  K keyword;
+  V value;
+};
+template <class K, class V>
+using Slot = std::optional<Entry<K, V>>;
+
+// Reads `keyword(value)` into `slot`, value parsed as a Path (type-path
+// syntax) or a Type according to V; a second occurrence fails with
+// "`k` specified more than once" at the later keyword.
+template <class K, class V>
+Status parse_parenthesized_attribute(ParseStream& in, Slot<K, V>& slot);
+
+template <class K, class V>
+Status combine_attribute(Slot<K, V>& slot, Slot<K, V> incoming);
+template <class K>
+Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming);
+
+template <class K, class V>
+std::optional<V> second(Slot<K, V> entry) {
+  if (!entry) return std::nullopt;
+  return std::move(entry->value);
+}
+
+// Folds every attribute whose path is exactly the identifier `name`.
+template <class R>
+Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs);
+
+}  // namespace zelk::attr_parsing
+
+// Template definitions.
+#include "attr_parsing/attr_parsing_impl.hpp"
