@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ unit tests (plain build with g++, and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build with clang), the
+# real-code corpus check, the formatting check, and the cargo tests with clippy.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+step() { printf '\n==> %s\n' "$*"; }
+
+step "C++ build and tests (g++, -Wall -Wextra -Werror)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DZELK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "Real code: every crate source under /usr/share/cargo/registry"
+build/corpus-check /usr/share/cargo/registry
+
+step "Formatting"
+git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
+  | xargs clang-format --dry-run -Werror
+
+step "Cargo tests and clippy"
+scripts/cargo.sh test --workspace
+scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
+
+echo
+echo "all tests passed"
