@@ -23,11 +23,11 @@ namespace zelk::attr_parsing {
 // A custom keyword: holds the span of the identifier it was read from.
 // `text` is its name (used in "`{}` specified more than once"), `display` its
 // look-ahead form.
-#define ZELK_CUSTOM_KEYWORD(NAME)                                        \
-  struct NAME {                                                          \
-    Span span = 0;                                                       \
-    static constexpr std::string_view text = #NAME;                      \
-    static constexpr std::string_view display = "`" #NAME "`";           \
+#define ZELK_CUSTOM_KEYWORD(NAME)                              \
+  struct NAME {                                                \
+    ::zelk::Span span = 0;                                     \
+    static constexpr std::string_view text = #NAME;            \
+    static constexpr std::string_view display = "`" #NAME "`"; \
   }
 
 template <class K>
@@ -64,6 +64,17 @@ std::optional<V> second(Slot<K, V> entry) {
   if (!entry) return std::nullopt;
   return std::move(entry->value);
 }
+
+// The argument-list loop every record parser reads with:
+//   parse_argument_list(args, [&](Lookahead& la) -> Status {
+//     if (la.peek<kw::via>()) return parse_parenthesized_attribute(args, rec.via);
+//     return la.error();
+//   });
+// `item` reads one item at the next token. Commas between items are optional
+// and a trailing one is fine; `,,` reaches `item` at the second comma and
+// fails with its look-ahead error.
+template <class F>
+Status parse_argument_list(ParseStream& in, F&& item);
 
 // Folds every attribute whose path is exactly the identifier `name`.
 template <class R>
