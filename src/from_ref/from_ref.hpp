@@ -1,7 +1,33 @@
+// #[derive(FromRef)]: one `::zelk::extract::FromRef<State>` implementation per
+// field of an application-state struct, projecting that field out of it.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "attr_parsing/attr_parsing.hpp"
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
+#include "syntax/parse_stream.hpp"
 
 namespace zelk::from_ref {
-Result<TokenBuffer> expand(Item item, Span call_site);
+
+namespace kw {
+ZELK_CUSTOM_KEYWORD(skip);
 }
+
+// The settings of one field, from its `#[from_ref(...)]` attributes.
+struct FieldAttrs {
+  std::optional<kw::skip> skip;
+
+  static Result<FieldAttrs> parse(ParseStream& args);
+  static Result<FieldAttrs> combine(FieldAttrs self, FieldAttrs other);
+};
+
+Result<TokenBuffer> expand(Item item, Span call_site);
+
+// Never fails: the field's attribute errors become its compile-error tokens.
+TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
+                         Span call_site);
+
+}  // namespace zelk::from_ref

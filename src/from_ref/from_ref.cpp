@@ -1,0 +1,71 @@
+#include "from_ref/from_ref.hpp"
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "quote/builder.hpp"
+#include "quote/compile_error.hpp"
+#include "syntax/parse.hpp"
+
+namespace zelk::from_ref {
+
+using attr_parsing::combine_unary_attribute;
+using attr_parsing::parse_argument_list;
+using attr_parsing::parse_keyword;
+
+Result<FieldAttrs> FieldAttrs::parse(ParseStream& args) {
+  FieldAttrs attrs;
+  ZELK_TRY(parse_argument_list(args, [&](Lookahead& la) -> Status {
+    if (!la.peek<kw::skip>()) return la.error();
+    // A repeated `skip` in one attribute just replaces the first.
+    ZELK_TRY_ASSIGN(attrs.skip, parse_keyword<kw::skip>(args));
+    return {};
+  }));
+  return attrs;
+}
+
+Result<FieldAttrs> FieldAttrs::combine(FieldAttrs self, FieldAttrs other) {
+  ZELK_TRY(combine_unary_attribute(self.skip, other.skip));
+  return self;
+}
+
+TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
+                         Span call_site) {
+  auto attrs = attr_parsing::parse_attrs<FieldAttrs>("from_ref", field.attrs);
+  if (!attrs) return to_compile_errors(attrs.error());
+  if (attrs->skip) return {};
+
+  Builder out(field.ty.range.first_span(call_site));
+  out.code("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)]")
+      .code("impl ::zelk::extract::FromRef<")
+      .ident(state_struct)
+      .code("> for ")
+      .tokens(field.ty)
+      .braces([&](Builder& b) {
+        b.code("fn from_ref")
+            .parens([&](Builder& p) { p.code("state: &").ident(state_struct); })
+            .code("-> Self")
+            .braces([&](Builder& body) {
+              body.code("state.");
+              if (field.ident) {
+                body.ident(*field.ident);
+                if (field.ty.kind != TypeKind::Reference) body.code(".clone()");
+              } else {
+                body.lit_unsuffixed(index, field.range.first_span(call_site)).code(".clone()");
+              }
+            });
+      });
+  return std::move(out).finish();
+}
+
+Result<TokenBuffer> expand(Item item, Span call_site) {
+  if (!item.generics.params.empty()) {
+    return error_spanning(item.generics.params_range, call_site,
+                          "`#[derive(FromRef)]` doesn't support generics");
+  }
+  TokenBuffer out;
+  for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
+    out.append(expand_field(item.ident, i, item.fields.fields[i], call_site));
+  }
+  return out;
+}
+
+}  // namespace zelk::from_ref

@@ -1,0 +1,83 @@
+// The common frame of every derive: parse the input as the expander's kind,
+// run the expander, and turn its result into the returned tokens.
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "from_ref/from_ref.hpp"
+#include "from_request/from_request.hpp"
+#include "lib/macros.hpp"
+#include "quote/compile_error.hpp"
+#include "syntax/parse.hpp"
+#include "typed_path/typed_path.hpp"
+
+namespace zelk {
+namespace {
+
+Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> input,
+                               Span call_site) {
+  switch (macro) {
+    case Macro::FromRequest:
+    case Macro::FromRequestParts: {
+      ZELK_TRY_ASSIGN(Item item, parse_item_from(std::move(input), call_site));
+      auto trait = macro == Macro::FromRequest ? from_request::Trait::FromRequest
+                                               : from_request::Trait::FromRequestParts;
+      return from_request::expand(std::move(item), trait, call_site);
+    }
+    case Macro::TypedPath: {
+      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
+      return typed_path::expand(std::move(item), call_site);
+    }
+    case Macro::FromRef: {
+      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
+      return from_ref::expand(std::move(item), call_site);
+    }
+    case Macro::DebugHandler:
+    case Macro::DebugMiddleware:
+      break;
+  }
+  return Error::at(call_site, "internal error in zelk_macros: not a derive macro");
+}
+
+}  // namespace
+
+Expansion expand(Result<TokenBuffer> result) {
+  Expansion out;
+  if (!result) {
+    out.tokens = to_compile_errors(result.error());
+    return out;
+  }
+  out.tokens.append(result.value());
+  out.ok = true;
+  return out;
+}
+
+Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
+                      Span call_site) noexcept {
+  try {
+    if (!input) input = std::make_shared<const TokenBuffer>();
+    return expand(run_derive(macro, std::move(input), call_site));
+  } catch (const std::exception& e) {
+    try {
+      return expand(
+          Error::at(call_site, std::string("internal error in zelk_macros: ") + e.what()));
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      return expand(Error::at(call_site, "internal error in zelk_macros"));
+    } catch (...) {
+    }
+  }
+  // Out of memory even for the message: an empty, failed expansion.
+  return Expansion{};
+}
+
+TokenBuffer debug_handler(const TokenBuffer& /*args*/, const TokenBuffer& item) {
+  return item;
+}
+TokenBuffer debug_middleware(const TokenBuffer& /*args*/, const TokenBuffer& item) {
+  return item;
+}
+
+}  // namespace zelk
