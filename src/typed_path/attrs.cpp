@@ -1,0 +1,33 @@
+#include "typed_path/attrs.hpp"
+
+#include <utility>
+
+namespace zelk::typed_path {
+
+Result<Attrs> Attrs::parse(ParseStream& in) {
+  Attrs attrs;
+  while (!in.is_empty()) {
+    Lookahead la(in);
+    if (la.peek_lit_str()) {
+      // A later literal in the same attribute simply wins.
+      ZELK_TRY_ASSIGN(attrs.path, in.parse_lit_str());
+    } else if (la.peek<kw::rejection>()) {
+      ZELK_TRY(attr_parsing::parse_parenthesized_attribute(in, attrs.rejection));
+    } else {
+      return la.error();
+    }
+    if (in.peek_punct(",")) in.advance();
+  }
+  return attrs;
+}
+
+Result<Attrs> Attrs::combine(Attrs self, Attrs other) {
+  if (other.path) {
+    if (self.path) return Error::at(other.path->span, "path specified more than once");
+    self.path = std::move(other.path);
+  }
+  ZELK_TRY(attr_parsing::combine_attribute(self.rejection, std::move(other.rejection)));
+  return self;
+}
+
+}  // namespace zelk::typed_path

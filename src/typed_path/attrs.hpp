@@ -1,0 +1,24 @@
+// The merged `#[typed_path(...)]` record of one struct.
+#pragma once
+
+#include <optional>
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "errors/error.hpp"
+#include "syntax/ast.hpp"
+#include "syntax/parse_stream.hpp"
+#include "typed_path/kw.hpp"
+
+namespace zelk::typed_path {
+
+struct Attrs {
+  std::optional<LitStr> path;
+  attr_parsing::Slot<kw::rejection, Path> rejection;
+
+  // One argument list: string literals and `rejection(Path)` in any order.
+  static Result<Attrs> parse(ParseStream& in);
+  // A path or a rejection given in two attributes is an error.
+  static Result<Attrs> combine(Attrs self, Attrs other);
+};
+
+}  // namespace zelk::typed_path

@@ -1,0 +1,31 @@
+// The three implementations every typed path writes, shared by the writers
+// for named-field, tuple and unit structs.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "quote/builder.hpp"
+#include "syntax/ast.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk::typed_path {
+
+// `impl ::zelk_extra::routing::TypedPath`, spanned at the path literal.
+void write_typed_path_impl(Builder& out, const Ident& ident, const LitStr& path);
+
+// `impl ::std::fmt::Display` that destructures `self` with `pattern` (the
+// contents of the braces after `let Self`) and writes `format_str` with one
+// percent-encoded named argument per capture. Template tokens take the path
+// literal's span; the format string the call site's.
+void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
+                        const TokenBuffer& pattern, std::string_view format_str,
+                        const std::vector<Ident>& captures, Span call_site);
+
+// `impl<S> ::zelk::extract::FromRequestParts<S>` through the path extractor,
+// spanned at the call site.
+void write_path_extractor_impl(Builder& out, const Ident& ident,
+                               const std::optional<Path>& rejection, Span call_site);
+
+}  // namespace zelk::typed_path

@@ -1,0 +1,21 @@
+// The rejection of the `FromRequestParts` implementation of named-field and
+// tuple typed paths: the path extractor's own, or a custom one converted
+// from it with `From`.
+#pragma once
+
+#include <optional>
+
+#include "syntax/ast.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk::typed_path {
+
+// `<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection`
+TokenBuffer path_rejection(Span call_site);
+// What follows `type Rejection =`: the custom path as written, or the above.
+TokenBuffer rejection_assoc_type(const std::optional<Path>& rejection, Span call_site);
+// Appended to the extraction expression: nothing, or a `.map_err(...)` into
+// the custom rejection.
+TokenBuffer map_err_rejection(const std::optional<Path>& rejection, Span call_site);
+
+}  // namespace zelk::typed_path

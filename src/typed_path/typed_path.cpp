@@ -1,0 +1,48 @@
+#include "typed_path/typed_path.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "syntax/parse.hpp"
+#include "typed_path/attrs.hpp"
+#include "typed_path/check_capture_names.hpp"
+#include "typed_path/expand_named_fields.hpp"
+#include "typed_path/expand_unit_fields.hpp"
+#include "typed_path/expand_unnamed_fields.hpp"
+#include "typed_path/parse_path.hpp"
+
+namespace zelk::typed_path {
+
+Result<TokenBuffer> expand(Item item, Span call_site) {
+  const Generics& generics = item.generics;
+  if (!generics.params.empty() || generics.where_clause) {
+    const TokenRange none;
+    return error_spanning(generics.params.empty() ? none : generics.params_range, call_site,
+                          "`#[derive(TypedPath)]` doesn't support generics");
+  }
+
+  ZELK_TRY_ASSIGN(Attrs attrs, attr_parsing::parse_attrs<Attrs>("typed_path", item.attrs));
+  if (!attrs.path) return Error::at(call_site, "Missing path: `#[typed_path(\"/foo/bar\")]`");
+  const LitStr& path = *attrs.path;
+  const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
+
+  switch (item.fields.kind) {
+    case FieldsKind::Named: {
+      ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
+      ZELK_TRY(check_capture_names(segments));
+      return expand_named_fields(item.ident, path, segments, rejection, call_site);
+    }
+    case FieldsKind::Unnamed: {
+      ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
+      ZELK_TRY(check_capture_names(segments));
+      return expand_unnamed_fields(item.fields, item.ident, path, segments, rejection, call_site);
+    }
+    case FieldsKind::Unit:
+      return expand_unit_fields(item.ident, path, rejection, call_site);
+  }
+  return Error::at(call_site, "unsupported struct shape");
+}
+
+}  // namespace zelk::typed_path
