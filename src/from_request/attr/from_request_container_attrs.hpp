@@ -1,0 +1,19 @@
+// `#[from_request(via(Path), rejection(Path), state(Type))]` on a struct or enum.
+#pragma once
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "from_request/attr/kw.hpp"
+
+namespace zelk::from_request::attr {
+
+struct FromRequestContainerAttrs {
+  attr_parsing::Slot<kw::via, Path> via;
+  attr_parsing::Slot<kw::rejection, Path> rejection;
+  attr_parsing::Slot<kw::state, Type> state;
+
+  static Result<FromRequestContainerAttrs> parse(ParseStream& args);
+  static Result<FromRequestContainerAttrs> combine(FromRequestContainerAttrs self,
+                                                   FromRequestContainerAttrs other);
+};
+
+}  // namespace zelk::from_request::attr

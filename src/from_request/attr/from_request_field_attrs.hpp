@@ -1,0 +1,21 @@
+// `#[from_request(via(Path))]` on a field (also read on enum variants, where
+// it is rejected).
+#pragma once
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "from_request/attr/kw.hpp"
+
+namespace zelk::from_request::attr {
+
+struct FromRequestFieldAttrs {
+  attr_parsing::Slot<kw::via, Path> via;
+
+  static Result<FromRequestFieldAttrs> parse(ParseStream& args);
+  static Result<FromRequestFieldAttrs> combine(FromRequestFieldAttrs self,
+                                               FromRequestFieldAttrs other);
+};
+
+// The field record of a field's (or variant's) attributes named `from_request`.
+Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs);
+
+}  // namespace zelk::from_request::attr

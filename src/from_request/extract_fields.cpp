@@ -1,0 +1,124 @@
+#include "from_request/extract_fields.hpp"
+
+#include "quote/builder.hpp"
+
+namespace zelk::from_request {
+
+namespace {
+
+// The last segment of a path type, when it has angle-bracketed arguments.
+const PathSegment* generic_last_segment(const Type& ty, std::string_view name) {
+  if (ty.kind != TypeKind::Path || ty.path.segments.empty()) return nullptr;
+  const PathSegment& last = ty.path.segments.back();
+  if (last.ident.raw || last.ident.name != name) return nullptr;
+  if (last.args_kind != PathArgsKind::AngleBracketed) return nullptr;
+  return &last;
+}
+
+enum class Form { Parts, PartsOfRequest, Request };
+
+Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form form,
+                                  const std::optional<Path>& rejection, Span call_site) {
+  ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
+  TokenBuffer name = member(field, index, call_site);
+  Span ty_span = field.ty.range.first_span(call_site);
+  TokenBuffer inner = into_inner(attrs.via, ty_span, call_site);
+
+  Builder tail(ty_span);
+  if (peel_option(field.ty)) {
+    tail.code(".ok().map").parens([&](Builder& b) { b.tokens(inner); });
+  } else if (peel_result_ok(field.ty)) {
+    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
+  } else {
+    Builder map_err(call_site);
+    if (rejection) {
+      map_err.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
+    } else {
+      map_err.code("::zelk::response::IntoResponse::into_response");
+    }
+    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
+    tail.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); }).code("?");
+  }
+
+  Builder out(ty_span);
+  out.tokens(name).code(":").braces([&](Builder& b) {
+    switch (form) {
+      case Form::Parts:
+        b.code("::zelk::extract::FromRequestParts::from_request_parts(parts, state,).await")
+            .tokens(tail.buffer());
+        break;
+      case Form::PartsOfRequest:
+        b.code("let (mut parts, body) = req.into_parts();")
+            .code(
+                "let value = ::zelk::extract::FromRequestParts::from_request_parts(&mut parts, "
+                "state,).await")
+            .tokens(tail.buffer())
+            .code("; req = ::zelk::http::Request::from_parts(parts, body); value");
+        break;
+      case Form::Request:
+        b.code("::zelk::extract::FromRequest::from_request(req, state).await")
+            .tokens(tail.buffer());
+        break;
+    }
+  });
+  out.code(",");
+  return std::move(out).finish();
+}
+
+}  // namespace
+
+bool peel_option(const Type& ty) {
+  const PathSegment* seg = generic_last_segment(ty, "Option");
+  return seg != nullptr && seg->args.size() == 1 && seg->args.front().kind == GenericArgKind::Type;
+}
+
+bool peel_result_ok(const Type& ty) {
+  const PathSegment* seg = generic_last_segment(ty, "Result");
+  return seg != nullptr && seg->args.size() == 2 && seg->args.front().kind == GenericArgKind::Type;
+}
+
+TokenBuffer member(const Field& field, std::size_t index, Span call_site) {
+  Builder out(call_site);
+  if (field.ident) {
+    out.ident(*field.ident);
+  } else {
+    out.lit_unsuffixed(index, field.range.first_span(call_site));
+  }
+  return std::move(out).finish();
+}
+
+TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span ty_span,
+                       Span call_site) {
+  if (!via) {
+    Builder out(ty_span);
+    out.code("::std::convert::identity");
+    return std::move(out).finish();
+  }
+  const Path& path = via->value;
+  Builder out(path.range.first_span(call_site));
+  out.code("|").tokens(path).parens([](Builder& b) { b.code("inner"); }).code("| inner");
+  return std::move(out).finish();
+}
+
+Result<std::vector<TokenBuffer>> extract_fields(const Fields& fields,
+                                                const std::optional<Path>& rejection, Trait trait,
+                                                Span call_site) {
+  std::vector<TokenBuffer> out;
+  std::size_t count = fields.fields.size();
+  bool last_from_request = trait == Trait::FromRequest && count > 0;
+  std::size_t parts_count = last_from_request ? count - 1 : count;
+  Form parts_form = trait == Trait::FromRequest ? Form::PartsOfRequest : Form::Parts;
+  for (std::size_t i = 0; i < parts_count; ++i) {
+    ZELK_TRY_ASSIGN(auto init,
+                    extract_field(fields.fields[i], i, parts_form, rejection, call_site));
+    out.push_back(std::move(init));
+  }
+  if (last_from_request) {
+    ZELK_TRY_ASSIGN(auto init, extract_field(fields.fields[count - 1], count - 1, Form::Request,
+                                             rejection, call_site));
+    out.push_back(std::move(init));
+  }
+  return out;
+}
+
+}  // namespace zelk::from_request

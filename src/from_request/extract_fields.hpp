@@ -1,0 +1,31 @@
+// One initialiser per field of a struct extracted field by field:
+// `$member: { ... },`, in declaration order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "from_request/attr/from_request_field_attrs.hpp"
+#include "from_request/trait.hpp"
+#include "syntax/ast.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk::from_request {
+
+// Under FromRequest the last field alone is extracted from the whole request.
+Result<std::vector<TokenBuffer>> extract_fields(const Fields& fields,
+                                                const std::optional<Path>& rejection, Trait trait,
+                                                Span call_site);
+
+// The field's name, or its index as an unsuffixed literal at the field's span.
+TokenBuffer member(const Field& field, std::size_t index, Span call_site);
+// `::std::convert::identity`, or `|$via(inner)| inner` to unwrap the via extractor.
+TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span ty_span,
+                       Span call_site);
+
+bool peel_option(const Type& ty);
+bool peel_result_ok(const Type& ty);
+
+}  // namespace zelk::from_request

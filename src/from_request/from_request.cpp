@@ -1,0 +1,86 @@
+#include "from_request/from_request.hpp"
+
+#include <string>
+
+#include "attr_parsing/attr_parsing.hpp"
+#include "from_request/attr/from_request_container_attrs.hpp"
+#include "from_request/generics_check.hpp"
+#include "from_request/impl_enum_by_extracting_all_at_once.hpp"
+#include "from_request/impl_struct_by_extracting_all_at_once.hpp"
+#include "from_request/impl_struct_by_extracting_each_field.hpp"
+#include "from_request/state.hpp"
+#include "quote/compile_error.hpp"
+#include "syntax/parse.hpp"
+
+namespace zelk::from_request {
+
+namespace {
+
+using attr::FromRequestContainerAttrs;
+
+Result<TokenBuffer> expand_struct(Item item, Trait trait, Span call_site) {
+  ZELK_TRY_ASSIGN(auto generic_ident, parse_single_generic_type_on_struct(
+                                          std::move(item.generics), item.fields, trait, call_site));
+  ZELK_TRY_ASSIGN(auto attrs,
+                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
+  State state = resolve_struct_state(attrs, item.ident, item.fields, call_site);
+  std::optional<Path> via = attr_parsing::second(std::move(attrs.via));
+  std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
+
+  Result<TokenBuffer> out = Error();
+  if (via) {
+    out = impl_struct_by_extracting_all_at_once(item.ident, std::move(item.fields), std::move(*via),
+                                                std::move(rejection), std::move(generic_ident),
+                                                state, trait, call_site);
+  } else {
+    ZELK_TRY(error_on_generic_ident(std::move(generic_ident), trait));
+    out = impl_struct_by_extracting_each_field(item.ident, item.fields, rejection, state, trait,
+                                               call_site);
+  }
+  if (!out.ok() || !state.is_ambiguous()) return out;
+  append_compile_errors(
+      out.value(),
+      Error::at(call_site,
+                "can't infer state type, please add `#[from_request(state = MyStateType)]` "
+                "attribute"));
+  return out;
+}
+
+Result<TokenBuffer> expand_enum(Item item, Trait trait, Span call_site) {
+  std::string generics_message = "`#[derive(";
+  generics_message += display(trait);
+  generics_message += ")]` on enums don't support generics";
+  if (!item.generics.params.empty()) {
+    return error_spanning(item.generics.params_range, call_site, generics_message);
+  }
+  if (item.generics.where_clause) {
+    return error_spanning(item.generics.where_clause->range, call_site, generics_message);
+  }
+  ZELK_TRY_ASSIGN(auto attrs,
+                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
+  State state = resolve_enum_state(attrs, item.ident, call_site);
+  if (attrs.via) {
+    return impl_enum_by_extracting_all_at_once(
+        std::move(item.ident), std::move(item.variants), std::move(attrs.via->value),
+        attr_parsing::second(std::move(attrs.rejection)), std::move(state), trait, call_site);
+  }
+  if (attrs.rejection) {
+    return Error::at(attrs.rejection->keyword.span, "cannot use `rejection` without `via`");
+  }
+  return Error::at(call_site, "missing `#[from_request(via(...))]`");
+}
+
+}  // namespace
+
+Result<TokenBuffer> expand(Item item, Trait trait, Span call_site) {
+  switch (item.kind) {
+    case ItemKind::Struct:
+      return expand_struct(std::move(item), trait, call_site);
+    case ItemKind::Enum:
+      return expand_enum(std::move(item), trait, call_site);
+    default:
+      return error_spanning(item.range, call_site, "expected `struct` or `enum`");
+  }
+}
+
+}  // namespace zelk::from_request

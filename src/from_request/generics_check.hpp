@@ -1,0 +1,23 @@
+// Generic structs are accepted only as `struct Name<T>(T);`, extracted via
+// another extractor.
+#pragma once
+
+#include <optional>
+
+#include "errors/error.hpp"
+#include "from_request/trait.hpp"
+#include "syntax/ast.hpp"
+
+namespace zelk::from_request {
+
+// The struct's one type parameter when it is a tuple struct whose one field
+// has exactly that type; nothing for a struct without parameters (or a unit
+// struct with one type parameter).
+Result<std::optional<Ident>> parse_single_generic_type_on_struct(Generics generics,
+                                                                 const Fields& fields, Trait trait,
+                                                                 Span call_site);
+
+// A generic struct needs a container `via`.
+Status error_on_generic_ident(std::optional<Ident> generic_ident, Trait trait);
+
+}  // namespace zelk::from_request

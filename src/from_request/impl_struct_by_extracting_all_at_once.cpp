@@ -1,0 +1,116 @@
+#include "from_request/impl_struct_by_extracting_all_at_once.hpp"
+
+#include "from_request/attr/from_request_field_attrs.hpp"
+#include "quote/builder.hpp"
+#include "syntax/parse.hpp"
+
+namespace zelk::from_request {
+
+namespace {
+
+void type_list(Builder& out, const std::vector<Type>& types) {
+  out.separated(types, ",", [](Builder& b, const Type& t) { b.tokens(t); });
+}
+
+}  // namespace
+
+Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fields, Path via,
+                                                          std::optional<Path> rejection,
+                                                          std::optional<Ident> generic_ident,
+                                                          const State& state, Trait trait,
+                                                          Span call_site) {
+  for (const Field& field : fields.fields) {
+    ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
+    if (attrs.via) {
+      return Error::at(attrs.via->keyword.span,
+                       "`#[from_request(via(...))]` on a field cannot be used together with "
+                       "`#[from_request(...)]` on the container");
+    }
+  }
+
+  Span via_span = via.range.first_span(call_site);
+  Builder rejection_type(call_site);
+  Builder map_err(call_site);
+  if (rejection) {
+    rejection_type.tokens(*rejection);
+    map_err.code("::std::convert::From::from");
+  } else {
+    rejection_type.code("::zelk::response::Response");
+    map_err.code("::zelk::response::IntoResponse::into_response");
+  }
+
+  std::optional<Type> marker;
+  if (path_ident_is_state(via)) marker = via_marker_type(trait, call_site);
+
+  std::vector<Type> impl_generics;
+  if (marker) impl_generics.push_back(*marker);
+  for (Type& t : state.impl_generics()) impl_generics.push_back(std::move(t));
+  if (generic_ident) impl_generics.push_back(type_from_ident(Ident{"T", false, call_site}));
+
+  std::vector<Type> trait_generics = state.trait_generics();
+  if (marker) trait_generics.push_back(*marker);
+
+  Builder self_args(call_site);
+  Builder arg(call_site);
+  Builder value(call_site);
+  if (generic_ident) {
+    self_args.code("<T>");
+    arg.code("T");
+    value.ident(ident).parens([](Builder& b) { b.code("value"); });
+  } else {
+    arg.code("Self");
+    value.code("value");
+  }
+
+  Builder rejection_bound(call_site);
+  if (rejection) {
+    rejection_bound.tokens(*rejection)
+        .code(": ::std::convert::From<<")
+        .tokens(via)
+        .code("<")
+        .tokens(arg.buffer())
+        .code("> as ::zelk::extract::")
+        .ident(display(trait))
+        .code("<");
+    type_list(rejection_bound, trait_generics);
+    rejection_bound.code(">>::Rejection>,");
+  }
+
+  Builder out(via_span);
+  out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
+  type_list(out, impl_generics);
+  out.code("> ::zelk::extract::").ident(display(trait)).code("<");
+  type_list(out, trait_generics);
+  out.code("> for ").ident(ident).tokens(self_args.buffer());
+  out.code(" where ").tokens(via).code("<").tokens(arg.buffer());
+  out.code(">: ::zelk::extract::").ident(display(trait)).code("<");
+  type_list(out, trait_generics);
+  out.code(">,").tokens(rejection_bound.buffer()).tokens(state.bounds());
+  out.braces([&](Builder& b) {
+    b.code("type Rejection = ").tokens(rejection_type.buffer()).code(";");
+    b.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
+      if (trait == Trait::FromRequest) {
+        b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
+      } else {
+        b.code("parts: &mut ::zelk::http::request::Parts,");
+      }
+      b.code(" state: &");
+      state.to_tokens(b);
+      b.code(",");
+    });
+    b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces([&](Builder& b) {
+      b.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
+      b.parens([&](Builder& b) {
+        b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state");
+      });
+      b.code(".await.map").parens([&](Builder& b) {
+        b.code("|").tokens(via).parens([](Builder& b) { b.code("value"); });
+        b.code("| ").tokens(value.buffer());
+      });
+      b.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); });
+    });
+  });
+  return std::move(out).finish();
+}
+
+}  // namespace zelk::from_request

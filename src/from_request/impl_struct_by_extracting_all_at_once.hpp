@@ -1,0 +1,20 @@
+// A struct with a container `via(...)`: the via extractor produces the whole
+// struct (or, for `struct Name<T>(T)`, its one field).
+#pragma once
+
+#include <optional>
+
+#include "errors/error.hpp"
+#include "from_request/state.hpp"
+#include "from_request/trait.hpp"
+#include "syntax/ast.hpp"
+
+namespace zelk::from_request {
+
+Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fields, Path via,
+                                                          std::optional<Path> rejection,
+                                                          std::optional<Ident> generic_ident,
+                                                          const State& state, Trait trait,
+                                                          Span call_site);
+
+}  // namespace zelk::from_request

@@ -1,0 +1,125 @@
+#include "from_request/state.hpp"
+
+#include "from_request/attr/from_request_field_attrs.hpp"
+#include "lib/infer_state_types.hpp"
+#include "syntax/parse.hpp"
+
+namespace zelk::from_request {
+
+State State::custom(Type ty) {
+  return State(Kind::Custom, std::move(ty), 0);
+}
+
+State State::generic(Span call_site) {
+  return State(Kind::Generic, type_from_ident(Ident{"S", false, call_site}), call_site);
+}
+
+State State::ambiguous(Span call_site) {
+  return State(Kind::Ambiguous, std::nullopt, call_site);
+}
+
+Type State::s_type() const {
+  return type_from_ident(Ident{"S", false, call_site_});
+}
+
+std::vector<Type> State::impl_generics() const {
+  switch (kind_) {
+    case Kind::Custom:
+      return {};
+    case Kind::Generic:
+      return {*ty_};
+    case Kind::Ambiguous:
+      break;
+  }
+  return {s_type()};
+}
+
+std::vector<Type> State::trait_generics() const {
+  if (kind_ == Kind::Ambiguous) return {s_type()};
+  return {*ty_};
+}
+
+TokenBuffer State::bounds() const {
+  Builder out(call_site_);
+  if (kind_ == Kind::Custom) return std::move(out).finish();
+  to_tokens(out);
+  out.code(" : ::std::marker::Send + ::std::marker::Sync ,");
+  return std::move(out).finish();
+}
+
+void State::to_tokens(Builder& out) const {
+  if (kind_ == Kind::Ambiguous) {
+    out.tokens(s_type());
+  } else {
+    out.tokens(*ty_);
+  }
+}
+
+bool path_ident_is_state(const Path& path) {
+  if (path.segments.empty()) return false;
+  const Ident& last = path.segments.back().ident;
+  return !last.raw && last.name == "State";
+}
+
+std::optional<Type> state_from_via(const Ident& name, const Path& via) {
+  if (!path_ident_is_state(via)) return std::nullopt;
+  return type_from_ident(name);
+}
+
+std::vector<Type> infer_state_type_from_field_types(const Fields& fields) {
+  std::vector<const Type*> types;
+  for (const Field& f : fields.fields) types.push_back(&f.ty);
+  return infer_state_types(types);
+}
+
+std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields) {
+  std::vector<Type> out;
+  for (const Field& f : fields.fields) {
+    auto attrs = attr::parse_field_attrs(f.attrs);
+    if (!attrs.ok() || !attrs->via) continue;
+    if (path_ident_is_state(attrs->via->value)) out.push_back(f.ty);
+  }
+  return out;
+}
+
+namespace {
+
+// Candidates are equal when written with the same tokens; a list with an
+// equality scan keeps the first of each.
+void insert_candidate(std::vector<Type>& set, Type ty) {
+  for (const Type& member : set) {
+    if (same_tokens(member.range, ty.range)) return;
+  }
+  set.push_back(std::move(ty));
+}
+
+}  // namespace
+
+State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
+                           const Fields& fields, Span call_site) {
+  if (attrs.state) return State::custom(attrs.state->value);
+  std::vector<Type> candidates;
+  for (Type& ty : infer_state_type_from_field_types(fields)) {
+    insert_candidate(candidates, std::move(ty));
+  }
+  for (Type& ty : infer_state_type_from_field_attributes(fields)) {
+    insert_candidate(candidates, std::move(ty));
+  }
+  if (attrs.via) {
+    if (auto ty = state_from_via(name, attrs.via->value)) insert_candidate(candidates, *ty);
+  }
+  if (candidates.empty()) return State::generic(call_site);
+  if (candidates.size() == 1) return State::custom(std::move(candidates.front()));
+  return State::ambiguous(call_site);
+}
+
+State resolve_enum_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
+                         Span call_site) {
+  if (attrs.state) return State::custom(attrs.state->value);
+  if (attrs.via) {
+    if (auto ty = state_from_via(name, attrs.via->value)) return State::custom(std::move(*ty));
+  }
+  return State::generic(call_site);
+}
+
+}  // namespace zelk::from_request

@@ -1,0 +1,61 @@
+// The state type a generated extractor implementation is written for, and
+// how it is found.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "from_request/attr/from_request_container_attrs.hpp"
+#include "quote/builder.hpp"
+#include "syntax/ast.hpp"
+
+namespace zelk::from_request {
+
+class State {
+ public:
+  enum class Kind { Custom, Generic, Ambiguous };
+
+  static State custom(Type ty);
+  // Generic over a new `S` at the call site.
+  static State generic(Span call_site);
+  static State ambiguous(Span call_site);
+
+  Kind kind() const { return kind_; }
+  bool is_ambiguous() const { return kind_ == Kind::Ambiguous; }
+
+  // The type parameters to declare after `impl<`.
+  std::vector<Type> impl_generics() const;
+  // The trait's generic argument (always one).
+  std::vector<Type> trait_generics() const;
+  // Where-clause entries, each ending in a comma.
+  TokenBuffer bounds() const;
+  // The tokens naming the state type.
+  void to_tokens(Builder& out) const;
+
+ private:
+  State(Kind kind, std::optional<Type> ty, Span call_site)
+      : kind_(kind), ty_(std::move(ty)), call_site_(call_site) {}
+  Type s_type() const;
+
+  Kind kind_;
+  std::optional<Type> ty_;  // Custom and Generic
+  Span call_site_;
+};
+
+// The last segment of the path is `State`.
+bool path_ident_is_state(const Path& path);
+// The container's own name as a type when the via path ends in `State`.
+std::optional<Type> state_from_via(const Ident& name, const Path& via);
+
+std::vector<Type> infer_state_type_from_field_types(const Fields& fields);
+// Declared types of fields extracted `via(...State)`; malformed attributes
+// are skipped here and reported by the writer that reads them again.
+std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields);
+
+State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
+                           const Fields& fields, Span call_site);
+// Variant fields are not inspected, so an enum's state is never ambiguous.
+State resolve_enum_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
+                         Span call_site);
+
+}  // namespace zelk::from_request

@@ -1,0 +1,20 @@
+#include "from_request/trait.hpp"
+
+#include "syntax/parse.hpp"
+
+namespace zelk::from_request {
+
+std::string_view display(Trait t) {
+  return t == Trait::FromRequest ? "FromRequest" : "FromRequestParts";
+}
+
+std::string_view method(Trait t) {
+  return t == Trait::FromRequest ? "from_request" : "from_request_parts";
+}
+
+std::optional<Type> via_marker_type(Trait t, Span call_site) {
+  if (t != Trait::FromRequest) return std::nullopt;
+  return type_from_ident(Ident{"M", false, call_site});
+}
+
+}  // namespace zelk::from_request
