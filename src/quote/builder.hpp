@@ -34,11 +34,11 @@ class Builder {
   // otherwise: it is our own text).
   Builder& code(std::string_view text);
 
-  Builder& ident(const Ident& id);                  // keeps id.span
-  Builder& ident(std::string_view name);            // current span; `name` is a known-valid identifier
+  Builder& ident(const Ident& id);        // keeps id.span
+  Builder& ident(std::string_view name);  // current span; `name` is a known-valid identifier
   Builder& punct(char ch, Spacing spacing = Spacing::Alone);
-  Builder& lit_str(std::string_view value);         // escaped string literal, current span
-  Builder& lit_unsuffixed(std::uint64_t n, Span s); // `0`, `1`, ...
+  Builder& lit_str(std::string_view value);          // escaped string literal, current span
+  Builder& lit_unsuffixed(std::uint64_t n, Span s);  // `0`, `1`, ...
   Builder& literal_token(std::string_view source_text, Span s);
 
   // Tokens of parsed nodes, with their own spans.
@@ -56,11 +56,17 @@ class Builder {
     return close();
   }
   template <class F>
-  Builder& parens(F&& body) { return group(Delimiter::Parenthesis, std::forward<F>(body)); }
+  Builder& parens(F&& body) {
+    return group(Delimiter::Parenthesis, std::forward<F>(body));
+  }
   template <class F>
-  Builder& braces(F&& body) { return group(Delimiter::Brace, std::forward<F>(body)); }
+  Builder& braces(F&& body) {
+    return group(Delimiter::Brace, std::forward<F>(body));
+  }
   template <class F>
-  Builder& brackets(F&& body) { return group(Delimiter::Bracket, std::forward<F>(body)); }
+  Builder& brackets(F&& body) {
+    return group(Delimiter::Bracket, std::forward<F>(body));
+  }
   Builder& open(Delimiter d);
   Builder& close();
 
@@ -77,7 +83,8 @@ class Builder {
   }
 
   const TokenBuffer& buffer() const { return out_; }
-  TokenBuffer finish() && { return std::move(out_); }
+  // Closes groups still open, then hands over the tokens.
+  TokenBuffer finish() &&;
 
  private:
   TokenBuffer out_;

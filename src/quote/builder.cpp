@@ -1,0 +1,120 @@
+#include "quote/builder.hpp"
+
+#include <cassert>
+#include <string>
+
+#include "lexer/lex_into.hpp"
+
+namespace zelk {
+
+namespace {
+
+// A string literal whose value is `value`.
+std::string escape_string_literal(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          static const char* kHex = "0123456789abcdef";
+          out += "\\u{";
+          out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+          out += kHex[static_cast<unsigned char>(c) & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+Builder& Builder::code(std::string_view text) {
+  const Span s = span_;
+  const SpanMaker at_current = [s](std::uint32_t, std::uint32_t) { return s; };
+  [[maybe_unused]] const Status st = lexer_detail::lex_into(text, at_current, out_, open_, true);
+  assert(st.ok() && "template text must lex");
+  return *this;
+}
+
+Builder& Builder::ident(const Ident& id) {
+  out_.push_ident(id.name, id.raw, id.span);
+  return *this;
+}
+
+Builder& Builder::ident(std::string_view name) {
+  out_.push_ident(name, false, span_);
+  return *this;
+}
+
+Builder& Builder::punct(char ch, Spacing spacing) {
+  out_.push_punct(ch, spacing, span_);
+  return *this;
+}
+
+Builder& Builder::lit_str(std::string_view value) {
+  out_.push_literal(escape_string_literal(value), span_);
+  return *this;
+}
+
+Builder& Builder::lit_unsuffixed(std::uint64_t n, Span s) {
+  out_.push_literal(std::to_string(n), s);
+  return *this;
+}
+
+Builder& Builder::literal_token(std::string_view source_text, Span s) {
+  out_.push_literal(source_text, s);
+  return *this;
+}
+
+Builder& Builder::tokens(const TokenRange& r) {
+  if (r.buf) out_.append_range(*r.buf, r.begin, r.end);
+  return *this;
+}
+
+Builder& Builder::tokens(const TokenBuffer& b) {
+  out_.append(b);
+  return *this;
+}
+
+Builder& Builder::open(Delimiter d) {
+  open_.push_back(out_.open_group(d, span_));
+  return *this;
+}
+
+Builder& Builder::close() {
+  assert(!open_.empty() && "close() without open()");
+  if (open_.empty()) return *this;
+  const std::uint32_t g = open_.back();
+  open_.pop_back();
+  out_.close_group(g, out_.tokens[g].span);
+  return *this;
+}
+
+TokenBuffer Builder::finish() && {
+  while (!open_.empty()) close();
+  return std::move(out_);
+}
+
+}  // namespace zelk

@@ -1,0 +1,174 @@
+#include "tokens/token.hpp"
+
+namespace zelk {
+
+namespace {
+
+std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, std::string_view text, Span span) {
+  Token t{};
+  t.kind = kind;
+  t.delim = Delimiter::None;
+  t.spacing = Spacing::Alone;
+  t.raw = 0;
+  t.span = span;
+  t.close_span = span;
+  t.text_offset = static_cast<std::uint32_t>(buf.text.size());
+  t.text_length = static_cast<std::uint32_t>(text.size());
+  buf.text.append(text);
+  const auto index = buf.size();
+  t.end = index + 1;
+  buf.tokens.push_back(t);
+  return index;
+}
+
+char open_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return '(';
+    case Delimiter::Brace:
+      return '{';
+    case Delimiter::Bracket:
+      return '[';
+    case Delimiter::None:
+      break;
+  }
+  return 0;
+}
+
+char close_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return ')';
+    case Delimiter::Brace:
+      return '}';
+    case Delimiter::Bracket:
+      return ']';
+    case Delimiter::None:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t TokenBuffer::push_ident(std::string_view name, bool raw, Span span) {
+  const auto i = push_record(*this, TokenKind::Ident, name, span);
+  tokens[i].raw = raw ? 1 : 0;
+  return i;
+}
+
+std::uint32_t TokenBuffer::push_punct(char ch, Spacing spacing, Span span) {
+  const auto i = push_record(*this, TokenKind::Punct, std::string_view(&ch, 1), span);
+  tokens[i].spacing = spacing;
+  return i;
+}
+
+std::uint32_t TokenBuffer::push_literal(std::string_view source_text, Span span) {
+  return push_record(*this, TokenKind::Literal, source_text, span);
+}
+
+std::uint32_t TokenBuffer::open_group(Delimiter delim, Span span) {
+  const auto i = push_record(*this, TokenKind::Group, {}, span);
+  tokens[i].delim = delim;
+  return i;
+}
+
+void TokenBuffer::close_group(std::uint32_t group_index, Span close_span) {
+  if (group_index >= tokens.size()) return;
+  tokens[group_index].end = size();
+  tokens[group_index].close_span = close_span;
+}
+
+void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end) {
+  if (end > from.size()) end = from.size();
+  if (begin >= end) return;
+  const std::uint32_t base = size();
+  tokens.reserve(tokens.size() + (end - begin));
+  for (std::uint32_t i = begin; i < end; ++i) {
+    Token t = from.tokens[i];
+    const std::string_view s = from.text_of(t);
+    t.text_offset = static_cast<std::uint32_t>(text.size());
+    text.append(s);
+    // Clamp so that a range cut through a group still yields a well-formed buffer.
+    const std::uint32_t old_end = t.end > end ? end : t.end;
+    t.end = old_end - begin + base;
+    tokens.push_back(t);
+  }
+}
+
+bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,
+                  const TokenBuffer& b, std::uint32_t b_begin, std::uint32_t b_end) {
+  if (a_end > a.size() || b_end > b.size() || a_begin > a_end || b_begin > b_end) return false;
+  if (a_end - a_begin != b_end - b_begin) return false;
+  for (std::uint32_t i = 0; i < a_end - a_begin; ++i) {
+    const Token& x = a.tokens[a_begin + i];
+    const Token& y = b.tokens[b_begin + i];
+    if (x.kind != y.kind) return false;
+    if (x.kind == TokenKind::Group) {
+      if (x.delim != y.delim || x.end - a_begin != y.end - b_begin) return false;
+    } else if (x.kind == TokenKind::Ident && x.raw != y.raw) {
+      return false;
+    }
+    if (a.text_of(x) != b.text_of(y)) return false;
+  }
+  return true;
+}
+
+std::string to_string(const TokenBuffer& buf, std::uint32_t begin, std::uint32_t end) {
+  std::string out;
+  if (end > buf.size()) end = buf.size();
+  struct Open {
+    std::uint32_t end;
+    Delimiter delim;
+  };
+  std::vector<Open> open;
+  // What came last decides the separator: nothing at the start, after `(`/`[`
+  // and after a joint punct; a space otherwise. Braces read better padded.
+  enum class Prev { Nothing, OpenTight, OpenBrace, Glue, Token } prev = Prev::Nothing;
+  auto close_until = [&](std::uint32_t i) {
+    while (!open.empty() && open.back().end <= i) {
+      const Delimiter d = open.back().delim;
+      open.pop_back();
+      if (d == Delimiter::Brace && prev != Prev::OpenBrace) out += ' ';
+      if (char c = close_char(d)) out += c;
+      if (d != Delimiter::None) prev = Prev::Token;
+    }
+  };
+  for (std::uint32_t i = begin; i < end; ++i) {
+    close_until(i);
+    const Token& t = buf.tokens[i];
+    if (t.kind == TokenKind::Group && t.delim == Delimiter::None) {
+      // Invisible delimiters print nothing and leave the separator as it was.
+      open.push_back({t.end > end ? end : t.end, t.delim});
+      continue;
+    }
+    if (prev == Prev::Token || prev == Prev::OpenBrace) out += ' ';
+    prev = Prev::Token;
+    switch (t.kind) {
+      case TokenKind::Ident:
+        if (t.raw) out += "r#";
+        out += buf.text_of(t);
+        break;
+      case TokenKind::Literal:
+        out += buf.text_of(t);
+        break;
+      case TokenKind::Punct: {
+        const std::string_view s = buf.text_of(t);
+        out += s;
+        if (t.spacing == Spacing::Joint && i + 1 < end &&
+            (buf.tokens[i + 1].kind == TokenKind::Punct || s == "'"))
+          prev = Prev::Glue;
+        break;
+      }
+      case TokenKind::Group:
+        out += open_char(t.delim);
+        prev = t.delim == Delimiter::Brace ? Prev::OpenBrace : Prev::OpenTight;
+        open.push_back({t.end > end ? end : t.end, t.delim});
+        break;
+    }
+  }
+  while (!open.empty()) close_until(open.back().end);
+  return out;
+}
+
+}  // namespace zelk
