@@ -1,0 +1,185 @@
+#include "zelk-expand/expand_file.hpp"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "lexer/lexer.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/parse_stream.hpp"
+
+namespace zelk::expand_tool {
+namespace {
+
+using Buf = std::shared_ptr<const TokenBuffer>;
+
+bool is_punct(const TokenBuffer& b, std::uint32_t i, char ch) {
+  const Token& t = b.tokens[i];
+  return t.kind == TokenKind::Punct && b.text_of(t).size() == 1 && b.text_of(t)[0] == ch;
+}
+
+bool is_group(const TokenBuffer& b, std::uint32_t i, Delimiter d) {
+  const Token& t = b.tokens[i];
+  return t.kind == TokenKind::Group && t.delim == d;
+}
+
+bool is_ident(const TokenBuffer& b, std::uint32_t i, std::string_view name) {
+  const Token& t = b.tokens[i];
+  return t.kind == TokenKind::Ident && !t.raw && b.text_of(t) == name;
+}
+
+std::optional<Macro> derive_named(std::string_view name) {
+  if (name == "FromRequest") return Macro::FromRequest;
+  if (name == "FromRequestParts") return Macro::FromRequestParts;
+  if (name == "TypedPath") return Macro::TypedPath;
+  if (name == "FromRef") return Macro::FromRef;
+  return std::nullopt;
+}
+
+struct AttrRange {
+  std::uint32_t begin;
+  std::uint32_t end;
+  bool is_derive;
+};
+
+// `#[derive(a::B, C)]` starting at `begin`: appends the derives of ours it
+// names, by the last segment of each path. Returns whether it is a derive.
+bool read_derive(const TokenBuffer& b, std::uint32_t bracket,
+                 std::vector<std::pair<Macro, Span>>& found) {
+  const Token& g = b.tokens[bracket];
+  std::uint32_t i = bracket + 1;
+  if (i >= g.end || !is_ident(b, i, "derive")) return false;
+  std::uint32_t list = i + 1;
+  if (list >= g.end || !is_group(b, list, Delimiter::Parenthesis) || b.tokens[list].end != g.end) {
+    return false;
+  }
+  std::optional<std::uint32_t> last_ident;
+  auto finish_path = [&] {
+    if (!last_ident) return;
+    const Token& t = b.tokens[*last_ident];
+    if (!t.raw) {
+      if (auto m = derive_named(b.text_of(t))) found.emplace_back(*m, t.span);
+    }
+    last_ident.reset();
+  };
+  for (std::uint32_t k = list + 1; k < b.tokens[list].end; k = b.tokens[k].end) {
+    if (is_punct(b, k, ',')) {
+      finish_path();
+    } else if (b.tokens[k].kind == TokenKind::Ident) {
+      last_ident = k;
+    } else if (!is_punct(b, k, ':')) {
+      last_ident.reset();  // not a plain path; never one of ours
+    }
+  }
+  finish_path();
+  return true;
+}
+
+class Scanner {
+ public:
+  Scanner(Buf buf, std::size_t max_derives) : buf_(std::move(buf)), max_(max_derives) {}
+
+  void scan(std::uint32_t begin, std::uint32_t end, Span end_span, int depth) {
+    const TokenBuffer& b = *buf_;
+    std::uint32_t i = begin;
+    while (i < end && out_.size() < max_) {
+      // Inner attributes of the file or module.
+      if (i + 2 < end && is_punct(b, i, '#') && is_punct(b, i + 1, '!') &&
+          is_group(b, i + 2, Delimiter::Bracket)) {
+        i = b.tokens[i + 2].end;
+        continue;
+      }
+      std::uint32_t item_begin = i;
+      std::vector<AttrRange> attrs;
+      std::vector<std::pair<Macro, Span>> derives;
+      while (i + 1 < end && is_punct(b, i, '#') && is_group(b, i + 1, Delimiter::Bracket)) {
+        std::uint32_t attr_end = b.tokens[i + 1].end;
+        attrs.push_back({i, attr_end, read_derive(b, i + 1, derives)});
+        i = attr_end;
+      }
+      std::uint32_t body_begin = i;
+
+      ParseStream in(buf_, item_begin, end, end_span);
+      auto item = parse_item(in);
+      std::uint32_t item_end;
+      if (item.ok() && in.position() > item_begin) {
+        item_end = in.position();
+      } else {
+        item_end = skip_unparsed_item(body_begin, end);
+      }
+
+      if (!derives.empty()) run(attrs, body_begin, item_end, derives);
+      if (item.ok() && item->kind == ItemKind::Mod && depth < kMaxModDepth) {
+        std::uint32_t last = last_tree(item_begin, item_end);
+        if (last < item_end && is_group(b, last, Delimiter::Brace)) {
+          scan(last + 1, b.tokens[last].end, b.tokens[last].close_span, depth + 1);
+        }
+      }
+      i = item_end;
+    }
+  }
+
+  std::vector<DeriveOutput> take() && { return std::move(out_); }
+
+ private:
+  // Past the first `;` or brace group: enough to get over an item the parser
+  // does not read, so that the items after it are still found.
+  std::uint32_t skip_unparsed_item(std::uint32_t i, std::uint32_t end) const {
+    const TokenBuffer& b = *buf_;
+    if (i >= end) return end;
+    while (i < end) {
+      bool stop = is_punct(b, i, ';') || is_group(b, i, Delimiter::Brace);
+      i = b.tokens[i].end;
+      if (stop) break;
+    }
+    return i;
+  }
+
+  std::uint32_t last_tree(std::uint32_t begin, std::uint32_t end) const {
+    std::uint32_t last = end;
+    for (std::uint32_t k = begin; k < end; k = buf_->tokens[k].end) last = k;
+    return last;
+  }
+
+  void run(const std::vector<AttrRange>& attrs, std::uint32_t body_begin, std::uint32_t item_end,
+           const std::vector<std::pair<Macro, Span>>& derives) {
+    auto input = std::make_shared<TokenBuffer>();
+    for (const AttrRange& a : attrs) {
+      if (!a.is_derive) input->append_range(*buf_, a.begin, a.end);
+    }
+    input->append_range(*buf_, body_begin, item_end);
+    Buf shared = std::move(input);
+    for (const auto& [macro, call_site] : derives) {
+      if (out_.size() >= max_) return;
+      out_.push_back({macro, call_site, expand_with(macro, shared, call_site)});
+    }
+  }
+
+  Buf buf_;
+  std::size_t max_;
+  std::vector<DeriveOutput> out_;
+};
+
+}  // namespace
+
+Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_derives) {
+  if (auto bad = file.first_invalid_utf8()) {
+    Span s = file.make_span(*bad, *bad + 1);
+    return Error::at(s, "stream did not contain valid UTF-8");
+  }
+  auto tokens = std::make_shared<TokenBuffer>();
+  SpanMaker spans = [&file](std::uint32_t begin, std::uint32_t end) {
+    return file.make_span(begin, end);
+  };
+  ZELK_TRY(lex(file.text(), spans, *tokens));
+  // End of input: an empty span at the end of the file.
+  auto size = static_cast<std::uint32_t>(file.text().size());
+  Span eof = file.make_span(size, size);
+  std::uint32_t count = tokens->size();
+  Scanner scanner(std::move(tokens), max_derives);
+  scanner.scan(0, count, eof, 0);
+  return std::move(scanner).take();
+}
+
+}  // namespace zelk::expand_tool

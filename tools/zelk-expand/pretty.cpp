@@ -1,0 +1,309 @@
+#include "zelk-expand/pretty.hpp"
+
+#include <cctype>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lexer/lexer.hpp"
+
+namespace zelk::expand_tool {
+namespace {
+
+// Keywords that paths begin with, printed without a space before `::`.
+bool is_path_keyword(std::string_view s) {
+  return s == "self" || s == "Self" || s == "super" || s == "crate";
+}
+
+class Printer {
+ public:
+  explicit Printer(const TokenBuffer& b) : b_(b) {}
+
+  std::string run() {
+    const std::uint32_t n = b_.size();
+    for (std::uint32_t i = 0; i < n;) {
+      while (!frames_.empty() && frames_.back().end == i) close_frame();
+      if (i >= n) break;
+      const Token& t = b_.tokens[i];
+      if (t.kind == TokenKind::Group) {
+        open_group(i);
+        ++i;
+        continue;
+      }
+      leaf(i);
+      ++i;
+    }
+    while (!frames_.empty()) close_frame();
+    if (!line_start_) out_ += '\n';
+    return std::move(out_);
+  }
+
+ private:
+  struct Frame {
+    std::uint32_t end;
+    Delimiter delim;
+    bool block;     // braces laid out over several lines
+    int angle = 0;  // open `<` of generic arguments at this level
+  };
+  enum class Prev { None, Ident, Keyword, PathKeyword, Literal, Punct, Open, Close, BlockClose };
+
+  bool in_block() const {
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+      if (f->delim != Delimiter::None) return f->block;
+    }
+    return true;
+  }
+  bool at_top() const {
+    for (const Frame& f : frames_) {
+      if (f.delim != Delimiter::None) return false;
+    }
+    return true;
+  }
+
+  // After a block's `}`: the next token starts a new line unless it carries
+  // on the same expression or statement.
+  void settle_block_close(bool continues) {
+    if (!block_close_pending_) return;
+    block_close_pending_ = false;
+    if (continues) return;
+    newline();
+    if (at_top()) blank_line_pending_ = true;
+  }
+  int& angle() { return frames_.empty() ? top_angle_ : frames_.back().angle; }
+
+  void newline() {
+    if (!line_start_) {
+      out_ += '\n';
+      line_start_ = true;
+    }
+  }
+
+  void write(std::string_view s, bool space) {
+    if (line_start_) {
+      if (blank_line_pending_ && !out_.empty()) out_ += '\n';
+      out_.append(static_cast<std::size_t>(frames_block_depth()) * 4, ' ');
+      line_start_ = false;
+    } else if (space) {
+      out_ += ' ';
+    }
+    blank_line_pending_ = false;
+    out_ += s;
+  }
+
+  int frames_block_depth() const {
+    int d = 0;
+    for (const Frame& f : frames_) d += f.block ? 1 : 0;
+    return d;
+  }
+
+  // Whether the block is worth spreading over lines: braces that hold
+  // something, except a macro's braces (`compile_error! { "..." }`).
+  bool is_block(std::uint32_t i) const {
+    const Token& t = b_.tokens[i];
+    if (t.delim != Delimiter::Brace || t.end == i + 1) return false;
+    return prev_ != Prev::Punct || prev_char_ != '!';
+  }
+
+  void open_group(std::uint32_t i) {
+    const Token& t = b_.tokens[i];
+    settle_block_close(false);
+    if (t.delim == Delimiter::None) {
+      frames_.push_back({t.end, t.delim, false});
+      return;
+    }
+    char open = t.delim == Delimiter::Parenthesis ? '(' : t.delim == Delimiter::Bracket ? '[' : '{';
+    bool space = true;
+    if (open == '(' || open == '[') {
+      space =
+          !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || prev_ == Prev::Open ||
+            (prev_ == Prev::Punct && (prev_char_ == '!' || prev_char_ == '#' || prev_char_ == '&' ||
+                                      prev_char_ == '<' || after_path_sep_)) ||
+            (prev_ == Prev::Punct && prev_char_ == '>' && angle_closed_));
+    } else if (prev_ == Prev::Open) {
+      space = false;
+    }
+    bool block = is_block(i);
+    write(std::string_view(&open, 1), space);
+    frames_.push_back({t.end, t.delim, block});
+    set_prev(Prev::Open, open);
+    if (block) newline();
+  }
+
+  void close_frame() {
+    Frame f = frames_.back();
+    if (f.delim == Delimiter::None) {
+      frames_.pop_back();
+      return;
+    }
+    char close = f.delim == Delimiter::Parenthesis ? ')'
+                 : f.delim == Delimiter::Bracket   ? ']'
+                                                   : '}';
+    if (f.block) {
+      block_close_pending_ = false;
+      newline();
+    }
+    frames_.pop_back();
+    bool space = f.delim == Delimiter::Brace && !f.block && prev_ != Prev::Open;
+    write(std::string_view(&close, 1), space);
+    if (f.block) {
+      set_prev(Prev::BlockClose, close);
+      if (in_block()) {
+        block_close_pending_ = true;
+      }
+    } else {
+      set_prev(Prev::Close, close);
+      // `#[...]` ends a line at item and statement level.
+      if (f.delim == Delimiter::Bracket && attr_open_ && in_block()) newline();
+    }
+    attr_open_ = false;
+  }
+
+  void leaf(std::uint32_t i) {
+    const Token& t = b_.tokens[i];
+    std::string_view text = b_.text_of(t);
+    settle_block_close((t.kind == TokenKind::Punct &&
+                        (text == ";" || text == "," || text == "." || text == "?")) ||
+                       (t.kind == TokenKind::Ident && text == "else"));
+    switch (t.kind) {
+      case TokenKind::Ident: {
+        bool kw = !t.raw && is_keyword(text);
+        bool space = !(prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct()));
+        std::string s = t.raw ? "r#" + std::string(text) : std::string(text);
+        write(s, space);
+        set_prev(kw ? (is_path_keyword(text) ? Prev::PathKeyword : Prev::Keyword) : Prev::Ident, 0);
+        break;
+      }
+      case TokenKind::Literal: {
+        bool space = !(prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct()));
+        write(text, space);
+        set_prev(Prev::Literal, 0);
+        break;
+      }
+      case TokenKind::Punct:
+        punct(t, text.empty() ? ' ' : text[0]);
+        break;
+      case TokenKind::Group:
+        break;
+    }
+  }
+
+  // A punctuation character after which the next token follows directly.
+  bool glue_after_punct() const {
+    if (prev_joint_) return false;  // handled by the punct that follows
+    switch (prev_char_) {
+      case '.':
+      case '&':
+      case '#':
+      case '\'':
+      case '$':
+        return true;
+      case '<':
+        return angle_opened_;
+      case ':':
+        return after_path_sep_;
+      case '!':
+        return prev_unary_not_;
+      default:
+        return false;
+    }
+  }
+
+  void punct(const Token& t, char c) {
+    bool joint = t.spacing == Spacing::Joint;
+    bool space;
+    bool path_sep_start = c == ':' && joint;
+    bool opens_angle = false;
+    bool closes_angle = false;
+    if (prev_ == Prev::Punct && prev_joint_) {
+      space = false;  // `::`, `->`, `=>`, `'a`
+    } else if (c == ',' || c == ';' || c == '.' || c == '?') {
+      space = false;
+    } else if (c == ':' && !joint) {
+      space = false;  // `name: Type`
+    } else if (path_sep_start) {
+      space = !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || prev_ == Prev::Open ||
+                (prev_ == Prev::Punct && (prev_char_ == '<' || prev_char_ == '&' ||
+                                          (prev_char_ == '>' && angle_closed_))) ||
+                prev_ == Prev::Close);
+    } else if (c == '!' && (prev_ == Prev::Ident)) {
+      space = false;  // macro call
+    } else if (c == '<' &&
+               (prev_ == Prev::Ident || prev_ == Prev::PathKeyword ||
+                (prev_ == Prev::Keyword && (prev_text_ == "impl" || prev_text_ == "for")) ||
+                (prev_ == Prev::Punct && after_path_sep_))) {
+      space = false;
+      opens_angle = true;
+    } else if (c == '>' && angle() > 0 && !(prev_ == Prev::Punct && prev_joint_)) {
+      space = false;
+      closes_angle = true;
+    } else if (prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct())) {
+      space = false;
+    } else {
+      space = true;
+    }
+    if (prev_ == Prev::Punct && prev_joint_ && c == '>' && angle() > 0 && (prev_char_ == '>')) {
+      closes_angle = true;  // `>>` closing two levels
+    }
+    bool unary_not = c == '!' && !(prev_ == Prev::Ident);
+    bool sep_end = c == ':' && !joint && prev_ == Prev::Punct && prev_char_ == ':' && prev_joint_;
+    write(std::string_view(&c, 1), space);
+    if (opens_angle) ++angle();
+    if (closes_angle && angle() > 0) --angle();
+    if (c == '#')
+      attr_open_ = in_block() && !joint;
+    else if (c != '!')
+      attr_open_ = false;
+    set_prev(Prev::Punct, c);
+    prev_joint_ = joint;
+    angle_opened_ = opens_angle;
+    angle_closed_ = closes_angle;
+    after_path_sep_ = sep_end;
+    prev_unary_not_ = unary_not;
+    if (c == ';' && in_block()) newline();
+    if (c == ',' && in_block() && !at_top()) newline();
+  }
+
+  void set_prev(Prev p, char c) {
+    prev_ = p;
+    prev_char_ = c;
+    prev_joint_ = false;
+    angle_opened_ = false;
+    angle_closed_ = false;
+    after_path_sep_ = false;
+    prev_unary_not_ = false;
+    prev_text_.clear();
+    if (p == Prev::Keyword) prev_text_ = last_written();
+  }
+
+  std::string last_written() const {
+    std::size_t k = out_.size();
+    while (k > 0 && (std::isalnum(static_cast<unsigned char>(out_[k - 1])) || out_[k - 1] == '_'))
+      --k;
+    return out_.substr(k);
+  }
+
+  const TokenBuffer& b_;
+  std::string out_;
+  std::vector<Frame> frames_;
+  int top_angle_ = 0;
+  bool line_start_ = true;
+  bool blank_line_pending_ = false;
+  bool block_close_pending_ = false;
+  bool attr_open_ = false;
+  Prev prev_ = Prev::None;
+  char prev_char_ = 0;
+  bool prev_joint_ = false;
+  bool angle_opened_ = false;
+  bool angle_closed_ = false;
+  bool after_path_sep_ = false;
+  bool prev_unary_not_ = false;
+  std::string prev_text_;
+};
+
+}  // namespace
+
+std::string pretty_print(const TokenBuffer& tokens) {
+  return Printer(tokens).run();
+}
+
+}  // namespace zelk::expand_tool
