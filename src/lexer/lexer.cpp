@@ -101,8 +101,9 @@ bool is_unicode_whitespace(char32_t c) {
   return c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029;
 }
 
-std::string describe_char(char32_t c) {
-  if (c >= 0x20 && c != 0x7F && c < 0x80) return std::string(1, static_cast<char>(c));
+// The character as rustc names it: itself, or escaped when it is a control.
+std::string describe_char(std::string_view src, std::size_t pos, std::size_t len, char32_t c) {
+  if (c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) return std::string(src.substr(pos, len));
   char buf[16];
   std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
   return buf;
@@ -226,7 +227,8 @@ class Lexer {
         pos_ += len;
         continue;
       }
-      return error(pos_, pos_ + len, "unknown start of token: " + describe_char(cp));
+      return error(pos_, pos_ + len,
+                   "unknown start of token: " + describe_char(src_, pos_, len, cp));
     }
     if (!fragment_ && open_.size() > base_depth_) {
       const std::size_t b = begins_.back();
