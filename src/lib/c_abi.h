@@ -14,7 +14,10 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#define ZELK_NOEXCEPT noexcept
 extern "C" {
+#else
+#define ZELK_NOEXCEPT
 #endif
 
 typedef struct zelk_token {
@@ -42,9 +45,10 @@ typedef struct zelk_output {
  * `out->ok`. Malformed input records or an internal failure become a compile
  * error at `call_site`. */
 int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
-                const char* text, size_t text_length, uint32_t call_site, zelk_output* out);
+                const char* text, size_t text_length, uint32_t call_site,
+                zelk_output* out) ZELK_NOEXCEPT;
 
-void zelk_output_free(zelk_output* out);
+void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,1 @@
+//! Fixtures shared by the end-to-end tests of zelk_macros (see tests/).

@@ -1,0 +1,211 @@
+// The C ABI entry: checks the caller's records, runs the derive, and hands
+// the result back in malloc'd arrays. Nothing thrown gets past this file.
+#include "lib/c_abi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "lib/macros.hpp"
+#include "quote/compile_error.hpp"
+#include "tokens/token.hpp"
+
+static_assert(sizeof(zelk_token) == sizeof(zelk::Token), "zelk_token must mirror zelk::Token");
+static_assert(alignof(zelk_token) == alignof(zelk::Token), "zelk_token must mirror zelk::Token");
+
+namespace zelk {
+namespace {
+
+constexpr const char* kInternal = "internal error in zelk_macros: ";
+
+// Every record must be something the core can read without further checks:
+// kinds and delimiters in range, text inside the arena, and group ends
+// nested inside their parent and inside the array. Returns an empty string
+// when the input is well formed.
+std::string validate(const zelk_token* tokens, size_t count, size_t text_length) {
+  if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
+  if (count > 0 && tokens == nullptr) return "null token array";
+  // Ends of the groups open at the current position, innermost last.
+  std::vector<uint32_t> open;
+  for (size_t i = 0; i < count; ++i) {
+    while (!open.empty() && open.back() == i) open.pop_back();
+    const zelk_token& t = tokens[i];
+    if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
+      return "token " + std::to_string(i) + ": text out of range";
+    }
+    const uint32_t limit = open.empty() ? static_cast<uint32_t>(count) : open.back();
+    switch (t.kind) {
+      case 0:
+        if (t.text_length == 0) return "token " + std::to_string(i) + ": empty identifier";
+        if (t.raw > 1) return "token " + std::to_string(i) + ": bad raw flag";
+        break;
+      case 1:
+        if (t.text_length != 1) return "token " + std::to_string(i) + ": bad punctuation";
+        if (t.spacing > 1) return "token " + std::to_string(i) + ": bad spacing";
+        break;
+      case 2:
+        if (t.text_length == 0) return "token " + std::to_string(i) + ": empty literal";
+        break;
+      case 3:
+        if (t.delim > 3) return "token " + std::to_string(i) + ": bad delimiter";
+        if (t.end <= i || t.end > limit) {
+          return "token " + std::to_string(i) + ": group end out of place";
+        }
+        open.push_back(t.end);
+        continue;
+      default:
+        return "token " + std::to_string(i) + ": bad kind";
+    }
+    if (t.end != i + 1) return "token " + std::to_string(i) + ": bad end";
+  }
+  return {};
+}
+
+Token to_token(const zelk_token& t) {
+  Token out;
+  out.kind = static_cast<TokenKind>(t.kind);
+  out.delim = static_cast<Delimiter>(t.delim);
+  out.spacing = static_cast<Spacing>(t.spacing);
+  out.raw = t.raw;
+  out.span = t.span;
+  out.close_span = t.close_span;
+  out.text_offset = t.text_offset;
+  out.text_length = t.text_length;
+  out.end = t.end;
+  return out;
+}
+
+zelk_token from_token(const Token& t) {
+  zelk_token out;
+  out.kind = static_cast<uint8_t>(t.kind);
+  out.delim = static_cast<uint8_t>(t.delim);
+  out.spacing = static_cast<uint8_t>(t.spacing);
+  out.raw = t.raw;
+  out.span = t.span;
+  out.close_span = t.close_span;
+  out.text_offset = t.text_offset;
+  out.text_length = t.text_length;
+  out.end = t.end;
+  return out;
+}
+
+// Last resort when not even the error tokens can be allocated by the usual
+// means: `::core::compile_error! { "internal error in zelk_macros" }` at span
+// handle 0, in static storage that zelk_output_free recognises.
+constexpr char kFallbackText[] = "::core::compile_error!\"internal error in zelk_macros\"";
+constexpr uint32_t kLiteralOffset = 22;
+constexpr uint32_t kLiteralLength = sizeof(kFallbackText) - 1 - kLiteralOffset;
+const zelk_token kFallbackTokens[] = {
+    {1, 0, 1, 0, 0, 0, 0, 1, 1},
+    {1, 0, 0, 0, 0, 0, 1, 1, 2},
+    {0, 0, 0, 0, 0, 0, 2, 4, 3},
+    {1, 0, 1, 0, 0, 0, 6, 1, 4},
+    {1, 0, 0, 0, 0, 0, 7, 1, 5},
+    {0, 0, 0, 0, 0, 0, 8, 13, 6},
+    {1, 0, 0, 0, 0, 0, 21, 1, 7},
+    {3, 1, 0, 0, 0, 0, 22, 0, 9},
+    {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
+};
+
+void fill_fallback(zelk_output* out) {
+  out->tokens = const_cast<zelk_token*>(kFallbackTokens);
+  out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]);
+  out->text = const_cast<char*>(kFallbackText);
+  out->text_length = sizeof(kFallbackText) - 1;
+  out->ok = 0;
+}
+
+// Copies `buf` into malloc'd arrays; false when memory runs out.
+bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
+  zelk_token* tokens = nullptr;
+  char* text = nullptr;
+  if (!buf.tokens.empty()) {
+    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
+    if (tokens == nullptr) return false;
+    for (size_t i = 0; i < buf.tokens.size(); ++i) tokens[i] = from_token(buf.tokens[i]);
+  }
+  if (!buf.text.empty()) {
+    text = static_cast<char*>(std::malloc(buf.text.size()));
+    if (text == nullptr) {
+      std::free(tokens);
+      return false;
+    }
+    std::memcpy(text, buf.text.data(), buf.text.size());
+  }
+  out->tokens = tokens;
+  out->token_count = buf.tokens.size();
+  out->text = text;
+  out->text_length = buf.text.size();
+  out->ok = ok ? 1 : 0;
+  return true;
+}
+
+void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
+  try {
+    if (fill(out, to_compile_errors(Error::at(call_site, kInternal + what)), false)) return;
+  } catch (...) {
+  }
+  fill_fallback(out);
+}
+
+bool is_derive(uint32_t index) {
+  return index == static_cast<uint32_t>(Macro::FromRequest) ||
+         index == static_cast<uint32_t>(Macro::FromRequestParts) ||
+         index == static_cast<uint32_t>(Macro::TypedPath) ||
+         index == static_cast<uint32_t>(Macro::FromRef);
+}
+
+}  // namespace
+}  // namespace zelk
+
+extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
+                           const char* text, size_t text_length, uint32_t call_site,
+                           zelk_output* out) noexcept {
+  using namespace zelk;
+  if (out == nullptr) return 0;
+  try {
+    if (!is_derive(macro_index)) {
+      fill_error(out, "macro " + std::to_string(macro_index) + " is not a derive", call_site);
+      return out->ok;
+    }
+    if (text_length > 0 && text == nullptr) {
+      fill_error(out, "malformed token input (null text)", call_site);
+      return out->ok;
+    }
+    if (std::string problem = validate(tokens, token_count, text_length); !problem.empty()) {
+      fill_error(out, "malformed token input (" + problem + ")", call_site);
+      return out->ok;
+    }
+    auto input = std::make_shared<TokenBuffer>();
+    input->tokens.reserve(token_count);
+    for (size_t i = 0; i < token_count; ++i) input->tokens.push_back(to_token(tokens[i]));
+    if (text_length > 0) input->text.assign(text, text_length);
+    Expansion result = expand_with(static_cast<Macro>(macro_index), std::move(input), call_site);
+    if (!result.ok && result.tokens.tokens.empty()) {
+      fill_error(out, "the derive produced no output", call_site);
+    } else if (!fill(out, result.tokens, result.ok)) {
+      fill_error(out, "out of memory", call_site);
+    }
+  } catch (const std::exception& e) {
+    fill_error(out, e.what(), call_site);
+  } catch (...) {
+    fill_error(out, "unknown exception", call_site);
+  }
+  return out->ok;
+}
+
+extern "C" void zelk_output_free(zelk_output* out) noexcept {
+  if (out == nullptr) return;
+  if (out->tokens != zelk::kFallbackTokens) std::free(out->tokens);
+  if (out->text != zelk::kFallbackText) std::free(out->text);
+  out->tokens = nullptr;
+  out->token_count = 0;
+  out->text = nullptr;
+  out->text_length = 0;
+  out->ok = 0;
+}
