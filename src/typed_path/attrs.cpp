@@ -6,18 +6,17 @@ namespace zelk::typed_path {
 
 Result<Attrs> Attrs::parse(ParseStream& in) {
   Attrs attrs;
-  while (!in.is_empty()) {
-    Lookahead la(in);
+  ZELK_TRY(attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
     if (la.peek_lit_str()) {
       // A later literal in the same attribute simply wins.
       ZELK_TRY_ASSIGN(attrs.path, in.parse_lit_str());
-    } else if (la.peek<kw::rejection>()) {
-      ZELK_TRY(attr_parsing::parse_parenthesized_attribute(in, attrs.rejection));
-    } else {
-      return la.error();
+      return {};
     }
-    if (in.peek_punct(",")) in.advance();
-  }
+    if (la.peek<kw::rejection>()) {
+      return attr_parsing::parse_parenthesized_attribute(in, attrs.rejection);
+    }
+    return la.error();
+  }));
   return attrs;
 }
 

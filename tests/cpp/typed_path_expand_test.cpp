@@ -1,0 +1,483 @@
+// #[derive(TypedPath)] from Rust source to output: whole outputs for the three
+// struct shapes, the attribute grammar, spans, and every error with its place.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.hpp"
+#include "lexer/lexer.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk::typed_path {
+namespace {
+
+using zelk::testing::expand_derive;
+using zelk::testing::Expanded;
+
+// Expected Rust text in the printer's form. Adjacent punctuation in the text
+// is joint, so the expectation also fixes which pairs are joined.
+std::string norm(std::string_view rust) {
+  TokenBuffer buf;
+  Status lexed = lex(
+      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, buf);
+  EXPECT_TRUE(lexed.ok()) << rust;
+  return to_string(buf);
+}
+
+std::string expand_ok(const std::string& source) {
+  Expanded out = expand_derive(source);
+  EXPECT_TRUE(out.ok) << source;
+  for (const auto& e : out.errors) ADD_FAILURE() << source << "\n  " << e.message << " @ " << e.at;
+  return out.code;
+}
+
+// "1:a-1:b" of `text` where it follows `prefix` in a one-line source.
+std::string at(std::string_view source, std::string_view prefix, std::string_view text) {
+  const std::string needle = std::string(prefix) + std::string(text);
+  const std::size_t found = source.find(needle);
+  EXPECT_NE(found, std::string_view::npos) << needle;
+  const std::size_t col = found + prefix.size() + 1;
+  return "1:" + std::to_string(col) + "-1:" + std::to_string(col + text.size());
+}
+
+const char* const kUserPathItems12 =
+    "#[automatically_derived] impl ::zelk_extra::routing::TypedPath for UserPath {"
+    "  const PATH: &'static str = \"/users/:id\"; }"
+    "#[automatically_derived] impl ::std::fmt::Display for UserPath {"
+    "  #[allow(clippy::unnecessary_to_owned)]"
+    "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+    "    let Self { id, } = self;"
+    "    write!(f, \"/users/{id}\", id = ::zelk_extra::__private::utf8_percent_encode("
+    "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+    "  }"
+    "}";
+
+std::string path_extractor_impl(std::string_view name, std::string_view rejection_type,
+                                std::string_view map_err) {
+  return "#[::zelk::async_trait] #[automatically_derived]"
+         " impl<S> ::zelk::extract::FromRequestParts<S> for " +
+         std::string(name) +
+         " where S: Send + Sync, { type Rejection = " + std::string(rejection_type) +
+         "; async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S,)"
+         " -> ::std::result::Result<Self, Self::Rejection> {"
+         " ::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)" +
+         std::string(map_err) + " } }";
+}
+
+const char* const kPathRejection =
+    "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection";
+
+TEST(TypedPathExpand, NamedFieldsWithoutRejection) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id\")] struct UserPath { id: "
+                "u32 }"),
+      norm(std::string(kUserPathItems12) + path_extractor_impl("UserPath", kPathRejection, "")));
+}
+
+TEST(TypedPathExpand, NamedFieldsWithRejection) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id\", rejection(MyRejection))] "
+                "struct UserPath { id: u32 }"),
+      norm(std::string(kUserPathItems12) +
+           path_extractor_impl(
+               "UserPath", "MyRejection",
+               ".map_err(|rejection| { <MyRejection as ::std::convert::From< "
+               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+               ">>::from(rejection) })")));
+}
+
+TEST(TypedPathExpand, RejectionPathIsCopiedAsWritten) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(::errors::Wrapped<E>))] "
+                "struct Root {}"),
+      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
+           "  const PATH: &'static str = \"/\"; }"
+           "#[automatically_derived] impl ::std::fmt::Display for Root {"
+           "  #[allow(clippy::unnecessary_to_owned)]"
+           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+           "    let Self {} = self; write!(f, \"/\",) } }" +
+           path_extractor_impl(
+               "Root", "::errors::Wrapped<E>",
+               ".map_err(|rejection| { <::errors::Wrapped<E> as ::std::convert::From< "
+               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+               ">>::from(rejection) })")));
+}
+
+TEST(TypedPathExpand, NamedCapturesInTemplateOrderWhateverTheFieldOrder) {
+  EXPECT_EQ(expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id/posts/*post_id\")] "
+                      "struct P { post_id: u32, id: u32 }"),
+            norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
+                 "  const PATH: &'static str = \"/users/:id/posts/*post_id\"; }"
+                 "#[automatically_derived] impl ::std::fmt::Display for P {"
+                 "  #[allow(clippy::unnecessary_to_owned)]"
+                 "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+                 "    let Self { id, post_id, } = self;"
+                 "    write!(f, \"/users/{id}/posts/{post_id}\","
+                 "      id = ::zelk_extra::__private::utf8_percent_encode("
+                 "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,),"
+                 "      post_id = ::zelk_extra::__private::utf8_percent_encode("
+                 "        &post_id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+                 "  }"
+                 "}" +
+                 path_extractor_impl("P", kPathRejection, "")));
+}
+
+TEST(TypedPathExpand, TupleFieldsBindCapturesByPosition) {
+  EXPECT_EQ(expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id/teams/:team\")] "
+                      "struct TeamPath(u32, String);"),
+            norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for TeamPath {"
+                 "  const PATH: &'static str = \"/users/:id/teams/:team\"; }"
+                 "#[automatically_derived] impl ::std::fmt::Display for TeamPath {"
+                 "  #[allow(clippy::unnecessary_to_owned)]"
+                 "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+                 "    let Self { 0: id, 1: team, } = self;"
+                 "    write!(f, \"/users/{id}/teams/{team}\","
+                 "      id = ::zelk_extra::__private::utf8_percent_encode("
+                 "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,),"
+                 "      team = ::zelk_extra::__private::utf8_percent_encode("
+                 "        &team.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+                 "  }"
+                 "}" +
+                 path_extractor_impl("TeamPath", kPathRejection, "")));
+}
+
+TEST(TypedPathExpand, TupleWithoutFieldsAndWithRejection) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(R))] struct P();"),
+      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
+           "  const PATH: &'static str = \"/\"; }"
+           "#[automatically_derived] impl ::std::fmt::Display for P {"
+           "  #[allow(clippy::unnecessary_to_owned)]"
+           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+           "    let Self {} = self; write!(f, \"/\",) } }" +
+           path_extractor_impl(
+               "P", "R",
+               ".map_err(|rejection| { <R as ::std::convert::From< "
+               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+               ">>::from(rejection) })")));
+}
+
+// Pieces of the Display body, where the struct shapes and the template
+// details show. Each piece is balanced Rust text that must appear in the output.
+TEST(TypedPathExpand, DisplayBodies) {
+  struct Case {
+    const char* source;
+    std::vector<const char*> pieces;
+  } cases[] = {
+      // Fixed text between captures does not advance the tuple index.
+      {"#[typed_path(\"/:a/x/:b\")] struct P(u8, u8);",
+       {"let Self { 0: a, 1: b, } = self;", "f, \"/{a}/x/{b}\", a = ::zelk_extra"}},
+      // The format string is built from the literal's value; PATH keeps the
+      // literal as written.
+      {"#[typed_path(\"/a\\x2fb/:id\")] struct P { id: u8 }",
+       {"f, \"/a/b/{id}\", id =", "const PATH: &'static str = \"/a\\x2fb/:id\";"}},
+      // Braces in fixed text print as themselves.
+      {"#[typed_path(\"/a{b}/:id\")] struct P { id: u8 }", {"f, \"/a{{b}}/{id}\", id ="}},
+      {"#[typed_path(\"/}/:id\")] struct P(u8);", {"f, \"/}}/{id}\", id ="}},
+      // A raw capture binds the raw field; format strings name it bare.
+      {"#[typed_path(\"/:r#type\")] struct P { r#type: u8 }",
+       {"let Self { r#type, } = self;",
+        "f, \"/{type}\", r#type = ::zelk_extra::__private::utf8_percent_encode("
+        "&r#type.to_string(), ::zelk_extra::__private::PATH_SEGMENT,)"}},
+      {"#[typed_path(\"/:type\")] struct P(u8);",
+       {"let Self { 0: r#type, } = self;", "f, \"/{type}\", r#type ="}},
+      {"#[typed_path(\"/a:b/c*\")] struct P {}",
+       {"let Self {} = self;", "write!(f, \"/a:b/c*\",)"}},
+      {"#[typed_path(\"/a//b/\")] struct P {}", {"write!(f, \"/a//b/\",)"}},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
+    const std::string out = expand_ok(source);
+    for (const char* piece : c.pieces) {
+      EXPECT_NE(out.find(norm(piece)), std::string::npos) << source << "\n" << piece << "\n" << out;
+    }
+  }
+}
+
+TEST(TypedPathExpand, UnitStructWithoutRejection) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/health\")] struct Health;"),
+      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Health {"
+           "  const PATH: &'static str = \"/health\"; }"
+           "#[automatically_derived] impl ::std::fmt::Display for Health {"
+           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+           "    write!(f, \"/health\") } }"
+           "#[::zelk::async_trait] #[automatically_derived]"
+           " impl<S> ::zelk::extract::FromRequestParts<S> for Health where S: Send + Sync, {"
+           "  type Rejection = ::zelk::http::StatusCode;"
+           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
+           "      -> ::std::result::Result<Self, Self::Rejection> {"
+           "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
+           "    { Ok(Self) } else { Err(::zelk::http::StatusCode::NOT_FOUND) } } }"));
+}
+
+TEST(TypedPathExpand, UnitStructWithRejection) {
+  EXPECT_EQ(
+      expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(my::Rejection))] struct Root;"),
+      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
+           "  const PATH: &'static str = \"/\"; }"
+           "#[automatically_derived] impl ::std::fmt::Display for Root {"
+           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+           "    write!(f, \"/\") } }"
+           "#[::zelk::async_trait] #[automatically_derived]"
+           " impl<S> ::zelk::extract::FromRequestParts<S> for Root where S: Send + Sync, {"
+           "  type Rejection = my::Rejection;"
+           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
+           "      -> ::std::result::Result<Self, Self::Rejection> {"
+           "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
+           "    { Ok(Self) } else { Err(<my::Rejection as ::std::default::Default>::default()) }"
+           "  } }"));
+}
+
+TEST(TypedPathExpand, UnitStructDisplayBodies) {
+  struct Case {
+    const char* path;
+    const char* body;
+  } cases[] = {
+      {"\"/a:b\"", "write!(f, \"/a:b\")"},
+      {"r\"/raw\"", "write!(f, r\"/raw\")"},
+      // A literal holding a brace is printed as an argument, not as a format string.
+      {"\"/a{b}\"", "write!(f, \"{}\", \"/a{b}\")"},
+      {"\"/}\"", "write!(f, \"{}\", \"/}\")"},
+      {"\"/\\u{7b}\"", "write!(f, \"{}\", \"/\\u{7b}\")"},
+  };
+  for (const Case& c : cases) {
+    const std::string source =
+        std::string("#[derive(TypedPath)] #[typed_path(") + c.path + ")] struct P;";
+    const std::string out = expand_ok(source);
+    EXPECT_NE(out.find(norm(std::string("-> ::std::fmt::Result { ") + c.body + " }")),
+              std::string::npos)
+        << source << "\n"
+        << out;
+  }
+}
+
+// Ways of writing the same attribute give the same output.
+TEST(TypedPathExpand, AttributeGrammar) {
+  struct Case {
+    const char* attrs;
+    const char* same_as;
+  } cases[] = {
+      {"#[typed_path(\"/a\", \"/b\")]", "#[typed_path(\"/b\")]"},
+      {"#[typed_path(\"/b\",)]", "#[typed_path(\"/b\")]"},
+      {"#[typed_path()] #[typed_path(\"/b\")] #[typed_path()]", "#[typed_path(\"/b\")]"},
+      {"#[typed_path[\"/b\"]]", "#[typed_path(\"/b\")]"},
+      {"#[typed_path{\"/b\"}]", "#[typed_path(\"/b\")]"},
+      {"#[typed_path(rejection(R), \"/b\",)]", "#[typed_path(\"/b\", rejection(R))]"},
+      {"#[typed_path(\"/b\" rejection(R))]", "#[typed_path(\"/b\", rejection(R))]"},
+      {"#[typed_path(\"/b\")] #[typed_path(rejection(R))]", "#[typed_path(\"/b\", rejection(R))]"},
+      {"#[typed_path(rejection(R))] #[typed_path(\"/b\")]", "#[typed_path(\"/b\", rejection(R))]"},
+      // Other attributes are not looked at.
+      {"#[doc = \"x\"] #[typed_path(\"/b\")] #[serde(rename_all = 1)] #[other::typed_path(\"/c\")]",
+       "#[typed_path(\"/b\")]"},
+      {"#[::typed_path(\"/c\")] #[typed_path(\"/b\")]", "#[typed_path(\"/b\")]"},
+  };
+  for (const char* shape : {"struct P { b: u8 }", "struct P(u8);", "struct P;"}) {
+    for (const Case& c : cases) {
+      std::string path = std::string(shape) == "struct P;" ? "" : ":b";
+      auto with_path = [&](std::string text) {
+        std::size_t i = 0;
+        while ((i = text.find("\"/b\"", i)) != std::string::npos) {
+          text.replace(i, 4, "\"/" + path + "\"");
+          i += path.size() + 3;
+        }
+        return "#[derive(TypedPath)] " + text + " pub " + shape;
+      };
+      EXPECT_EQ(expand_ok(with_path(c.attrs)), expand_ok(with_path(c.same_as)))
+          << c.attrs << " / " << shape;
+    }
+  }
+}
+
+// Spans of one output item: each token's text and the source under its span,
+// compared with a default source and per-text exceptions.
+std::vector<std::string> span_mismatches(const Expanded& out, std::size_t item,
+                                         const std::string& default_source,
+                                         const std::map<std::string, std::string>& exceptions) {
+  const TokenBuffer& buf = out.tokens;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::size_t seen = 0;
+  for (std::uint32_t i = 0; i < buf.size(); i = buf.tokens[i].end) {
+    const Token& t = buf.tokens[i];
+    if (t.kind == TokenKind::Group && t.delim == Delimiter::Brace) {
+      if (seen == item) {
+        end = t.end;
+        break;
+      }
+      ++seen;
+      begin = t.end;
+    }
+  }
+  std::vector<std::string> wrong;
+  if (end == 0) {
+    wrong.push_back("no item " + std::to_string(item));
+    return wrong;
+  }
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const Token& t = buf.tokens[i];
+    std::string text;
+    if (t.kind != TokenKind::Group) {
+      text = std::string(t.raw ? "r#" : "") + std::string(buf.text_of(t));
+    } else {
+      text = t.delim == Delimiter::Parenthesis ? "(" : t.delim == Delimiter::Brace ? "{" : "[";
+    }
+    const auto exception = exceptions.find(text);
+    const std::string& want = exception == exceptions.end() ? default_source : exception->second;
+    const std::string got = out.source_of(t.span);
+    if (got != want) wrong.push_back(text + "@" + got);
+  }
+  return wrong;
+}
+
+using Spans = std::vector<std::string>;
+
+TEST(TypedPathExpand, NamedFieldSpans) {
+  const Expanded out = expand_derive(
+      "#[derive(TypedPath)] #[typed_path(\"/users/:id\", rejection(MyRejection))] "
+      "struct UserPath { id: u32 }");
+  ASSERT_TRUE(out.ok);
+  const std::string lit = "\"/users/:id\"";
+  // Items 1 and 2 point at the path literal, except the struct's name and
+  // the format string; the capture identifiers carry the literal's span.
+  EXPECT_EQ(span_mismatches(out, 0, lit, {{"UserPath", "UserPath"}}), Spans{});
+  EXPECT_EQ(
+      span_mismatches(out, 1, lit, {{"UserPath", "UserPath"}, {"\"/users/{id}\"", "TypedPath"}}),
+      Spans{});
+  // Item 3 is at the call site, except the name and the user's rejection.
+  EXPECT_EQ(span_mismatches(out, 2, "TypedPath",
+                            {{"UserPath", "UserPath"}, {"MyRejection", "MyRejection"}}),
+            Spans{});
+}
+
+TEST(TypedPathExpand, TupleSpans) {
+  const Expanded out =
+      expand_derive("#[derive(TypedPath)] #[typed_path(\"/:a/x/:b\")] struct P(u8, u8);");
+  ASSERT_TRUE(out.ok);
+  const std::string lit = "\"/:a/x/:b\"";
+  EXPECT_EQ(span_mismatches(out, 0, lit, {{"P", "P"}}), Spans{});
+  // The indices are at the call site; `:` and `,` of the pattern at the literal.
+  EXPECT_EQ(
+      span_mismatches(
+          out, 1, lit,
+          {{"P", "P"}, {"0", "TypedPath"}, {"1", "TypedPath"}, {"\"/{a}/x/{b}\"", "TypedPath"}}),
+      Spans{});
+  EXPECT_EQ(span_mismatches(out, 2, "TypedPath", {{"P", "P"}}), Spans{});
+}
+
+TEST(TypedPathExpand, UnitSpans) {
+  for (const char* lit : {"\"/health\"", "\"/a{b}\""}) {
+    const Expanded out = expand_derive(std::string("#[derive(TypedPath)] #[typed_path(") + lit +
+                                       ", rejection(R))] struct Health;");
+    ASSERT_TRUE(out.ok) << lit;
+    EXPECT_EQ(span_mismatches(out, 0, lit, {{"Health", "Health"}}), Spans{}) << lit;
+    // The "{}" format string of a braced literal points at the literal too.
+    EXPECT_EQ(span_mismatches(out, 1, lit, {{"Health", "Health"}}), Spans{}) << lit;
+    EXPECT_EQ(span_mismatches(out, 2, "TypedPath", {{"Health", "Health"}, {"R", "R"}}), Spans{})
+        << lit;
+  }
+}
+
+TEST(TypedPathExpand, Errors) {
+  struct Case {
+    std::string source;  // after `#[derive(TypedPath)] `
+    std::string message;
+    std::string prefix;  // the error spans `text` where it follows `prefix`
+    std::string text;
+  } cases[] = {
+      // Generics come first, even before a missing attribute.
+      {"struct Item<T>(T);", "`#[derive(TypedPath)]` doesn't support generics", "", "<T>"},
+      {"#[typed_path(\"/:a\")] struct P<'a, const N: usize> { a: &'a u8 }",
+       "`#[derive(TypedPath)]` doesn't support generics", "", "<'a, const N: usize>"},
+      {"#[typed_path(\"/\")] struct P where u8: Copy {}",
+       "`#[derive(TypedPath)]` doesn't support generics", "derive(", "TypedPath"},
+      {"#[typed_path(\"/\")] struct P() where u8: Copy;",
+       "`#[derive(TypedPath)]` doesn't support generics", "derive(", "TypedPath"},
+      // Attribute grammar.
+      {"#[typed_path(\"/a\", foo)] struct P {}", "expected string literal or `rejection`", "",
+       "foo"},
+      {"#[typed_path(\"/a\",, rejection(R))] struct P {}", "expected string literal or `rejection`",
+       "\"/a\",", ","},
+      {"#[typed_path(1)] struct P {}", "expected string literal or `rejection`", "(", "1"},
+      {"#[typed_path(rejection(A), rejection(B))] struct P {}",
+       "`rejection` specified more than once", "(A), ", "rejection"},
+      {"#[typed_path(\"/a\")] #[typed_path(\"/b\")] struct P {}", "path specified more than once",
+       "", "\"/b\""},
+      {"#[typed_path(\"/a\", rejection(A))] #[typed_path(rejection(B))] struct P {}",
+       "`rejection` specified more than once", "#[typed_path(", "rejection"},
+      {"#[typed_path] struct P {}",
+       "expected attribute arguments in parentheses: #[typed_path(...)]", "#[", "typed_path"},
+      {"#[typed_path = \"/a\"] struct P {}", "expected parentheses: #[typed_path(...)]", "path ",
+       "="},
+      {"#[typed_path(\"/a\", rejection)] struct P {}",
+       "unexpected end of input, expected parentheses", "rejection", ")"},
+      {"#[typed_path(\"/a\", rejection = R)] struct P {}", "expected parentheses", "rejection ",
+       "="},
+      {"#[typed_path(\"/a\", rejection(A B))] struct P {}", "unexpected token, expected `)`", "A ",
+       "B"},
+      // The first bad attribute is the one reported, before any path check.
+      {"#[typed_path(\"\", foo)] #[typed_path(bar)] struct P;",
+       "expected string literal or `rejection`", "", "foo"},
+      // No path.
+      {"struct P {}", "Missing path: `#[typed_path(\"/foo/bar\")]`", "derive(", "TypedPath"},
+      {"#[typed_path(rejection(MyRejection))] struct P;",
+       "Missing path: `#[typed_path(\"/foo/bar\")]`", "derive(", "TypedPath"},
+      {"#[typed_path()] struct P(u8);", "Missing path: `#[typed_path(\"/foo/bar\")]`", "derive(",
+       "TypedPath"},
+      // The template, for every shape.
+      {"#[typed_path(\"\")] struct P {}", "paths must start with a `/`. Use \"/\" for root routes",
+       "", "\"\""},
+      {"#[typed_path(\"\")] struct P;", "paths must start with a `/`. Use \"/\" for root routes",
+       "", "\"\""},
+      {"#[typed_path(\"users\")] struct P {}", "paths must start with a `/`", "", "\"users\""},
+      {"#[typed_path(\"users\")] struct P(u8, u8);", "paths must start with a `/`", "",
+       "\"users\""},
+      {"#[typed_path(\"users\")] struct P;", "paths must start with a `/`", "", "\"users\""},
+      // Tuple counts.
+      {"#[typed_path(\"/users/:id\")] struct P(u32, u32);",
+       "Mismatch in number of captures and fields. Path has 1 capture but struct has 2 fields", "",
+       "(u32, u32)"},
+      {"#[typed_path(\"/\")] struct P(u32);",
+       "Mismatch in number of captures and fields. Path has 0 captures but struct has 1 field", "",
+       "(u32)"},
+      {"#[typed_path(\"/:a/*b\")] struct P();",
+       "Mismatch in number of captures and fields. Path has 2 captures but struct has 0 fields", "",
+       "()"},
+      // Unit structs.
+      {"#[typed_path(\"/users/:id\")] struct P;",
+       "Typed paths for unit structs cannot contain captures", "", "\"/users/:id\""},
+      {"#[typed_path(\"/files/*rest\", rejection(R))] struct P;",
+       "Typed paths for unit structs cannot contain captures", "", "\"/files/*rest\""},
+      {"#[typed_path(\"/users/:\")] struct P;",
+       "Typed paths for unit structs cannot contain captures", "", "\"/users/:\""},
+      // Capture names, checked right after the template, before the count.
+      {"#[typed_path(\"/users/:\")] struct P {}",
+       "empty capture name in path: `:` and `*` must be followed by a name", "", "\"/users/:\""},
+      {"#[typed_path(\"/users/:user-id\")] struct P(u8);",
+       "invalid capture name `user-id` in path: capture names must be identifiers", "",
+       "\"/users/:user-id\""},
+      {"#[typed_path(\"/:1x\")] struct P(u8, u8);",
+       "invalid capture name `1x` in path: capture names must be identifiers", "", "\"/:1x\""},
+      {"#[typed_path(\"/:r#self\")] struct P { s: u8 }",
+       "invalid capture name `r#self` in path: capture names must be identifiers", "",
+       "\"/:r#self\""},
+      {"#[typed_path(\"/:self\")] struct P { s: u8 }",
+       "invalid capture name `self` in path: capture names must be identifiers", "", "\"/:self\""},
+      {"#[typed_path(\"/:_\")] struct P(u8);",
+       "invalid capture name `_` in path: capture names must be identifiers", "", "\"/:_\""},
+  };
+  for (const Case& c : cases) {
+    const std::string source = "#[derive(TypedPath)] " + c.source;
+    const Expanded out = expand_derive(source);
+    EXPECT_FALSE(out.ok) << source;
+    ASSERT_EQ(out.errors.size(), 1u) << source << "\n" << out.code;
+    EXPECT_EQ(out.errors[0].message, c.message) << source;
+    EXPECT_EQ(out.errors[0].at, at(source, c.prefix, c.text)) << source;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::typed_path

@@ -1,0 +1,203 @@
+// Route path templates: segments, format strings, capture identifiers and
+// capture-name checks, on literals built directly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "typed_path/captures_from_path.hpp"
+#include "typed_path/check_capture_names.hpp"
+#include "typed_path/format_str_from_path.hpp"
+#include "typed_path/parse_path.hpp"
+#include "typed_path/simple_pluralize.hpp"
+
+namespace zelk::typed_path {
+namespace {
+
+constexpr Span kLitSpan = 77;
+
+LitStr literal(std::string value) {
+  LitStr lit;
+  lit.value = std::move(value);
+  lit.span = kLitSpan;
+  return lit;
+}
+
+std::vector<Segment> segments_of(const std::string& value) {
+  auto segments = parse_path(literal(value));
+  EXPECT_TRUE(segments.ok()) << value;
+  return segments.ok() ? *segments : std::vector<Segment>{};
+}
+
+// Fixed text as 'text', a capture as {name}.
+std::string show(const std::vector<Segment>& segments) {
+  std::string out;
+  for (const Segment& s : segments) {
+    if (!out.empty()) out += ' ';
+    out += s.is_capture() ? "{" + s.text + "}" : "'" + s.text + "'";
+  }
+  return out;
+}
+
+TEST(TypedPathTemplate, SplitsAtEverySlash) {
+  struct Case {
+    const char* path;
+    const char* segments;
+  } cases[] = {
+      {"/", "'' ''"},
+      {"//", "'' '' ''"},
+      {"/users/:id", "'' 'users' {id}"},
+      {"/assets/*path", "'' 'assets' {path}"},
+      {"/users/:id/files/*rest", "'' 'users' {id} 'files' {rest}"},
+      {"/a//b/", "'' 'a' '' 'b' ''"},
+      {"/users/", "'' 'users' ''"},
+      // Only the first character marks a capture.
+      {"/a:b/c*", "'' 'a:b' 'c*'"},
+      {"/:*x", "'' {*x}"},
+      {"/*:x", "'' {:x}"},
+      {"/::", "'' {:}"},
+      // Names are taken as written here; checking them comes later.
+      {"/users/:", "'' 'users' {}"},
+      {"/:r#type", "'' {r#type}"},
+      {"/:a/:a", "'' {a} {a}"},
+      {"/:user-id", "'' {user-id}"},
+      {"/a{b}/:id", "'' 'a{b}' {id}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(show(segments_of(c.path)), c.segments) << c.path;
+}
+
+TEST(TypedPathTemplate, CapturesCarryTheLiteralSpan) {
+  for (const Segment& s : segments_of("/:a/b/*c")) {
+    if (s.is_capture()) EXPECT_EQ(s.span, kLitSpan) << s.text;
+  }
+}
+
+TEST(TypedPathTemplate, RejectsPathsNotStartingWithSlash) {
+  struct Case {
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"", "paths must start with a `/`. Use \"/\" for root routes"},
+      {"users", "paths must start with a `/`"},
+      {":id", "paths must start with a `/`"},
+      {" /a", "paths must start with a `/`"},
+      {"\\/a", "paths must start with a `/`"},
+  };
+  for (const Case& c : cases) {
+    auto result = parse_path(literal(c.path));
+    ASSERT_FALSE(result.ok()) << c.path;
+    ASSERT_EQ(result.error().messages().size(), 1u);
+    const ErrorMessage& m = result.error().messages()[0];
+    EXPECT_EQ(m.message, c.message) << c.path;
+    EXPECT_EQ(m.start, kLitSpan);
+    EXPECT_EQ(m.end, kLitSpan);
+  }
+}
+
+TEST(TypedPathTemplate, FormatStringNamesCapturesAndPrintsFixedTextLiterally) {
+  struct Case {
+    const char* path;
+    const char* format;
+  } cases[] = {
+      {"/", "/"},
+      {"/a//b/", "/a//b/"},
+      {"/users/:id/files/*rest", "/users/{id}/files/{rest}"},
+      {"/a:b/c*", "/a:b/c*"},
+      {"/:a/x/:b", "/{a}/x/{b}"},
+      // Braces in fixed text are not placeholders.
+      {"/a{b}/:id", "/a{{b}}/{id}"},
+      {"/}{/{}", "/}}{{/{{}}"},
+      // Format strings take a keyword name without `r#`.
+      {"/:r#type", "/{type}"},
+      {"/:type", "/{type}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_str_from_path(segments_of(c.path)), c.format) << c.path;
+  }
+}
+
+TEST(TypedPathTemplate, CaptureIdentifiersInTemplateOrder) {
+  struct Case {
+    const char* path;
+    const char* idents;  // raw ones as r#name
+  } cases[] = {
+      {"/", ""},
+      {"/a:b/c*", ""},
+      {"/users/:id/teams/:team", "id team"},
+      {"/files/*path", "path"},
+      {"/:b/x/:a", "b a"},
+      {"/:a/:a", "a a"},
+      {"/:r#type", "r#type"},
+      {"/:r#foo", "r#foo"},
+      // A bare keyword can only be bound raw.
+      {"/:type/:match", "r#type r#match"},
+      {"/:_x/:x1", "_x x1"},
+  };
+  for (const Case& c : cases) {
+    std::string idents;
+    for (const Ident& id : captures_from_path(segments_of(c.path))) {
+      if (!idents.empty()) idents += ' ';
+      idents += (id.raw ? "r#" : "") + id.name;
+      EXPECT_EQ(id.span, kLitSpan) << c.path;
+    }
+    EXPECT_EQ(idents, c.idents) << c.path;
+  }
+}
+
+TEST(TypedPathTemplate, AcceptsCaptureNamesThatAreIdentifiers) {
+  for (const char* path : {"/", "/users/:id", "/*rest", "/:_x/:x1", "/:r#type", "/:type", "/:r#foo",
+                           "/:caf\xc3\xa9", "/a:b/c*", "/:a/:a"}) {
+    EXPECT_TRUE(check_capture_names(segments_of(path)).ok()) << path;
+  }
+}
+
+TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
+  const std::string empty = "empty capture name in path: `:` and `*` must be followed by a name";
+  auto invalid = [](const std::string& name) {
+    return "invalid capture name `" + name + "` in path: capture names must be identifiers";
+  };
+  struct Case {
+    const char* path;
+    std::string message;
+  } cases[] = {
+      {"/users/:", empty},
+      {"/files/*", empty},
+      {"/:ok/:", empty},
+      {"/users/:user-id", invalid("user-id")},
+      {"/:1x", invalid("1x")},
+      {"/:*x", invalid("*x")},
+      {"/:a.b", invalid("a.b")},
+      {"/:_", invalid("_")},
+      {"/:self", invalid("self")},
+      {"/:Self", invalid("Self")},
+      {"/:crate", invalid("crate")},
+      {"/:super", invalid("super")},
+      {"/:r#self", invalid("r#self")},
+      {"/:r#_", invalid("r#_")},
+      {"/:r#", invalid("r#")},
+      {"/:r#1", invalid("r#1")},
+      {"/:r#r#x", invalid("r#r#x")},
+      // The first bad capture is reported.
+      {"/:a-b/:", invalid("a-b")},
+  };
+  for (const Case& c : cases) {
+    Status status = check_capture_names(segments_of(c.path));
+    ASSERT_FALSE(status.ok()) << c.path;
+    ASSERT_EQ(status.error().messages().size(), 1u);
+    const ErrorMessage& m = status.error().messages()[0];
+    EXPECT_EQ(m.message, c.message) << c.path;
+    EXPECT_EQ(m.start, kLitSpan);
+    EXPECT_EQ(m.end, kLitSpan);
+  }
+}
+
+TEST(TypedPathTemplate, SimplePluralize) {
+  EXPECT_EQ(simple_pluralize(1, "capture"), "1 capture");
+  EXPECT_EQ(simple_pluralize(1, "field"), "1 field");
+  EXPECT_EQ(simple_pluralize(0, "capture"), "0 captures");
+  EXPECT_EQ(simple_pluralize(2, "field"), "2 fields");
+  EXPECT_EQ(simple_pluralize(11, "field"), "11 fields");
+}
+
+}  // namespace
+}  // namespace zelk::typed_path
