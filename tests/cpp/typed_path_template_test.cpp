@@ -68,7 +68,9 @@ TEST(TypedPathTemplate, SplitsAtEverySlash) {
 
 TEST(TypedPathTemplate, CapturesCarryTheLiteralSpan) {
   for (const Segment& s : segments_of("/:a/b/*c")) {
-    if (s.is_capture()) EXPECT_EQ(s.span, kLitSpan) << s.text;
+    if (s.is_capture()) {
+      EXPECT_EQ(s.span, kLitSpan) << s.text;
+    }
   }
 }
 
