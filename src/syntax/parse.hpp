@@ -10,8 +10,10 @@
 namespace zelk {
 
 Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in);
+// `#![...]` attributes, as at the start of a file or a module body.
+Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in);
 Result<TokenRange> parse_visibility(ParseStream& in);
-Result<Generics> parse_generics(ParseStream& in);       // `<...>` if present
+Result<Generics> parse_generics(ParseStream& in);  // `<...>` if present
 Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in);
 Result<Type> parse_type(ParseStream& in);
 // A path in type syntax: optional `::`, segments with generic arguments

@@ -1,0 +1,160 @@
+// Attributes, visibility and mod-style paths.
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "syntax/parse_detail.hpp"
+
+namespace zelk {
+namespace {
+
+bool peek_attribute(const ParseStream& in, AttrStyle style) {
+  if (!in.peek_punct("#")) return false;
+  std::uint32_t n = 1;
+  if (style == AttrStyle::Inner) {
+    const Token* bang = in.peek_token(1);
+    if (!bang || !detail::is_punct(in.buf(), *bang, '!')) return false;
+    n = 2;
+  }
+  const Token* g = in.peek_token(n);
+  return g && g->kind == TokenKind::Group && g->delim == Delimiter::Bracket;
+}
+
+// The meta inside `#[...]`: a path, then nothing, a delimited group, or `= value`.
+Status parse_meta(ParseStream& content, Attribute& attr) {
+  // `#[$meta]` from a macro arrives as one invisible group.
+  if (content.peek_group(Delimiter::None) && content.peek_index(1) == content.end_position()) {
+    ZELK_TRY_ASSIGN(ParseStream inner, content.parse_group(Delimiter::None));
+    return parse_meta(inner, attr);
+  }
+  ZELK_TRY_ASSIGN(attr.path, parse_mod_style_path(content));
+  if (content.is_empty()) {
+    attr.meta = MetaKind::Path;
+    return {};
+  }
+  const Token* t = content.peek_token();
+  if (t->kind == TokenKind::Group && t->delim != Delimiter::None) {
+    attr.meta = MetaKind::List;
+    attr.group = content.position();
+    content.advance();
+    return content.expect_empty();
+  }
+  if (detail::peek_single_eq(content)) {
+    attr.meta = MetaKind::NameValue;
+    attr.eq = content.position();
+    content.advance();
+    if (content.is_empty()) return content.error("expected expression");
+    content.skip_to_end();
+    return {};
+  }
+  return content.error("expected `=`");
+}
+
+Result<Attribute> parse_attribute(ParseStream& in, AttrStyle style) {
+  const std::uint32_t begin = in.position();
+  Attribute attr;
+  attr.style = style;
+  in.advance();                                 // `#`
+  if (style == AttrStyle::Inner) in.advance();  // `!`
+  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Bracket));
+  ZELK_TRY(parse_meta(content, attr));
+  attr.range = in.range_from(begin);
+  return attr;
+}
+
+Result<std::vector<Attribute>> parse_attributes(ParseStream& in, AttrStyle style) {
+  std::vector<Attribute> attrs;
+  while (peek_attribute(in, style)) {
+    ZELK_TRY_ASSIGN(Attribute attr, parse_attribute(in, style));
+    attrs.push_back(std::move(attr));
+  }
+  return attrs;
+}
+
+// `crate`, `self` or `super` alone, or `in path`: the contents of `pub(...)`.
+bool is_restriction(const ParseStream& content) {
+  if (content.peek_ident("in")) return true;
+  const bool keyword =
+      content.peek_ident("crate") || content.peek_ident("self") || content.peek_ident("super");
+  return keyword && content.peek_index(1) == content.end_position();
+}
+
+}  // namespace
+
+Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in) {
+  return parse_attributes(in, AttrStyle::Outer);
+}
+
+Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in) {
+  return parse_attributes(in, AttrStyle::Inner);
+}
+
+Result<TokenRange> parse_visibility(ParseStream& in) {
+  const std::uint32_t begin = in.position();
+  if (in.peek_ident("pub")) {
+    in.advance();
+    if (in.peek_group(Delimiter::Parenthesis)) {
+      ParseStream look = in;
+      ZELK_TRY_ASSIGN(ParseStream content, look.parse_group(Delimiter::Parenthesis));
+      if (is_restriction(content)) {
+        if (content.peek_ident("in")) {
+          content.advance();
+          ZELK_TRY(parse_mod_style_path(content));
+          ZELK_TRY(content.expect_empty());
+        }
+        in = look;
+      }
+    }
+    return in.range_from(begin);
+  }
+  // `crate` alone; `crate::x` starts a type.
+  if (in.peek_ident("crate")) {
+    ParseStream after = in;
+    after.advance();
+    if (!after.peek_punct("::")) in.advance();
+    return in.range_from(begin);
+  }
+  // `$vis` from a macro: an invisible group, empty for inherited visibility.
+  if (in.peek_group(Delimiter::None)) {
+    ParseStream look = in;
+    ZELK_TRY_ASSIGN(ParseStream content, look.parse_group(Delimiter::None));
+    if (content.is_empty()) {
+      in = look;
+      return in.range_from(begin);
+    }
+    if (content.peek_ident("pub") || content.peek_ident("crate")) {
+      ParseStream copy = content;
+      ZELK_TRY(parse_visibility(copy));
+      if (copy.is_empty()) {
+        in = look;
+        return in.range_from(begin);
+      }
+    }
+  }
+  return in.range_from(begin);
+}
+
+Result<Path> parse_mod_style_path(ParseStream& in) {
+  const std::uint32_t begin = in.position();
+  Path path;
+  if (in.peek_punct("::")) {
+    in.advance();
+    in.advance();
+    path.leading_colon = true;
+  }
+  for (;;) {
+    const std::uint32_t seg_begin = in.position();
+    PathSegment seg;
+    ZELK_TRY_ASSIGN(seg.ident, in.parse_ident());
+    seg.range = in.range_from(seg_begin);
+    path.segments.push_back(std::move(seg));
+    if (!in.peek_punct("::")) break;
+    const Token* after = in.peek_token(2);
+    if (!after || after->kind != TokenKind::Ident) break;
+    in.advance();
+    in.advance();
+  }
+  path.range = in.range_from(begin);
+  return path;
+}
+
+}  // namespace zelk

@@ -1,0 +1,346 @@
+// Items: structs, enums and unions in full; every other kind as an opaque
+// run of tokens that ends where the language ends that item.
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "syntax/parse_detail.hpp"
+
+namespace zelk {
+namespace {
+
+// Skips an expression: every tree up to the next top-level `,` or the end.
+void skip_expression(ParseStream& in) {
+  while (!in.is_empty() && !in.peek_punct(",")) in.advance();
+}
+
+Status expect_colon(ParseStream& in) {
+  if (!detail::peek_single_colon(in)) return in.error("expected `:`");
+  in.advance();
+  return {};
+}
+
+Result<Fields> parse_named_fields(ParseStream& in, int depth) {
+  Fields fields;
+  fields.kind = FieldsKind::Named;
+  const std::uint32_t group = in.position();
+  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Brace));
+  fields.range = in.range_from(group);
+  while (!content.is_empty()) {
+    const std::uint32_t begin = content.position();
+    Field field;
+    ZELK_TRY_ASSIGN(field.attrs, parse_outer_attributes(content));
+    ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
+    if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
+    ZELK_TRY_ASSIGN(Ident name, content.parse_ident());
+    field.ident = std::move(name);
+    ZELK_TRY(expect_colon(content));
+    ZELK_TRY_ASSIGN(field.ty, detail::parse_type(content, depth + 1, true));
+    field.range = content.range_from(begin);
+    // A default value: `field: T = expr`.
+    if (detail::peek_single_eq(content)) {
+      content.advance();
+      if (content.is_empty() || content.peek_punct(","))
+        return content.error("expected expression");
+      skip_expression(content);
+    }
+    fields.fields.push_back(std::move(field));
+    if (content.is_empty()) break;
+    ZELK_TRY(content.expect_punct(","));
+  }
+  return fields;
+}
+
+Result<Fields> parse_unnamed_fields(ParseStream& in, int depth) {
+  Fields fields;
+  fields.kind = FieldsKind::Unnamed;
+  const std::uint32_t group = in.position();
+  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
+  fields.range = in.range_from(group);
+  while (!content.is_empty()) {
+    const std::uint32_t begin = content.position();
+    Field field;
+    ZELK_TRY_ASSIGN(field.attrs, parse_outer_attributes(content));
+    ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
+    ZELK_TRY_ASSIGN(field.ty, detail::parse_type(content, depth + 1, true));
+    field.range = content.range_from(begin);
+    fields.fields.push_back(std::move(field));
+    if (content.is_empty()) break;
+    ZELK_TRY(content.expect_punct(","));
+  }
+  return fields;
+}
+
+Fields unit_fields(const ParseStream& in) {
+  Fields fields;
+  fields.kind = FieldsKind::Unit;
+  fields.range = in.range_from(in.position());
+  return fields;
+}
+
+Status parse_struct_rest(ParseStream& in, Item& item) {
+  const int depth = in.depth();
+  ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
+  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
+  if (in.peek_ident("where")) {
+    ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+    if (in.peek_group(Delimiter::Brace)) {
+      ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, depth));
+      return {};
+    }
+    if (in.peek_punct(";")) {
+      item.fields = unit_fields(in);
+      in.advance();
+      return {};
+    }
+    return in.error("expected curly braces or `;`");
+  }
+  if (in.peek_group(Delimiter::Parenthesis)) {
+    ZELK_TRY_ASSIGN(item.fields, parse_unnamed_fields(in, depth));
+    ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+    return in.expect_punct(";");
+  }
+  if (in.peek_group(Delimiter::Brace)) {
+    ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, depth));
+    return {};
+  }
+  if (in.peek_punct(";")) {
+    item.fields = unit_fields(in);
+    in.advance();
+    return {};
+  }
+  return in.error("expected one of: `where`, parentheses, curly braces, `;`");
+}
+
+Status parse_union_rest(ParseStream& in, Item& item) {
+  ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
+  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
+  ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+  ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, in.depth()));
+  return {};
+}
+
+Result<Variant> parse_variant(ParseStream& in, int depth) {
+  const std::uint32_t begin = in.position();
+  Variant variant;
+  ZELK_TRY_ASSIGN(variant.attrs, parse_outer_attributes(in));
+  ZELK_TRY(parse_visibility(in));
+  ZELK_TRY_ASSIGN(variant.ident, in.parse_ident());
+  if (in.peek_group(Delimiter::Brace)) {
+    ZELK_TRY_ASSIGN(variant.fields, parse_named_fields(in, depth));
+  } else if (in.peek_group(Delimiter::Parenthesis)) {
+    ZELK_TRY_ASSIGN(variant.fields, parse_unnamed_fields(in, depth));
+  } else {
+    variant.fields = unit_fields(in);
+  }
+  if (detail::peek_single_eq(in)) {
+    in.advance();
+    const std::uint32_t expr = in.position();
+    skip_expression(in);
+    if (in.position() == expr) return in.error("expected expression");
+    variant.discriminant = in.range_from(expr);
+  }
+  variant.range = in.range_from(begin);
+  return variant;
+}
+
+Status parse_enum_rest(ParseStream& in, Item& item) {
+  const int depth = in.depth();
+  ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
+  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
+  ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Brace));
+  while (!content.is_empty()) {
+    ZELK_TRY_ASSIGN(Variant variant, parse_variant(content, depth));
+    item.variants.push_back(std::move(variant));
+    if (content.is_empty()) break;
+    ZELK_TRY(content.expect_punct(","));
+  }
+  return {};
+}
+
+bool peek_union(const ParseStream& in) {
+  return in.peek_ident("union") && in.peek_any_ident(1);
+}
+
+// The kind of an item that is not a struct, enum or union, from its leading
+// keywords; `in` is positioned after attributes and visibility.
+ItemKind classify(const ParseStream& in) {
+  ParseStream s = in;
+  for (;;) {
+    if (s.peek_ident("extern")) {
+      if (s.peek_ident("crate", 1)) return ItemKind::ExternCrate;
+      s.advance();
+      if (s.peek_literal()) s.advance();
+      if (s.peek_group(Delimiter::Brace)) return ItemKind::ForeignMod;
+      continue;
+    }
+    const bool qualifier =
+        s.peek_ident("unsafe") || s.peek_ident("async") || s.peek_ident("safe") ||
+        s.peek_ident("default") || s.peek_ident("auto") ||
+        (s.peek_ident("const") && (s.peek_ident("fn", 1) || s.peek_ident("unsafe", 1) ||
+                                   s.peek_ident("async", 1) || s.peek_ident("extern", 1)));
+    if (qualifier && s.peek_any_ident(1)) {
+      s.advance();
+      continue;
+    }
+    break;
+  }
+  if (s.peek_ident("fn")) return ItemKind::Fn;
+  if (s.peek_ident("impl")) return ItemKind::Impl;
+  if (s.peek_ident("trait")) return ItemKind::Trait;
+  if (s.peek_ident("mod")) return ItemKind::Mod;
+  if (s.peek_ident("type")) return ItemKind::TypeAlias;
+  if (s.peek_ident("const")) return ItemKind::Const;
+  if (s.peek_ident("static")) return ItemKind::Static;
+  if (s.peek_ident("use")) return ItemKind::Use;
+  if (s.peek_ident("macro") && s.peek_any_ident(1)) return ItemKind::Macro;
+  if (s.peek_any_ident() || s.peek_punct("::")) {
+    // `path! ...`
+    while (s.peek_punct("::") || s.peek_any_ident()) s.advance();
+    if (s.peek_punct("!") && !s.peek_punct("!=")) return ItemKind::Macro;
+  }
+  return ItemKind::Other;
+}
+
+// Through the first top-level `;`, or the first brace group outside `<...>`
+// (so `impl Foo<{ N }> { ... }` ends at its body).
+Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
+  int angle = 0;
+  while (!in.is_empty()) {
+    const Token* t = in.peek_token();
+    if (t->kind == TokenKind::Group) {
+      const bool body = t->delim == Delimiter::Brace && angle == 0;
+      in.advance();
+      if (body) {
+        if (body_seen) *body_seen = true;
+        return {};
+      }
+      continue;
+    }
+    if (t->kind == TokenKind::Punct) {
+      if (in.peek_punct(";") && angle == 0) {
+        in.advance();
+        return {};
+      }
+      if (in.peek_punct("->")) {
+        in.advance();
+        in.advance();
+        continue;
+      }
+      if (in.peek_punct("<")) ++angle;
+      if (in.peek_punct(">") && angle > 0) --angle;
+    }
+    in.advance();
+  }
+  return in.error("expected `;` or curly braces");
+}
+
+Status skip_to_semi(ParseStream& in) {
+  while (!in.is_empty()) {
+    if (in.peek_punct(";")) {
+      in.advance();
+      return {};
+    }
+    in.advance();
+  }
+  return in.error("expected `;`");
+}
+
+// `path! (...);`, `path! { ... }`, `macro_rules! name { ... }`, `macro m(...) { ... }`.
+Status skip_macro(ParseStream& in) {
+  if (in.peek_ident("macro")) return skip_to_body_or_semi(in);
+  while (!in.is_empty() && !in.peek_punct("!")) in.advance();
+  ZELK_TRY(in.expect_punct("!"));
+  if (in.peek_any_ident()) in.advance();
+  const Token* g = in.peek_token();
+  if (!g || g->kind != TokenKind::Group) return in.error("expected delimited macro arguments");
+  const bool braced = g->delim == Delimiter::Brace;
+  in.advance();
+  if (!braced || in.peek_punct(";")) return in.expect_punct(";");
+  return {};
+}
+
+Status skip_opaque(ParseStream& in, ItemKind& kind) {
+  switch (kind) {
+    case ItemKind::Const:
+    case ItemKind::Static:
+    case ItemKind::Use:
+    case ItemKind::ExternCrate:
+    case ItemKind::TypeAlias:
+      return skip_to_semi(in);
+    case ItemKind::Macro:
+      return skip_macro(in);
+    default:
+      break;
+  }
+  if (in.peek_punct(";")) {  // a stray `;` is an empty item
+    in.advance();
+    return {};
+  }
+  if (kind == ItemKind::Other && !in.peek_any_ident()) return in.error("expected item");
+  bool body = false;
+  ZELK_TRY(skip_to_body_or_semi(in, &body));
+  // `trait A = B;` is an alias; a trait has a body.
+  if (kind == ItemKind::Trait && !body) kind = ItemKind::TraitAlias;
+  return {};
+}
+
+enum class Want { Any, Struct };
+
+Result<Item> parse_item_as(ParseStream& in, Want want) {
+  const std::uint32_t begin = in.position();
+  Item item;
+  ZELK_TRY_ASSIGN(item.attrs, parse_outer_attributes(in));
+  ZELK_TRY_ASSIGN(item.vis, parse_visibility(in));
+  if (in.peek_ident("struct")) {
+    item.kind = ItemKind::Struct;
+    item.keyword = in.position();
+    in.advance();
+    ZELK_TRY(parse_struct_rest(in, item));
+  } else if (want == Want::Struct) {
+    return in.error("expected `struct`");
+  } else if (in.peek_ident("enum")) {
+    item.kind = ItemKind::Enum;
+    item.keyword = in.position();
+    in.advance();
+    ZELK_TRY(parse_enum_rest(in, item));
+  } else if (peek_union(in)) {
+    item.kind = ItemKind::Union;
+    item.keyword = in.position();
+    in.advance();
+    ZELK_TRY(parse_union_rest(in, item));
+  } else {
+    item.kind = classify(in);
+    ZELK_TRY(skip_opaque(in, item.kind));
+  }
+  item.range = in.range_from(begin);
+  return item;
+}
+
+}  // namespace
+
+Result<Item> parse_item(ParseStream& in) {
+  return parse_item_as(in, Want::Any);
+}
+
+Result<Item> parse_struct_item(ParseStream& in) {
+  return parse_item_as(in, Want::Struct);
+}
+
+Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
+  const std::uint32_t end = tokens->size();
+  ParseStream in(std::move(tokens), 0, end, call_site);
+  ZELK_TRY_ASSIGN(Item item, parse_item(in));
+  ZELK_TRY(in.expect_empty());
+  return item;
+}
+
+Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
+  const std::uint32_t end = tokens->size();
+  ParseStream in(std::move(tokens), 0, end, call_site);
+  ZELK_TRY_ASSIGN(Item item, parse_struct_item(in));
+  ZELK_TRY(in.expect_empty());
+  return item;
+}
+
+}  // namespace zelk
