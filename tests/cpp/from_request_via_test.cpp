@@ -1,0 +1,269 @@
+// Structs and enums extracted at once through the extractor named by the
+// container's `via(...)`.
+#include <string>
+
+#include "from_request_test_support.hpp"
+
+namespace zelk::from_request_test {
+namespace {
+
+const std::string kAttrs = "#[::zelk::async_trait] #[automatically_derived] ";
+const std::string kBoundS = "S: ::std::marker::Send + ::std::marker::Sync,";
+const std::string kRequestParams =
+    "(req: ::zelk::http::Request<::zelk::body::Body>, state: &S,) -> "
+    "::std::result::Result<Self, Self::Rejection>";
+const std::string kPartsParams =
+    "(parts: &mut ::zelk::http::request::Parts, state: &S,) -> "
+    "::std::result::Result<Self, Self::Rejection>";
+const std::string kIntoResponse = "::zelk::response::IntoResponse::into_response";
+
+TEST(FromRequestVia, GenericTupleStructAsksTheViaExtractorForItsField) {
+  auto e = expand_derive("#[derive(FromRequest)] #[from_request(via(Json))] struct Payload<T>(T);");
+  EXPECT_TRUE(output_is(
+      e, kAttrs +
+             "impl<S, T> ::zelk::extract::FromRequest<S> for Payload<T> where Json<T>: "
+             "::zelk::extract::FromRequest<S>, " +
+             kBoundS + " { type Rejection = ::zelk::response::Response; async fn from_request" +
+             kRequestParams +
+             " { ::zelk::extract::FromRequest::from_request(req, state).await"
+             ".map(|Json(value)| Payload(value)).map_err(" +
+             kIntoResponse + ") } }"));
+
+  // The implementation's own parameter is always an unbounded `T`.
+  for (const char* params : {"<U>(U)", "<T: Clone>(T)", "<T = String>(T)"}) {
+    const std::string src =
+        std::string("#[derive(FromRequest)] #[from_request(via(Json))] struct Payload") + params +
+        ";";
+    auto e2 = expand_derive(src);
+    EXPECT_TRUE(output_is(e2, e.code)) << src;
+  }
+}
+
+TEST(FromRequestVia, StructWithCustomRejectionGetsAFromBound) {
+  auto e = expand_derive(
+      "#[derive(FromRequestParts)] #[from_request(via(Extension), rejection(MyRejection))]\n"
+      "struct Payload { a: A, b: B }");
+  EXPECT_TRUE(output_is(
+      e, kAttrs +
+             "impl<S> ::zelk::extract::FromRequestParts<S> for Payload where Extension<Self>: "
+             "::zelk::extract::FromRequestParts<S>, MyRejection: "
+             "::std::convert::From<<Extension<Self> as "
+             "::zelk::extract::FromRequestParts<S>>::Rejection>, " +
+             kBoundS + " { type Rejection = MyRejection; async fn from_request_parts" +
+             kPartsParams +
+             " { ::zelk::extract::FromRequestParts::from_request_parts(parts, state).await"
+             ".map(|Extension(value)| value).map_err(::std::convert::From::from) } }"));
+
+  // The bound names `T` for a generic struct, and the same trait generics.
+  e = expand_derive(
+      "#[derive(FromRequest)] #[from_request(via(Json), rejection(R), state(AppState))]\n"
+      "struct Payload<T>(T);");
+  EXPECT_TRUE(output_is(
+      e, kAttrs + "impl<T> ::zelk::extract::FromRequest<AppState> for Payload<T> where Json<T>: "
+                  "::zelk::extract::FromRequest<AppState>, R: ::std::convert::From<<Json<T> as "
+                  "::zelk::extract::FromRequest<AppState>>::Rejection>, { type Rejection = R; "
+                  "async fn from_request(req: ::zelk::http::Request<::zelk::body::Body>, state: "
+                  "&AppState,) -> ::std::result::Result<Self, Self::Rejection> { "
+                  "::zelk::extract::FromRequest::from_request(req, state).await"
+                  ".map(|Json(value)| Payload(value)).map_err(::std::convert::From::from) } }"));
+}
+
+TEST(FromRequestVia, ViaStateOnTheStateStructItself) {
+  const std::string body =
+      "type Rejection = ::zelk::response::Response; async fn from_request(req: "
+      "::zelk::http::Request<::zelk::body::Body>, state: &AppState,) -> "
+      "::std::result::Result<Self, Self::Rejection> { ::zelk::extract::FromRequest::from_request("
+      "req, state).await.map(|State(value)| value).map_err(" +
+      kIntoResponse + ") }";
+  auto e = expand_derive(
+      "#[derive(Clone, FromRequest)] #[from_request(via(State))] struct AppState { n: u8 }");
+  EXPECT_TRUE(
+      output_is(e, kAttrs +
+                       "impl<M> ::zelk::extract::FromRequest<AppState, M> for AppState where "
+                       "State<Self>: ::zelk::extract::FromRequest<AppState, M>, { " +
+                       body + " }"));
+
+  // No marker under FromRequestParts.
+  e = expand_derive(
+      "#[derive(FromRequestParts)] #[from_request(via(zelk::extract::State))] struct AppState;");
+  EXPECT_TRUE(output_is(
+      e, kAttrs +
+             "impl<> ::zelk::extract::FromRequestParts<AppState> for AppState where "
+             "zelk::extract::State<Self>: ::zelk::extract::FromRequestParts<AppState>, { "
+             "type Rejection = ::zelk::response::Response; async fn from_request_parts(parts: "
+             "&mut ::zelk::http::request::Parts, state: &AppState,) -> "
+             "::std::result::Result<Self, Self::Rejection> { "
+             "::zelk::extract::FromRequestParts::from_request_parts(parts, state).await"
+             ".map(|zelk::extract::State(value)| value).map_err(" +
+             kIntoResponse + ") } }"));
+
+  // The marker comes first among the parameters and last among the trait
+  // arguments, around a generic state.
+  e = expand_derive("#[derive(FromRequest)] #[from_request(via(State), state(S2))] struct Inner;");
+  EXPECT_TRUE(header_is(e, kAttrs + "impl<M> ::zelk::extract::FromRequest<S2, M> for Inner where "
+                                    "State<Self>: ::zelk::extract::FromRequest<S2, M>,"));
+}
+
+TEST(FromRequestVia, UnitAndNamedStructsAreTheViaExtractorsValue) {
+  for (const char* shape : {"struct P;", "struct P { a: A }", "struct P(A, B);", "struct P<T>;"}) {
+    const std::string src =
+        std::string("#[derive(FromRequestParts)] #[from_request(via(Extension))] ") + shape;
+    auto e = expand_derive(src);
+    EXPECT_TRUE(output_is(
+        e, kAttrs +
+               "impl<S> ::zelk::extract::FromRequestParts<S> for P where Extension<Self>: "
+               "::zelk::extract::FromRequestParts<S>, " +
+               kBoundS +
+               " { type Rejection = ::zelk::response::Response; async fn "
+               "from_request_parts" +
+               kPartsParams +
+               " { ::zelk::extract::FromRequestParts::from_request_parts(parts, state).await"
+               ".map(|Extension(value)| value).map_err(" +
+               kIntoResponse + ") } }"))
+        << src;
+  }
+}
+
+TEST(FromRequestVia, StructTemplateTokensCarryTheViaPathSpan) {
+  auto e = expand_derive(
+      "#[derive(FromRequest)] #[from_request(via(Json), rejection(MyRejection))] struct "
+      "Payload<T>(T);");
+  ASSERT_TRUE(e.ok) << e.code;
+  EXPECT_EQ(spans_of(e, "async_trait"), (std::vector<std::string>{"Json"}));
+  EXPECT_EQ(spans_of(e, "from_request"), (std::vector<std::string>{"Json", "Json"}));
+  EXPECT_EQ(spans_of(e, "req"), (std::vector<std::string>{"Json", "Json"}));
+  // `FromRequest` of the header, the first bound and the method path on the
+  // via path; the one inside the rejection bound at the call site.
+  EXPECT_EQ(spans_of(e, "FromRequest"),
+            (std::vector<std::string>{"Json", "Json", "FromRequest", "Json"}));
+  EXPECT_EQ(spans_of(e, "Self"), (std::vector<std::string>{"Json", "Json"}));
+  // `T` of the lists, of `<T>` and of the via arguments, and the wrapped
+  // value, are the writer's own small pieces: call site.
+  EXPECT_EQ(spans_of(e, "T"),
+            (std::vector<std::string>{"FromRequest", "FromRequest", "FromRequest", "FromRequest"}));
+  EXPECT_EQ(spans_of(e, "value"), (std::vector<std::string>{"Json", "FromRequest"}));
+  EXPECT_EQ(spans_of(e, "From"), (std::vector<std::string>{"FromRequest", "FromRequest"}));
+  EXPECT_EQ(spans_of(e, "Payload"), (std::vector<std::string>{"Payload", "Payload"}));
+  EXPECT_EQ(spans_of(e, "MyRejection"), (std::vector<std::string>{"MyRejection", "MyRejection"}));
+  EXPECT_EQ(spans_of(e, "S"), std::vector<std::string>(6, "FromRequest"));
+}
+
+TEST(FromRequestVia, FieldViaUnderContainerVia) {
+  struct Case {
+    std::string source;
+    std::string message;
+    std::string needle;
+    int nth;
+  };
+  const std::string both =
+      "`#[from_request(via(...))]` on a field cannot be used together with "
+      "`#[from_request(...)]` on the container";
+  const Case cases[] = {
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nstruct P { a: A, "
+       "#[from_request(via(X))] "
+       "b: B, #[from_request(via(Y))] c: C }",
+       both, "via", 1},
+      {"#[derive(FromRequestParts)] #[from_request(via(Json))] struct P<T>(#[from_request(via(X))] "
+       "T);",
+       both, "via", 1},
+      // A malformed field attribute is reported as it is.
+      {"#[derive(FromRequest)] #[from_request(via(Json))] struct P { #[from_request(foo)] a: A }",
+       "expected `via`", "foo", 0},
+  };
+  for (const Case& c : cases) {
+    auto e = expand_derive(c.source);
+    EXPECT_TRUE(fails_with(e, c.message, at(c.source, c.needle, c.nth))) << c.source;
+  }
+}
+
+TEST(FromRequestVia, EnumIsTheViaExtractorsValue) {
+  auto e = expand_derive(
+      "#[derive(FromRequest)] #[from_request(via(Json))]\nenum Payload { A, B(u8), C { c: u8 } }");
+  EXPECT_TRUE(
+      output_is(e, kAttrs + "impl<S> ::zelk::extract::FromRequest<S> for Payload where " + kBoundS +
+                       " { type Rejection = ::zelk::response::Response; async fn from_request" +
+                       kRequestParams +
+                       " { ::zelk::extract::FromRequest::from_request(req, state).await"
+                       ".map(|Json(inner)| inner).map_err(" +
+                       kIntoResponse + ") } }"));
+
+  e = expand_derive(
+      "#[derive(FromRequestParts)] #[from_request(via(Json), rejection(MyRejection))] enum "
+      "Payload {}");
+  EXPECT_TRUE(output_is(
+      e, kAttrs + "impl<S> ::zelk::extract::FromRequestParts<S> for Payload where " + kBoundS +
+             " { type Rejection = MyRejection; async fn from_request_parts" + kPartsParams +
+             " { ::zelk::extract::FromRequestParts::from_request_parts(parts, state).await"
+             ".map(|Json(inner)| inner).map_err(::std::convert::From::from) } }"));
+}
+
+TEST(FromRequestVia, EnumWithKnownStateHasAnEmptyWhereClause) {
+  const std::string custom =
+      "impl<> ::zelk::extract::FromRequest<AppState> for AppState where { type Rejection = "
+      "::zelk::response::Response; async fn from_request(req: "
+      "::zelk::http::Request<::zelk::body::Body>, state: &AppState,) -> "
+      "::std::result::Result<Self, Self::Rejection> { ::zelk::extract::FromRequest::from_request("
+      "req, state).await.map(|State(inner)| inner).map_err(" +
+      kIntoResponse + ") } }";
+  // Named explicitly, or the enum itself under a via path ending in `State`
+  // (no marker type for an enum).
+  auto e = expand_derive(
+      "#[derive(FromRequest)] #[from_request(via(State), state(AppState))] enum AppState { A }");
+  EXPECT_TRUE(output_is(e, kAttrs + custom));
+  e = expand_derive("#[derive(FromRequest)] #[from_request(via(State))] enum AppState { A }");
+  EXPECT_TRUE(output_is(e, kAttrs + custom));
+}
+
+TEST(FromRequestVia, ViaOnVariantsOrTheirFields) {
+  struct Case {
+    std::string source;
+    std::string message;
+    std::string needle;
+    int nth;
+  };
+  const std::string on = "`#[from_request(via(...))]` cannot be used on variants";
+  const std::string inside = "`#[from_request(via(...))]` cannot be used inside variants";
+  const Case cases[] = {
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nenum E { A, #[from_request(via(X))] B "
+       "}",
+       on, "via", 1},
+      // The variant's own attribute is reported before its fields'.
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nenum E { #[from_request(via(X))] A("
+       "#[from_request(via(Y))] u8) }",
+       on, "via", 1},
+      // An earlier variant's fields come before a later variant.
+      {"#[derive(FromRequestParts)] #[from_request(via(Json))]\nenum E { A { "
+       "#[from_request(via(Y))] a: u8 }, #[from_request(via(X))] B }",
+       inside, "via", 1},
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nenum E { A(u8, #[from_request(via(Y))] "
+       "u8) }",
+       inside, "via", 1},
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nenum E { #[from_request(rejection(R))] "
+       "A }",
+       "expected `via`", "rejection", 0},
+      {"#[derive(FromRequest)] #[from_request(via(Json))]\nenum E { A(#[from_request(via(X), "
+       "via(Y))] u8) }",
+       "`via` specified more than once", "via", 2},
+  };
+  for (const Case& c : cases) {
+    auto e = expand_derive(c.source);
+    EXPECT_TRUE(fails_with(e, c.message, at(c.source, c.needle, c.nth))) << c.source;
+  }
+}
+
+TEST(FromRequestVia, EnumTemplateTokensCarryTheViaPathSpan) {
+  auto e =
+      expand_derive("#[derive(FromRequestParts)] #[from_request(via(Json))] enum Payload { A }");
+  ASSERT_TRUE(e.ok) << e.code;
+  EXPECT_EQ(spans_of(e, "async_trait"), (std::vector<std::string>{"Json"}));
+  EXPECT_EQ(spans_of(e, "FromRequestParts"), (std::vector<std::string>{"Json", "Json"}));
+  EXPECT_EQ(spans_of(e, "parts"), (std::vector<std::string>{"Json", "Json"}));
+  EXPECT_EQ(spans_of(e, "inner"), (std::vector<std::string>{"Json", "Json"}));
+  EXPECT_EQ(spans_of(e, "Response"), (std::vector<std::string>{"FromRequestParts"}));
+  EXPECT_EQ(spans_of(e, "into_response"), (std::vector<std::string>{"FromRequestParts"}));
+  EXPECT_EQ(spans_of(e, "Payload"), (std::vector<std::string>{"Payload"}));
+  EXPECT_EQ(spans_of(e, "Send"), (std::vector<std::string>{"FromRequestParts"}));
+}
+
+}  // namespace
+}  // namespace zelk::from_request_test
