@@ -176,7 +176,7 @@ class Lexer {
           ZELK_TRY(close_group(c));
           continue;
         case '"':
-          ZELK_TRY(quoted_string(pos_, pos_ + 1));
+          ZELK_TRY(quoted_string(pos_, pos_));
           continue;
         case '\'':
           ZELK_TRY(quote());

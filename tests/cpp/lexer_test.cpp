@@ -155,6 +155,7 @@ TEST(Lexer, Literals) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"\"a\\\"b\\\\\"", {"\"a\\\"b\\\\\""}},
       {"\"multi\nline\"", {"\"multi\nline\""}},
+      {"\"\" \"\\\"\" \"a\"", {"\"\"", "\"\\\"\"", "\"a\""}},
       {"\"x\"suffix", {"\"x\"suffix"}},
       {"b\"\\xff\" c\"nul\" b'a' b'\\''", {"b\"\\xff\"", "c\"nul\"", "b'a'", "b'\\''"}},
       {"r\"a\\b\" r#\"a\"b\"# r###\"\"##\"###", {"r\"a\\b\"", "r#\"a\"b\"#", "r###\"\"##\"###"}},
