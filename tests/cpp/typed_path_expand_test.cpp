@@ -100,8 +100,9 @@ TEST(TypedPathExpand, RejectionPathIsCopiedAsWritten) {
            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
            "    let Self {} = self; write!(f, \"/\",) } }" +
            path_extractor_impl(
-               "Root", "::errors::Wrapped<E>",
-               ".map_err(|rejection| { <::errors::Wrapped<E> as ::std::convert::From< "
+               // The user's tokens keep their own spacing: `>` and `<` stand alone.
+               "Root", "::errors::Wrapped<E> ",
+               ".map_err(|rejection| { < ::errors::Wrapped<E> as ::std::convert::From< "
                "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
                ">>::from(rejection) })")));
 }
