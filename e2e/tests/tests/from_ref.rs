@@ -1,0 +1,210 @@
+//! `#[derive(FromRef)]` on real state structs: every field projected out of
+//! the whole state, used directly and through `State<T>`.
+#![deny(warnings)]
+
+use std::cell::Cell;
+use std::marker::PhantomData;
+use std::rc::Rc;
+use std::sync::Arc;
+
+use zelk::extract::{FromRef, State};
+use zelk::test_support::{extract_parts, get};
+use zelk_macros::FromRef;
+
+#[derive(Clone, Debug, PartialEq)]
+struct Pool(String);
+
+#[derive(Clone, Debug, PartialEq)]
+struct Config {
+    port: u16,
+}
+
+/// Not `Clone`: only a skipped field may have such a type.
+#[derive(Debug, PartialEq)]
+struct Secret(&'static str);
+
+#[derive(FromRef)]
+struct AppState {
+    pool: Pool,
+    config: Config,
+    name: &'static str,
+    retries: u8,
+    shared: Arc<Vec<u32>>,
+    #[from_ref(skip)]
+    secret: Secret,
+}
+
+fn app_state() -> AppState {
+    AppState {
+        pool: Pool("db".to_owned()),
+        config: Config { port: 8080 },
+        name: "app",
+        retries: 3,
+        shared: Arc::new(vec![1, 2]),
+        secret: Secret("hidden"),
+    }
+}
+
+#[test]
+fn every_field_is_projected_out_of_the_state() {
+    let state = app_state();
+    assert_eq!(Pool::from_ref(&state), Pool("db".to_owned()));
+    assert_eq!(Config::from_ref(&state), Config { port: 8080 });
+    assert_eq!(<&'static str>::from_ref(&state), "app");
+    assert_eq!(u8::from_ref(&state), 3);
+    let shared = Arc::<Vec<u32>>::from_ref(&state);
+    assert!(Arc::ptr_eq(&shared, &state.shared), "an Arc field is cloned, not deep-copied");
+    assert_eq!(state.secret, Secret("hidden"));
+}
+
+#[test]
+fn a_reference_field_is_returned_as_is() {
+    static NAME: &str = "static name";
+    let state = AppState { name: NAME, ..app_state() };
+    let name = <&'static str>::from_ref(&state);
+    assert!(std::ptr::eq(name, NAME), "the very same reference comes back");
+}
+
+#[test]
+fn state_extractor_takes_its_part_through_the_generated_impls() {
+    let (mut parts, _) = get("/").into_parts();
+    let state = app_state();
+    let State(pool) = extract_parts::<State<Pool>, _>(&mut parts, &state).unwrap();
+    let State(config) = extract_parts::<State<Config>, _>(&mut parts, &state).unwrap();
+    assert_eq!((pool, config), (Pool("db".to_owned()), Config { port: 8080 }));
+}
+
+/// Counts its clones, to show that each projection clones its field once.
+#[derive(Debug)]
+struct Counted(Rc<Cell<u32>>);
+
+impl Clone for Counted {
+    fn clone(&self) -> Self {
+        self.0.set(self.0.get() + 1);
+        Counted(self.0.clone())
+    }
+}
+
+#[derive(FromRef)]
+struct CountingState {
+    counted: Counted,
+}
+
+// A reference in a tuple struct is cloned like any other field, which rustc
+// flags as a no-op call on `&str`: the one lint the output can trigger.
+#[allow(noop_method_call)]
+mod tuple {
+    use zelk_macros::FromRef;
+
+    #[derive(FromRef)]
+    pub(crate) struct CountingTuple(pub(crate) super::Counted, pub(crate) &'static str);
+}
+use tuple::CountingTuple;
+
+#[test]
+fn from_ref_clones_the_field_once_per_call() {
+    let clones = Rc::new(Cell::new(0));
+    let state = CountingState { counted: Counted(clones.clone()) };
+    let _a = Counted::from_ref(&state);
+    assert_eq!(clones.get(), 1);
+    let _b = Counted::from_ref(&state);
+    assert_eq!(clones.get(), 2);
+
+    let tuple = CountingTuple(Counted(clones.clone()), "t");
+    let _c = Counted::from_ref(&tuple);
+    assert_eq!(clones.get(), 3);
+    assert_eq!(<&'static str>::from_ref(&tuple), "t");
+}
+
+// Which types implement FromRef<S>: the generated impls, and nothing for a
+// skipped field. Method resolution picks the `Yes` impl when the bound holds.
+struct Probe<T, S>(PhantomData<(T, S)>);
+
+trait Yes {
+    fn implemented(&self) -> bool {
+        true
+    }
+}
+impl<T: FromRef<S>, S> Yes for Probe<T, S> {}
+
+trait No {
+    fn implemented(&self) -> bool {
+        false
+    }
+}
+impl<T, S> No for &Probe<T, S> {}
+
+macro_rules! implements_from_ref {
+    ($ty:ty, $state:ty) => {
+        (&Probe::<$ty, $state>(PhantomData)).implemented()
+    };
+}
+
+#[allow(dead_code)]
+#[derive(FromRef)]
+struct SkippingState {
+    kept: Pool,
+    #[from_ref(skip)]
+    skipped: Config,
+    #[from_ref(skip, skip)]
+    twice_in_one: Counted,
+    #[from_ref()]
+    #[from_ref(skip)]
+    after_empty: u16,
+}
+
+#[allow(dead_code)]
+#[derive(FromRef)]
+struct OtherState {
+    config: Config,
+}
+
+#[test]
+fn skipped_fields_get_no_implementation() {
+    assert!(implements_from_ref!(Pool, SkippingState));
+    assert!(!implements_from_ref!(Config, SkippingState));
+    assert!(!implements_from_ref!(Counted, SkippingState));
+    assert!(!implements_from_ref!(u16, SkippingState));
+    // The implementations are for the deriving struct only.
+    assert!(implements_from_ref!(Config, OtherState));
+    assert!(!implements_from_ref!(Pool, OtherState));
+    // The probe itself: the framework's identity impl needs Clone.
+    assert!(!implements_from_ref!(Secret, Secret));
+}
+
+#[allow(dead_code)]
+mod shapes {
+    use zelk_macros::FromRef;
+
+    #[derive(FromRef)]
+    pub struct Unit;
+
+    #[derive(FromRef)]
+    pub struct Empty {}
+
+    #[derive(FromRef)]
+    pub struct EmptyTuple();
+
+    /// A where clause without generic parameters is accepted.
+    #[derive(FromRef)]
+    pub struct Bounded
+    where
+        u8: Copy,
+    {
+        pub value: u8,
+    }
+
+    /// Attributes, visibility and a raw field name pass through.
+    #[derive(FromRef)]
+    pub struct Decorated {
+        /// The number.
+        #[cfg_attr(any(), from_ref(skip))]
+        pub(crate) r#type: u32,
+    }
+}
+
+#[test]
+fn other_struct_shapes() {
+    assert_eq!(u8::from_ref(&shapes::Bounded { value: 9 }), 9);
+    assert_eq!(u32::from_ref(&shapes::Decorated { r#type: 4 }), 4);
+}
