@@ -196,7 +196,16 @@ ItemKind classify(const ParseStream& in) {
   if (s.peek_ident("macro") && s.peek_any_ident(1)) return ItemKind::Macro;
   if (s.peek_any_ident() || s.peek_punct("::")) {
     // `path! ...`
-    while (s.peek_punct("::") || s.peek_any_ident()) s.advance();
+    for (;;) {
+      if (s.peek_punct("::")) {
+        s.advance();
+        s.advance();
+      } else if (s.peek_any_ident()) {
+        s.advance();
+      } else {
+        break;
+      }
+    }
     if (s.peek_punct("!") && !s.peek_punct("!=")) return ItemKind::Macro;
   }
   return ItemKind::Other;
