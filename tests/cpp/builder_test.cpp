@@ -117,7 +117,7 @@ TEST(Builder, StringLiteralsRoundTrip) {
                                 "quote \" and backslash \\",
                                 "\"#",
                                 "line\nbreak\ttab\rcr",
-                                std::string("nul\0and\x01\x1f\x7f", 12),
+                                std::string("nul\0and\x01\x1f\x7f", 10),
                                 "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80",
                                 "{} braces {{"};
   for (const auto& v : values) {
