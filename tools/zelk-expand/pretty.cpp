@@ -42,10 +42,18 @@ class Printer {
   struct Frame {
     std::uint32_t end;
     Delimiter delim;
-    bool block;     // braces laid out over several lines
-    int angle = 0;  // open `<` of generic arguments at this level
+    bool block;                 // braces laid out over several lines
+    bool attr = false;          // the brackets of `#[...]`
+    bool macro = false;         // the braces of `name! { ... }`
+    bool commas_break = false;  // a block without `;`: one item per line
+    // Open `<` of generic arguments at this level; true where a space
+    // follows the `>` (`impl<S> ::zelk...`), false where `::` is glued.
+    std::vector<bool> angles;
   };
   enum class Prev { None, Ident, Keyword, PathKeyword, Literal, Punct, Open, Close, BlockClose };
+
+  // Directly after `(` or `[`; braces are padded.
+  bool tight_after_open() const { return prev_ == Prev::Open && prev_char_ != '{'; }
 
   bool in_block() const {
     for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
@@ -69,7 +77,7 @@ class Printer {
     newline();
     if (at_top()) blank_line_pending_ = true;
   }
-  int& angle() { return frames_.empty() ? top_angle_ : frames_.back().angle; }
+  std::vector<bool>& angles() { return frames_.empty() ? top_angles_ : frames_.back().angles; }
 
   void newline() {
     if (!line_start_) {
@@ -104,27 +112,37 @@ class Printer {
     return prev_ != Prev::Punct || prev_char_ != '!';
   }
 
+  bool has_semicolon(std::uint32_t group) const {
+    for (std::uint32_t k = group + 1; k < b_.tokens[group].end; k = b_.tokens[k].end) {
+      const Token& t = b_.tokens[k];
+      if (t.kind == TokenKind::Punct && b_.text_of(t) == ";") return true;
+    }
+    return false;
+  }
+
   void open_group(std::uint32_t i) {
     const Token& t = b_.tokens[i];
     settle_block_close(false);
     if (t.delim == Delimiter::None) {
-      frames_.push_back({t.end, t.delim, false});
+      frames_.push_back({t.end, t.delim, false, false, false, false, {}});
       return;
     }
     char open = t.delim == Delimiter::Parenthesis ? '(' : t.delim == Delimiter::Bracket ? '[' : '{';
     bool space = true;
     if (open == '(' || open == '[') {
       space =
-          !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || prev_ == Prev::Open ||
+          !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || tight_after_open() ||
             (prev_ == Prev::Punct && (prev_char_ == '!' || prev_char_ == '#' || prev_char_ == '&' ||
                                       prev_char_ == '<' || after_path_sep_)) ||
             (prev_ == Prev::Punct && prev_char_ == '>' && angle_closed_));
-    } else if (prev_ == Prev::Open) {
+    } else if (tight_after_open()) {
       space = false;
     }
     bool block = is_block(i);
+    bool attr = open == '[' && prev_ == Prev::Punct && (prev_char_ == '#' || prev_char_ == '!');
+    bool macro = open == '{' && prev_ == Prev::Punct && prev_char_ == '!';
     write(std::string_view(&open, 1), space);
-    frames_.push_back({t.end, t.delim, block});
+    frames_.push_back({t.end, t.delim, block, attr, macro, block && !has_semicolon(i), {}});
     set_prev(Prev::Open, open);
     if (block) newline();
   }
@@ -152,29 +170,30 @@ class Printer {
       }
     } else {
       set_prev(Prev::Close, close);
-      // `#[...]` ends a line at item and statement level.
-      if (f.delim == Delimiter::Bracket && attr_open_ && in_block()) newline();
+      // `#[...]` ends a line at item and statement level; so does a macro
+      // invoked with braces.
+      if (f.attr && in_block()) newline();
+      if (f.macro && in_block()) block_close_pending_ = true;
     }
-    attr_open_ = false;
   }
 
   void leaf(std::uint32_t i) {
     const Token& t = b_.tokens[i];
     std::string_view text = b_.text_of(t);
-    settle_block_close((t.kind == TokenKind::Punct &&
-                        (text == ";" || text == "," || text == "." || text == "?")) ||
+    settle_block_close((t.kind == TokenKind::Punct && (text == ";" || text == "," || text == "." ||
+                                                       text == "?" || text == "=")) ||
                        (t.kind == TokenKind::Ident && text == "else"));
     switch (t.kind) {
       case TokenKind::Ident: {
         bool kw = !t.raw && is_keyword(text);
-        bool space = !(prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct()));
+        bool space = !(tight_after_open() || (prev_ == Prev::Punct && glue_after_punct()));
         std::string s = t.raw ? "r#" + std::string(text) : std::string(text);
         write(s, space);
         set_prev(kw ? (is_path_keyword(text) ? Prev::PathKeyword : Prev::Keyword) : Prev::Ident, 0);
         break;
       }
       case TokenKind::Literal: {
-        bool space = !(prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct()));
+        bool space = !(tight_after_open() || (prev_ == Prev::Punct && glue_after_punct()));
         write(text, space);
         set_prev(Prev::Literal, 0);
         break;
@@ -189,7 +208,7 @@ class Printer {
 
   // A punctuation character after which the next token follows directly.
   bool glue_after_punct() const {
-    if (prev_joint_) return false;  // handled by the punct that follows
+    if (prev_joint_ && prev_char_ != '\'') return false;  // handled by the punct that follows
     switch (prev_char_) {
       case '.':
       case '&':
@@ -203,6 +222,8 @@ class Printer {
         return after_path_sep_;
       case '!':
         return prev_unary_not_;
+      case '|':
+        return pipe_opened_;
       default:
         return false;
     }
@@ -213,6 +234,7 @@ class Printer {
     bool space;
     bool path_sep_start = c == ':' && joint;
     bool opens_angle = false;
+    bool angle_spaced = false;
     bool closes_angle = false;
     if (prev_ == Prev::Punct && prev_joint_) {
       space = false;  // `::`, `->`, `=>`, `'a`
@@ -221,7 +243,7 @@ class Printer {
     } else if (c == ':' && !joint) {
       space = false;  // `name: Type`
     } else if (path_sep_start) {
-      space = !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || prev_ == Prev::Open ||
+      space = !(prev_ == Prev::Ident || prev_ == Prev::PathKeyword || tight_after_open() ||
                 (prev_ == Prev::Punct && (prev_char_ == '<' || prev_char_ == '&' ||
                                           (prev_char_ == '>' && angle_closed_))) ||
                 prev_ == Prev::Close);
@@ -231,36 +253,53 @@ class Printer {
                (prev_ == Prev::Ident || prev_ == Prev::PathKeyword ||
                 (prev_ == Prev::Keyword && (prev_text_ == "impl" || prev_text_ == "for")) ||
                 (prev_ == Prev::Punct && after_path_sep_))) {
-      space = false;
+      space = false;  // generic arguments or parameters
       opens_angle = true;
-    } else if (c == '>' && angle() > 0 && !(prev_ == Prev::Punct && prev_joint_)) {
+      angle_spaced = prev_ == Prev::Keyword;
+    } else if (c == '<' && prev_ != Prev::Ident && prev_ != Prev::Literal && prev_ != Prev::Close &&
+               !(prev_ == Prev::Punct && prev_joint_)) {
+      // `<T as Trait>::X`, where an operand would stand.
+      space = !tight_after_open() && !(prev_ == Prev::Punct && glue_after_punct());
+      opens_angle = true;
+    } else if (c == '|' && closure_params_) {
+      space = false;
+    } else if (c == '>' && !angles().empty() && !(prev_ == Prev::Punct && prev_joint_)) {
       space = false;
       closes_angle = true;
-    } else if (prev_ == Prev::Open || (prev_ == Prev::Punct && glue_after_punct())) {
+    } else if (tight_after_open() || (prev_ == Prev::Punct && glue_after_punct())) {
       space = false;
     } else {
       space = true;
     }
-    if (prev_ == Prev::Punct && prev_joint_ && c == '>' && angle() > 0 && (prev_char_ == '>')) {
+    if (prev_ == Prev::Punct && prev_joint_ && c == '>' && !angles().empty() &&
+        (prev_char_ == '>')) {
       closes_angle = true;  // `>>` closing two levels
     }
     bool unary_not = c == '!' && !(prev_ == Prev::Ident);
     bool sep_end = c == ':' && !joint && prev_ == Prev::Punct && prev_char_ == ':' && prev_joint_;
     write(std::string_view(&c, 1), space);
-    if (opens_angle) ++angle();
-    if (closes_angle && angle() > 0) --angle();
-    if (c == '#')
-      attr_open_ = in_block() && !joint;
-    else if (c != '!')
-      attr_open_ = false;
+    bool spaced_close = false;
+    if (opens_angle) angles().push_back(angle_spaced);
+    if (closes_angle && !angles().empty()) {
+      spaced_close = angles().back();
+      angles().pop_back();
+    }
+    // `|x| body`: the opening pipe of a closure's parameters.
+    bool closure_open = c == '|' && !closure_params_ && !joint &&
+                        (tight_after_open() || prev_ == Prev::Keyword ||
+                         (prev_ == Prev::Punct && (prev_char_ == ',' || prev_char_ == '=')));
+    bool closure_close = c == '|' && closure_params_;
     set_prev(Prev::Punct, c);
     prev_joint_ = joint;
     angle_opened_ = opens_angle;
-    angle_closed_ = closes_angle;
+    angle_closed_ = closes_angle && !spaced_close;
+    if (closure_close) closure_params_ = false;
+    if (closure_open) closure_params_ = true;
+    pipe_opened_ = closure_open;
     after_path_sep_ = sep_end;
     prev_unary_not_ = unary_not;
     if (c == ';' && in_block()) newline();
-    if (c == ',' && in_block() && !at_top()) newline();
+    if (c == ',' && !frames_.empty() && frames_.back().commas_break && angles().empty()) newline();
   }
 
   void set_prev(Prev p, char c) {
@@ -271,6 +310,7 @@ class Printer {
     angle_closed_ = false;
     after_path_sep_ = false;
     prev_unary_not_ = false;
+    pipe_opened_ = false;
     prev_text_.clear();
     if (p == Prev::Keyword) prev_text_ = last_written();
   }
@@ -285,11 +325,12 @@ class Printer {
   const TokenBuffer& b_;
   std::string out_;
   std::vector<Frame> frames_;
-  int top_angle_ = 0;
+  std::vector<bool> top_angles_;
+  bool closure_params_ = false;
+  bool pipe_opened_ = false;
   bool line_start_ = true;
   bool blank_line_pending_ = false;
   bool block_close_pending_ = false;
-  bool attr_open_ = false;
   Prev prev_ = Prev::None;
   char prev_char_ = 0;
   bool prev_joint_ = false;
