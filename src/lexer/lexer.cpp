@@ -139,6 +139,8 @@ class Lexer {
       return error(bad, bad + 1, "invalid UTF-8 in source");
     }
     const std::size_t n = src_.size();
+    // A file may start with a byte order mark, which is not a token.
+    if (!fragment_ && src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     while (pos_ < n) {
       const char c = src_[pos_];
       switch (c) {

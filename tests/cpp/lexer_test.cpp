@@ -136,6 +136,7 @@ TEST(Lexer, TokenTrees) {
       {"crlf line doc drops the carriage return",
        "///x\r\n",
        {"#A@0..5", "[@0..5", "doc@0..5", "=A@0..5", "litr\"x\"@0..5", "]@0..5"}},
+      {"a leading byte order mark is skipped", "\xEF\xBB\xBFx", {"x@3..4"}},
       {"unicode whitespace separates",
        "a\xC2\x85"
        "b\xE2\x80\xA8"
@@ -227,6 +228,7 @@ TEST(Lexer, Errors) {
       {"foo\"x\"", "prefix `foo` is unknown", "0..3"},
       {"0x", "no valid digits found for number", "0..2"},
       {"1e+", "expected at least one digit in exponent", "0..3"},
+      {"x\xEF\xBB\xBF", "unknown start of token: \xEF\xBB\xBF", "1..4"},
       {"x = \xFF;", "invalid UTF-8 in source", "4..5"},
       {"\"\xC3\"", "invalid UTF-8 in source", "1..2"},
       {"\xED\xA0\x80", "invalid UTF-8 in source", "0..1"},  // a surrogate
