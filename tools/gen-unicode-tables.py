@@ -61,21 +61,28 @@ struct CodeRange {{
   char32_t last;
 }};
 
+// clang-format off
 {emit("kXidStart", start)}
 
 {emit("kXidContinue", cont)}
+// clang-format on
 
 template <std::size_t N>
 bool in_table(const CodeRange (&table)[N], char32_t c) {{
-  const CodeRange* it = std::upper_bound(std::begin(table), std::end(table), c,
-                                         [](char32_t v, const CodeRange& r) {{ return v < r.first; }});
+  const CodeRange* it =
+      std::upper_bound(std::begin(table), std::end(table), c,
+                       [](char32_t v, const CodeRange& r) {{ return v < r.first; }});
   return it != std::begin(table) && c <= (it - 1)->last;
 }}
 
 }}  // namespace
 
-bool is_xid_start(char32_t c) {{ return in_table(kXidStart, c); }}
-bool is_xid_continue(char32_t c) {{ return in_table(kXidContinue, c); }}
+bool is_xid_start(char32_t c) {{
+  return in_table(kXidStart, c);
+}}
+bool is_xid_continue(char32_t c) {{
+  return in_table(kXidContinue, c);
+}}
 
 }}  // namespace zelk
 """)

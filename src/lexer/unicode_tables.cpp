@@ -13,6 +13,7 @@ struct CodeRange {
   char32_t last;
 };
 
+// clang-format off
 const CodeRange kXidStart[] = {
     {0x41, 0x5A}, {0x61, 0x7A}, {0xAA, 0xAA}, {0xB5, 0xB5},
     {0xBA, 0xBA}, {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x2C1},
@@ -373,17 +374,23 @@ const CodeRange kXidContinue[] = {
     {0x2A700, 0x2B738}, {0x2B740, 0x2B81D}, {0x2B820, 0x2CEA1}, {0x2CEB0, 0x2EBE0},
     {0x2F800, 0x2FA1D}, {0x30000, 0x3134A}, {0xE0100, 0xE01EF},
 };
+// clang-format on
 
 template <std::size_t N>
 bool in_table(const CodeRange (&table)[N], char32_t c) {
-  const CodeRange* it = std::upper_bound(std::begin(table), std::end(table), c,
-                                         [](char32_t v, const CodeRange& r) { return v < r.first; });
+  const CodeRange* it =
+      std::upper_bound(std::begin(table), std::end(table), c,
+                       [](char32_t v, const CodeRange& r) { return v < r.first; });
   return it != std::begin(table) && c <= (it - 1)->last;
 }
 
 }  // namespace
 
-bool is_xid_start(char32_t c) { return in_table(kXidStart, c); }
-bool is_xid_continue(char32_t c) { return in_table(kXidContinue, c); }
+bool is_xid_start(char32_t c) {
+  return in_table(kXidStart, c);
+}
+bool is_xid_continue(char32_t c) {
+  return in_table(kXidContinue, c);
+}
 
 }  // namespace zelk
