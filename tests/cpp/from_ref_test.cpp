@@ -1,0 +1,216 @@
+// #[derive(FromRef)]: whole outputs, the spans they carry, and every error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "lexer/lexer.hpp"
+
+namespace zelk {
+namespace {
+
+using testing::Diagnostic;
+using testing::expand_derive;
+
+// Rust text in the printed form of its tokens, to compare whole outputs.
+std::string canon(std::string_view rust) {
+  TokenBuffer b;
+  Status s = lex(
+      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, b);
+  EXPECT_TRUE(s.ok()) << rust;
+  return to_string(b);
+}
+
+std::string impl(std::string_view state, std::string_view ty, std::string_view body) {
+  return "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] impl "
+         "::zelk::extract::FromRef<" +
+         std::string(state) + "> for " + std::string(ty) + " { fn from_ref(state: &" +
+         std::string(state) + ") -> Self { " + std::string(body) + " } }";
+}
+
+struct Case {
+  const char* name;
+  const char* source;
+  std::string expected;
+};
+
+TEST(FromRef, WholeOutputs) {
+  const Case cases[] = {
+      {"named fields, a reference and a skipped field",
+       "#[derive(FromRef)] struct AppState { pool: DatabasePool, name: &'static str, "
+       "#[from_ref(skip)] inner: InnerState }",
+       impl("AppState", "DatabasePool", "state.pool.clone()") +
+           impl("AppState", "&'static str", "state.name")},
+      {"tuple fields are cloned, references too",
+       "#[derive(FromRef)] struct AppState(DatabasePool, &'static str, #[from_ref(skip)] u8, "
+       "pub Inner);",
+       impl("AppState", "DatabasePool", "state.0.clone()") +
+           impl("AppState", "&'static str", "state.1.clone()") +
+           impl("AppState", "Inner", "state.3.clone()")},
+      {"only the outermost form counts as a reference",
+       "#[derive(FromRef)] struct S { a: &mut A, b: (&'static str), c: Option<&'static B>, d: &'a "
+       "[u8] }",
+       impl("S", "&mut A", "state.a") + impl("S", "(&'static str)", "state.b.clone()") +
+           impl("S", "Option<&'static B>", "state.c.clone()") + impl("S", "&'a [u8]", "state.d")},
+      {"two fields of one type give two implementations",
+       "#[derive(FromRef)] struct S { a: Db, b: Db }",
+       impl("S", "Db", "state.a.clone()") + impl("S", "Db", "state.b.clone()")},
+      {"paths and generic types as written",
+       "#[derive(FromRef)] pub(crate) struct S { pub x: ::std::sync::Arc<dyn Store + Send>, "
+       "r#type: r#Kind }",
+       impl("S", "::std::sync::Arc<dyn Store + Send>", "state.x.clone()") +
+           impl("S", "r#Kind", "state.r#type.clone()")},
+      {"a where clause without parameters is ignored",
+       "#[derive(FromRef)] struct S where u8: Copy { a: A }", impl("S", "A", "state.a.clone()")},
+      {"empty angle brackets are no generics", "#[derive(FromRef)] struct S<> { a: A }",
+       impl("S", "A", "state.a.clone()")},
+      {"other attributes are not looked at",
+       "#[derive(Clone, FromRef)] #[from_ref(whatever)] struct S { #[serde(skip)] #[doc = \"x\"] "
+       "a: A }",
+       impl("S", "A", "state.a.clone()")},
+      {"a skip given twice in one attribute",
+       "#[derive(FromRef)] struct S { #[from_ref(skip, skip)] a: A }", ""},
+      {"unit struct", "#[derive(FromRef)] struct S;", ""},
+      {"no named fields", "#[derive(FromRef)] struct S {}", ""},
+      {"no tuple fields", "#[derive(FromRef)] struct S();", ""},
+  };
+  for (const auto& c : cases) {
+    auto e = expand_derive(c.source);
+    EXPECT_TRUE(e.ok) << c.name;
+    EXPECT_TRUE(e.errors.empty()) << c.name << ": "
+                                  << (e.errors.empty() ? "" : e.errors[0].message);
+    EXPECT_EQ(e.code, canon(c.expected)) << c.name;
+  }
+}
+
+// Template tokens carry the first token of the field type; the state's name,
+// the field's name and its type keep their own spans.
+TEST(FromRef, SpansOfANamedField) {
+  auto e = expand_derive("#[derive(FromRef)]\nstruct St { pool: &'a Db }");
+  ASSERT_TRUE(e.ok);
+  const std::vector<std::string> expected = {"#@&",
+                                             "[@&",
+                                             "allow@&",
+                                             "(@&",
+                                             "clippy@&",
+                                             ":@&",
+                                             ":@&",
+                                             "clone_on_copy@&",
+                                             ",@&",
+                                             "clippy@&",
+                                             ":@&",
+                                             ":@&",
+                                             "clone_on_ref_ptr@&",
+                                             "impl@&",
+                                             ":@&",
+                                             ":@&",
+                                             "zelk@&",
+                                             ":@&",
+                                             ":@&",
+                                             "extract@&",
+                                             ":@&",
+                                             ":@&",
+                                             "FromRef@&",
+                                             "<@&",
+                                             "St@St",
+                                             ">@&",
+                                             "for@&",
+                                             "&@&",
+                                             "'@'",
+                                             "a@a",
+                                             "Db@Db",
+                                             "{@&",
+                                             "fn@&",
+                                             "from_ref@&",
+                                             "(@&",
+                                             "state@&",
+                                             ":@&",
+                                             "&@&",
+                                             "St@St",
+                                             "-@&",
+                                             ">@&",
+                                             "Self@&",
+                                             "{@&",
+                                             "state@&",
+                                             ".@&",
+                                             "pool@pool"};
+  EXPECT_EQ(e.token_spans(), expected);
+}
+
+// The index literal of a tuple field carries the field's first token.
+TEST(FromRef, SpansOfTupleFieldIndexes) {
+  auto e = expand_derive("#[derive(FromRef)] struct St(pub A, #[doc = \"d\"] B, C);");
+  ASSERT_TRUE(e.ok);
+  std::vector<std::string> literals;
+  for (const std::string& t : e.token_spans()) {
+    if (!t.empty() && t[0] >= '0' && t[0] <= '9') literals.push_back(t);
+  }
+  EXPECT_EQ(literals, (std::vector<std::string>{"0@pub", "1@#", "2@C"}));
+  // The clone after the literal is template text at the type's span.
+  auto spans = e.token_spans();
+  auto it = std::find(spans.begin(), spans.end(), "0@pub");
+  ASSERT_NE(it, spans.end());
+  ASSERT_GE(spans.end() - it, 3);
+  EXPECT_EQ(*(it + 1), ".@A");
+  EXPECT_EQ(*(it + 2), "clone@A");
+}
+
+TEST(FromRef, GenericsFailTheWholeDerive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#[derive(FromRef)]\nstruct S<T> { a: T }", "2:9-2:12"},
+      {"#[derive(FromRef)]\nstruct S<'a> { a: &'a str }", "2:9-2:13"},
+      {"#[derive(FromRef)]\nstruct S<'a, T: Clone, const N: usize>(&'a [T; N]);", "2:9-2:39"},
+      {"#[derive(FromRef)]\nstruct S<T>\nwhere\n    T: Clone,\n{\n    a: T,\n}", "2:9-2:12"},
+  };
+  for (const auto& [source, at] : cases) {
+    auto e = expand_derive(source);
+    EXPECT_FALSE(e.ok) << source;
+    EXPECT_EQ(e.errors.size(), 1u) << source;
+    if (e.errors.empty()) continue;
+    EXPECT_EQ(e.errors[0].message, "`#[derive(FromRef)]` doesn't support generics") << source;
+    EXPECT_EQ(e.errors[0].at, at) << source;
+    // Nothing but the error.
+    EXPECT_EQ(
+        e.code,
+        canon("::core::compile_error! { \"`#[derive(FromRef)]` doesn't support generics\" }"));
+  }
+}
+
+// A field's attribute error is that field's whole output; the other fields
+// are still written and the derive succeeds.
+TEST(FromRef, FieldAttributeErrorsStayWithTheirField) {
+  struct ErrorCase {
+    const char* attrs;
+    const char* message;
+    const char* at;  // on line 3
+  };
+  const ErrorCase cases[] = {
+      {"#[from_ref(foo)]", "expected `skip`", "3:16-3:19"},
+      {"#[from_ref(skip)] #[from_ref(skip)]", "`skip` specified more than once", "3:34-3:38"},
+      {"#[from_ref]", "expected attribute arguments in parentheses: #[from_ref(...)]", "3:7-3:15"},
+      {"#[from_ref = \"x\"]", "expected parentheses: #[from_ref(...)]", "3:16-3:17"},
+      {"#[from_ref(skip foo)]", "expected `skip`", "3:21-3:24"},
+      {"#[from_ref(skip = true)]", "expected `skip`", "3:21-3:22"},
+      {"#[from_ref()] #[from_ref(,)]", "expected `skip`", "3:30-3:31"},
+  };
+  for (const auto& c : cases) {
+    std::string source = "#[derive(FromRef)]\nstruct S {\n    " + std::string(c.attrs) +
+                         " a: A,\n    b: B,\n    #[from_ref(bar)] c: C,\n}";
+    auto e = expand_derive(source);
+    EXPECT_TRUE(e.ok) << c.attrs;
+    ASSERT_EQ(e.errors.size(), 2u) << c.attrs;
+    EXPECT_EQ(e.errors[0].message, c.message) << c.attrs;
+    EXPECT_EQ(e.errors[0].at, c.at) << c.attrs;
+    EXPECT_EQ(e.errors[1].message, "expected `skip`");
+    EXPECT_EQ(e.errors[1].at, "5:16-5:19");
+    EXPECT_EQ(e.code, canon("::core::compile_error! { \"" + std::string(c.message) + "\" }" +
+                            impl("S", "B", "state.b.clone()") +
+                            "::core::compile_error! { \"expected `skip`\" }"))
+        << c.attrs;
+  }
+}
+
+}  // namespace
+}  // namespace zelk
