@@ -480,5 +480,29 @@ TEST(TypedPathExpand, Errors) {
   }
 }
 
+// Long templates are cut and checked in one pass each.
+TEST(TypedPathExpand, LongTemplates) {
+  std::string captures;
+  for (int i = 0; i < 100000; ++i) captures += "/:a";
+  const Expanded counted =
+      expand_derive("#[derive(TypedPath)] #[typed_path(\"" + captures + "\")] struct P();");
+  ASSERT_EQ(counted.errors.size(), 1u);
+  EXPECT_EQ(counted.errors[0].message,
+            "Mismatch in number of captures and fields. Path has 100000 captures but struct has 0 "
+            "fields");
+
+  std::string fixed(2000000, '/');
+  const Expanded unit =
+      expand_derive("#[derive(TypedPath)] #[typed_path(\"" + fixed + "{\")] struct P;");
+  EXPECT_TRUE(unit.ok);
+  EXPECT_NE(unit.code.find(norm("write!(f, \"{}\", \"" + fixed + "{\")")), std::string::npos);
+
+  const Expanded bad =
+      expand_derive("#[derive(TypedPath)] #[typed_path(\"" + captures + "/:\")] struct P {}");
+  ASSERT_EQ(bad.errors.size(), 1u);
+  EXPECT_EQ(bad.errors[0].message,
+            "empty capture name in path: `:` and `*` must be followed by a name");
+}
+
 }  // namespace
 }  // namespace zelk::typed_path
