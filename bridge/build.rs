@@ -68,7 +68,10 @@ fn main() {
         for message in &failures {
             eprintln!("{message}");
         }
-        panic!("failed to compile {} C++ source file(s) of the core", failures.len());
+        panic!(
+            "failed to compile {} C++ source file(s) of the core",
+            failures.len()
+        );
     }
 
     let mut archive = cc::Build::new();
@@ -82,12 +85,14 @@ fn main() {
 fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let Ok(entries) = fs::read_dir(&dir) else { continue };
+        let Ok(entries) = fs::read_dir(&dir) else {
+            continue;
+        };
         for entry in entries.flatten() {
             let path = entry.path();
             if path.is_dir() {
                 pending.push(path);
-            } else if path.extension().map_or(false, |ext| ext == "cpp") {
+            } else if path.extension().is_some_and(|ext| ext == "cpp") {
                 out.push(path);
             }
         }
@@ -100,9 +105,12 @@ fn compile_one(compiler: &cc::Tool, source: &Path, object: &Path) -> Result<(), 
     }
     let mut cmd: Command = compiler.to_command();
     cmd.arg("-c").arg(source).arg("-o").arg(object);
-    let output = cmd
-        .output()
-        .map_err(|e| format!("cannot run the C++ compiler {}: {e}", compiler.path().display()))?;
+    let output = cmd.output().map_err(|e| {
+        format!(
+            "cannot run the C++ compiler {}: {e}",
+            compiler.path().display()
+        )
+    })?;
     // Diagnostics of our own code stay visible as cargo warnings.
     for line in String::from_utf8_lossy(&output.stderr).lines() {
         println!("cargo:warning={line}");

@@ -381,7 +381,15 @@ impl Flat {
                         Spacing::Joint => 1,
                     };
                     let mut buf = [0u8; 4];
-                    flat.push(KIND_PUNCT, 0, spacing, 0, span, span, punct.as_char().encode_utf8(&mut buf));
+                    flat.push(
+                        KIND_PUNCT,
+                        0,
+                        spacing,
+                        0,
+                        span,
+                        span,
+                        punct.as_char().encode_utf8(&mut buf),
+                    );
                 }
                 TokenTree::Literal(literal) => {
                     let span = flat.span(literal.span());
@@ -402,7 +410,16 @@ impl Flat {
     }
 
     #[allow(clippy::too_many_arguments)]
-    fn push(&mut self, kind: u8, delim: u8, spacing: u8, raw: u8, span: u32, close_span: u32, text: &str) {
+    fn push(
+        &mut self,
+        kind: u8,
+        delim: u8,
+        spacing: u8,
+        raw: u8,
+        span: u32,
+        close_span: u32,
+        text: &str,
+    ) {
         let end = self.tokens.len() as u32 + 1;
         self.tokens.push(zelk_token {
             kind,
@@ -476,7 +493,11 @@ fn rebuild(tokens: &[zelk_token], text: &[u8], spans: &[Span]) -> Result<TokenSt
                 if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
                     return Err(format!("bad punctuation `{text}`"));
                 }
-                let spacing = if token.spacing == 1 { Spacing::Joint } else { Spacing::Alone };
+                let spacing = if token.spacing == 1 {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
                 let mut punct = Punct::new(ch, spacing);
                 punct.set_span(span);
                 Some(TokenTree::Punct(punct))
@@ -493,7 +514,7 @@ fn rebuild(tokens: &[zelk_token], text: &[u8], spans: &[Span]) -> Result<TokenSt
         if let (Some(tree), Some(open)) = (tree, stack.last_mut()) {
             open.trees.push(tree);
         }
-        while stack.len() > 1 && stack.last().map_or(false, |open| open.end == index + 1) {
+        while stack.len() > 1 && stack.last().is_some_and(|open| open.end == index + 1) {
             let Some(open) = stack.pop() else { break };
             let mut group = Group::new(open.delim, open.trees.into_iter().collect());
             group.set_span(open.span);
@@ -522,11 +543,22 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         if !valid {
             return Err(bad());
         }
-        return Ok(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) });
+        return Ok(if raw {
+            Ident::new_raw(name, span)
+        } else {
+            Ident::new(name, span)
+        });
     }
     // Non-ASCII: let the host's lexer judge, and keep what it made.
-    let source = if raw { format!("r#{name}") } else { name.to_owned() };
-    let mut trees = source.parse::<TokenStream>().map_err(|_| bad())?.into_iter();
+    let source = if raw {
+        format!("r#{name}")
+    } else {
+        name.to_owned()
+    };
+    let mut trees = source
+        .parse::<TokenStream>()
+        .map_err(|_| bad())?
+        .into_iter();
     match (trees.next(), trees.next()) {
         (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == source => {
             ident.set_span(span);

@@ -53,16 +53,25 @@ fn every_field_is_projected_out_of_the_state() {
     assert_eq!(<&'static str>::from_ref(&state), "app");
     assert_eq!(u8::from_ref(&state), 3);
     let shared = Arc::<Vec<u32>>::from_ref(&state);
-    assert!(Arc::ptr_eq(&shared, &state.shared), "an Arc field is cloned, not deep-copied");
+    assert!(
+        Arc::ptr_eq(&shared, &state.shared),
+        "an Arc field is cloned, not deep-copied"
+    );
     assert_eq!(state.secret, Secret("hidden"));
 }
 
 #[test]
 fn a_reference_field_is_returned_as_is() {
     static NAME: &str = "static name";
-    let state = AppState { name: NAME, ..app_state() };
+    let state = AppState {
+        name: NAME,
+        ..app_state()
+    };
     let name = <&'static str>::from_ref(&state);
-    assert!(std::ptr::eq(name, NAME), "the very same reference comes back");
+    assert!(
+        std::ptr::eq(name, NAME),
+        "the very same reference comes back"
+    );
 }
 
 #[test]
@@ -71,7 +80,10 @@ fn state_extractor_takes_its_part_through_the_generated_impls() {
     let state = app_state();
     let State(pool) = extract_parts::<State<Pool>, _>(&mut parts, &state).unwrap();
     let State(config) = extract_parts::<State<Config>, _>(&mut parts, &state).unwrap();
-    assert_eq!((pool, config), (Pool("db".to_owned()), Config { port: 8080 }));
+    assert_eq!(
+        (pool, config),
+        (Pool("db".to_owned()), Config { port: 8080 })
+    );
 }
 
 /// Counts its clones, to show that each projection clones its field once.
@@ -104,7 +116,9 @@ use tuple::CountingTuple;
 #[test]
 fn from_ref_clones_the_field_once_per_call() {
     let clones = Rc::new(Cell::new(0));
-    let state = CountingState { counted: Counted(clones.clone()) };
+    let state = CountingState {
+        counted: Counted(clones.clone()),
+    };
     let _a = Counted::from_ref(&state);
     assert_eq!(clones.get(), 1);
     let _b = Counted::from_ref(&state);

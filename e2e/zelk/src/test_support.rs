@@ -60,7 +60,10 @@ pub fn match_path(template: &str, path: &str) -> Option<Vec<(String, String)>> {
 }
 
 fn decode(text: &str) -> Option<String> {
-    percent_decode_str(text).decode_utf8().ok().map(|s| s.into_owned())
+    percent_decode_str(text)
+        .decode_utf8()
+        .ok()
+        .map(|s| s.into_owned())
 }
 
 /// Routes `req` through one route: on a match, stores the captures where
@@ -119,6 +122,8 @@ where
 mod tests {
     use super::*;
 
+    type Params = Option<Vec<(String, String)>>;
+
     #[test]
     fn match_path_table() {
         let p = |pairs: &[(&str, &str)]| {
@@ -129,7 +134,7 @@ mod tests {
                     .collect::<Vec<_>>(),
             )
         };
-        let cases: &[(&str, &str, Option<Vec<(String, String)>>)] = &[
+        let cases: &[(&str, &str, Params)] = &[
             ("/", "/", p(&[])),
             ("/health", "/health", p(&[])),
             ("/health", "/health/", None),
@@ -148,7 +153,11 @@ mod tests {
             ("/:a", "relative", None),
         ];
         for (template, path, expected) in cases {
-            assert_eq!(&match_path(template, path), expected, "{template} against {path}");
+            assert_eq!(
+                &match_path(template, path),
+                expected,
+                "{template} against {path}"
+            );
         }
     }
 }

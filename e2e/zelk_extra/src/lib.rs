@@ -49,7 +49,11 @@ pub mod __private {
                 ("!$&'()*+,;=:@", "!$&'()*+,;=:@"),
             ];
             for (input, expected) in cases {
-                assert_eq!(utf8_percent_encode(input, PATH_SEGMENT).to_string(), expected, "{input:?}");
+                assert_eq!(
+                    utf8_percent_encode(input, PATH_SEGMENT).to_string(),
+                    expected,
+                    "{input:?}"
+                );
             }
         }
     }

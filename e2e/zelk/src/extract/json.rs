@@ -25,7 +25,7 @@ where
             .headers()
             .get(header::CONTENT_TYPE)
             .and_then(|value| value.to_str().ok())
-            .map_or(false, |value| value.starts_with("application/json"));
+            .is_some_and(|value| value.starts_with("application/json"));
         if !is_json {
             return Err(JsonRejection::MissingJsonContentType);
         }

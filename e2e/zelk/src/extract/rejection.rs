@@ -36,7 +36,9 @@ pub enum JsonRejection {
 impl fmt::Display for JsonRejection {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self {
-            Self::MissingJsonContentType => f.write_str("expected `content-type: application/json`"),
+            Self::MissingJsonContentType => {
+                f.write_str("expected `content-type: application/json`")
+            }
             Self::InvalidJson(message) => write!(f, "invalid JSON body: {message}"),
         }
     }
@@ -64,7 +66,9 @@ pub enum PathRejection {
 impl fmt::Display for PathRejection {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self {
-            Self::MissingPathParams => f.write_str("no path parameters found for the matched route"),
+            Self::MissingPathParams => {
+                f.write_str("no path parameters found for the matched route")
+            }
             Self::FailedToDeserialize(message) => write!(f, "invalid URL: {message}"),
         }
     }

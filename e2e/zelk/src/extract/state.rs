@@ -17,7 +17,10 @@ where
 {
     type Rejection = Infallible;
 
-    async fn from_request_parts(_parts: &mut Parts, state: &OuterState) -> Result<Self, Infallible> {
+    async fn from_request_parts(
+        _parts: &mut Parts,
+        state: &OuterState,
+    ) -> Result<Self, Infallible> {
         Ok(State(T::from_ref(state)))
     }
 }

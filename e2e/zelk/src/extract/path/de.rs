@@ -155,11 +155,15 @@ struct Params<'a> {
 impl<'de, 'a> MapAccess<'de> for Params<'a> {
     type Error = Error;
 
-    fn next_key_seed<K: DeserializeSeed<'de>>(&mut self, seed: K) -> Result<Option<K::Value>, Error> {
+    fn next_key_seed<K: DeserializeSeed<'de>>(
+        &mut self,
+        seed: K,
+    ) -> Result<Option<K::Value>, Error> {
         match self.iter.next() {
             Some(param) => {
                 self.value = Some(param);
-                seed.deserialize(param.0.as_str().into_deserializer()).map(Some)
+                seed.deserialize(param.0.as_str().into_deserializer())
+                    .map(Some)
             }
             None => Ok(None),
         }
@@ -176,9 +180,14 @@ impl<'de, 'a> MapAccess<'de> for Params<'a> {
 impl<'de, 'a> SeqAccess<'de> for Params<'a> {
     type Error = Error;
 
-    fn next_element_seed<T: DeserializeSeed<'de>>(&mut self, seed: T) -> Result<Option<T::Value>, Error> {
+    fn next_element_seed<T: DeserializeSeed<'de>>(
+        &mut self,
+        seed: T,
+    ) -> Result<Option<T::Value>, Error> {
         match self.iter.next() {
-            Some((name, value)) => seed.deserialize(ValueDeserializer { name, value }).map(Some),
+            Some((name, value)) => seed
+                .deserialize(ValueDeserializer { name, value })
+                .map(Some),
             None => Ok(None),
         }
     }
