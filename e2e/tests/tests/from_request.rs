@@ -218,11 +218,19 @@ fn a_custom_rejection_receives_the_converted_field_rejection() {
     assert_eq!(err, MyRejection::Fails("fails"));
 
     let err = extract::<JsonLast, _, _>(get("/"), &()).unwrap_err();
-    assert_eq!(err, MyRejection::Json(JsonRejection::MissingJsonContentType));
+    assert_eq!(
+        err,
+        MyRejection::Json(JsonRejection::MissingJsonContentType)
+    );
 
     let got = extract::<JsonLast, _, _>(post_json("/", r#"{"name":"zelk"}"#), &()).unwrap();
     assert_eq!(got.seq, Seq(0));
-    assert_eq!(got.payload, Payload { name: "zelk".to_owned() });
+    assert_eq!(
+        got.payload,
+        Payload {
+            name: "zelk".to_owned()
+        }
+    );
 }
 
 #[derive(FromRequest, Deserialize, Debug, PartialEq)]
@@ -245,7 +253,9 @@ fn container_via_extracts_the_whole_struct() {
     assert_eq!(err.status(), StatusCode::BAD_REQUEST);
 
     let mut req = get("/");
-    req.extensions_mut().insert(CurrentUser { name: "ann".to_owned() });
+    req.extensions_mut().insert(CurrentUser {
+        name: "ann".to_owned(),
+    });
     let (mut parts, _) = req.into_parts();
     let got: CurrentUser = extract_parts(&mut parts, &()).unwrap();
     assert_eq!(got.name, "ann");
@@ -282,7 +292,10 @@ fn an_enum_is_the_via_extractors_value() {
     let got: Command = extract(post_json("/", r#"{"kind":"Start"}"#), &()).unwrap();
     assert_eq!(got, Command::Start);
     let err = extract::<Command, _, _>(get("/"), &()).unwrap_err();
-    assert_eq!(err, MyRejection::Json(JsonRejection::MissingJsonContentType));
+    assert_eq!(
+        err,
+        MyRejection::Json(JsonRejection::MissingJsonContentType)
+    );
 }
 
 #[derive(Clone, Debug, PartialEq)]
@@ -373,9 +386,17 @@ struct AnyState {
 #[test]
 fn no_state_field_makes_a_generic_implementation() {
     let (mut parts, _) = get("/").into_parts();
-    assert_eq!(extract_parts::<AnyState, _>(&mut parts, &()).unwrap().seq, Seq(0));
+    assert_eq!(
+        extract_parts::<AnyState, _>(&mut parts, &()).unwrap().seq,
+        Seq(0)
+    );
     let (mut parts, _) = get("/").into_parts();
-    assert_eq!(extract_parts::<AnyState, _>(&mut parts, &app_state()).unwrap().seq, Seq(0));
+    assert_eq!(
+        extract_parts::<AnyState, _>(&mut parts, &app_state())
+            .unwrap()
+            .seq,
+        Seq(0)
+    );
 }
 
 /// Structs without fields cannot fail.
