@@ -102,9 +102,18 @@ fn display_fills_in_each_capture_as_one_encoded_segment() {
             .to_string(),
             "/users/2/posts/x%2Fy%3Fz%23w",
         ),
-        (FilePath { path: "a/b c".into() }.to_string(), "/files/a%2Fb%20c"),
+        (
+            FilePath {
+                path: "a/b c".into(),
+            }
+            .to_string(),
+            "/files/a%2Fb%20c",
+        ),
         (TeamPath(3, "r&d".into()).to_string(), "/users/3/teams/r&d"),
-        (TeamPath(4, "100%".into()).to_string(), "/users/4/teams/100%25"),
+        (
+            TeamPath(4, "100%".into()).to_string(),
+            "/users/4/teams/100%25",
+        ),
         (RootNamed {}.to_string(), "/"),
         (RootTuple().to_string(), "/tuple"),
         (Health.to_string(), "/health"),
@@ -165,19 +174,31 @@ struct KeywordTuple(u8);
 
 #[test]
 fn keyword_captures_bind_raw_identifiers() {
-    assert_eq!(KeywordCapture { r#type: "a b".into() }.to_string(), "/kinds/a%20b");
+    assert_eq!(
+        KeywordCapture {
+            r#type: "a b".into()
+        }
+        .to_string(),
+        "/kinds/a%20b"
+    );
     assert_eq!(RawCapture { r#type: "t".into() }.to_string(), "/kinds/t");
     assert_eq!(KeywordTuple(9).to_string(), "/match/9");
     assert_eq!(
         extract_routed::<KeywordCapture>("/kinds/x").unwrap(),
         KeywordCapture { r#type: "x".into() }
     );
-    assert_eq!(extract_routed::<KeywordTuple>("/match/3").unwrap(), KeywordTuple(3));
+    assert_eq!(
+        extract_routed::<KeywordTuple>("/match/3").unwrap(),
+        KeywordTuple(3)
+    );
 }
 
 #[test]
 fn named_and_tuple_structs_are_extracted_from_their_template() {
-    assert_eq!(extract_routed::<UserPath>("/users/42").unwrap(), UserPath { id: 42 });
+    assert_eq!(
+        extract_routed::<UserPath>("/users/42").unwrap(),
+        UserPath { id: 42 }
+    );
     assert_eq!(
         extract_routed::<PostPath>("/users/1/posts/a%20b").unwrap(),
         PostPath {
@@ -202,17 +223,29 @@ fn display_and_extraction_round_trip() {
         post_id: "é/ü x".into(),
         id: 8,
     };
-    assert_eq!(extract_routed::<PostPath>(&value.to_string()).unwrap(), value);
+    assert_eq!(
+        extract_routed::<PostPath>(&value.to_string()).unwrap(),
+        value
+    );
     let value = TeamPath(1, "a/b%c".into());
-    assert_eq!(extract_routed::<TeamPath>(&value.to_string()).unwrap(), value);
+    assert_eq!(
+        extract_routed::<TeamPath>(&value.to_string()).unwrap(),
+        value
+    );
 }
 
 #[test]
 fn without_a_custom_rejection_the_path_extractor_rejects() {
     let err: PathRejection = extract_routed::<UserPath>("/users/abc").unwrap_err();
-    assert!(matches!(err, PathRejection::FailedToDeserialize(_)), "{err:?}");
+    assert!(
+        matches!(err, PathRejection::FailedToDeserialize(_)),
+        "{err:?}"
+    );
     let err: PathRejection = extract_routed::<TeamPath>("/users/x/teams/core").unwrap_err();
-    assert!(matches!(err, PathRejection::FailedToDeserialize(_)), "{err:?}");
+    assert!(
+        matches!(err, PathRejection::FailedToDeserialize(_)),
+        "{err:?}"
+    );
     // Unrouted: the path extractor finds no parameters at all.
     let err = extract_unrouted::<UserPath>("/users/1").unwrap_err();
     assert_eq!(err, PathRejection::MissingPathParams);
@@ -303,5 +336,8 @@ fn a_unit_struct_rejects_with_not_found_or_the_custom_default() {
     assert_eq!(err, StatusCode::NOT_FOUND);
     let err: MyRejection = extract_unrouted::<HealthCustom>("/other").unwrap_err();
     assert_eq!(err, MyRejection::default());
-    assert_eq!(extract_unrouted::<HealthCustom>("/health").unwrap(), HealthCustom);
+    assert_eq!(
+        extract_unrouted::<HealthCustom>("/health").unwrap(),
+        HealthCustom
+    );
 }
