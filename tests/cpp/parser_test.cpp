@@ -54,8 +54,22 @@ struct Src {
   }
 };
 
-std::string print_all(const Src& src) {
+// Text of `source` as to_string prints it, for comparing printed ranges.
+std::string norm(const std::string& source) {
+  Src src(source);
   return to_string(*src.buf);
+}
+
+Type type_of(const Src& src) {
+  auto ty = parse_type_from(src.buf, src.call_site);
+  EXPECT_TRUE(ty.ok()) << src.text << "\n" << (ty.ok() ? "" : src.describe(ty.error()));
+  return ty.ok() ? std::move(ty).value() : Type{};
+}
+
+Item item_of(const Src& src) {
+  auto item = parse_item_from(src.buf, src.call_site);
+  EXPECT_TRUE(item.ok()) << src.text << "\n" << (item.ok() ? "" : src.describe(item.error()));
+  return item.ok() ? std::move(item).value() : Item{};
 }
 
 // --- print-back -------------------------------------------------------------
@@ -94,6 +108,667 @@ TEST(ParserItems, PrintBackIsExact) {
     EXPECT_EQ(item->range.begin, 0u) << text;
     EXPECT_EQ(item->range.end, src.buf->size()) << text;
   }
+}
+
+TEST(ParserItems, FieldTypesAndNamesPrintAsWritten) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> field_texts;  // Field.range of each field
+    std::vector<std::string> type_texts;
+  };
+  const Case cases[] = {
+      {"struct S { #[a] pub a: Vec<Vec<u8>>, b: HashMap<K, Vec<V>>, }",
+       {"#[a] pub a: Vec<Vec<u8>>", "b: HashMap<K, Vec<V>>"},
+       {"Vec<Vec<u8>>", "HashMap<K, Vec<V>>"}},
+      {"struct S(pub(crate) &&'a T, Option<Vec<u8>>, #[x] <T as A<B>>::C) where T: A;",
+       {"pub(crate) &&'a T", "Option<Vec<u8>>", "#[x] <T as A<B>>::C"},
+       {"&&'a T", "Option<Vec<u8>>", "<T as A<B>>::C"}},
+      {"struct S { f: fn() -> Vec<u8>, g: Box<dyn Fn(u8) -> u8 + Send> }",
+       {"f: fn() -> Vec<u8>", "g: Box<dyn Fn(u8) -> u8 + Send>"},
+       {"fn() -> Vec<u8>", "Box<dyn Fn(u8) -> u8 + Send>"}},
+  };
+  for (const auto& c : cases) {
+    Src src(c.source);
+    Item item = item_of(src);
+    ASSERT_EQ(item.fields.fields.size(), c.field_texts.size()) << c.source;
+    for (std::size_t i = 0; i < c.field_texts.size(); ++i) {
+      EXPECT_EQ(src.of(item.fields.fields[i].range), norm(c.field_texts[i])) << c.source;
+      EXPECT_EQ(src.of(item.fields.fields[i].ty.range), norm(c.type_texts[i])) << c.source;
+    }
+  }
+}
+
+TEST(ParserItems, StructShapes) {
+  {
+    Src src("pub struct A<'a, T: Clone, const N: usize> { a: &'a T }");
+    Item item = item_of(src);
+    EXPECT_EQ(item.kind, ItemKind::Struct);
+    EXPECT_EQ(item.ident.name, "A");
+    EXPECT_EQ(src.buf->text_of(item.keyword), "struct");
+    EXPECT_EQ(src.of(item.vis), "pub");
+    EXPECT_EQ(item.fields.kind, FieldsKind::Named);
+    EXPECT_EQ(src.of(item.fields.range), norm("{ a: &'a T }"));
+    ASSERT_EQ(item.generics.params.size(), 3u);
+    EXPECT_EQ(item.generics.params[0].kind, GenericParamKind::Lifetime);
+    EXPECT_EQ(item.generics.params[0].ident.name, "a");
+    EXPECT_EQ(item.generics.params[1].kind, GenericParamKind::Type);
+    EXPECT_EQ(src.of(item.generics.params[1].range), norm("T: Clone"));
+    EXPECT_EQ(item.generics.params[2].kind, GenericParamKind::Const);
+    EXPECT_EQ(item.generics.params[2].ident.name, "N");
+    EXPECT_EQ(src.of(item.generics.params_range), norm("<'a, T: Clone, const N: usize>"));
+    EXPECT_FALSE(item.generics.where_clause.has_value());
+  }
+  {
+    Src src("struct A<T>(T) where T: Clone, U: Send,;");
+    Item item = item_of(src);
+    EXPECT_EQ(item.fields.kind, FieldsKind::Unnamed);
+    EXPECT_EQ(src.of(item.fields.range), "(T)");
+    ASSERT_TRUE(item.generics.where_clause.has_value());
+    EXPECT_EQ(item.generics.where_clause->predicate_count, 2u);
+    EXPECT_EQ(src.of(item.generics.where_clause->range), norm("where T: Clone, U: Send,"));
+    EXPECT_FALSE(item.fields.fields[0].ident.has_value());
+    EXPECT_TRUE(item.vis.empty());
+  }
+  {
+    // `where` without predicates: present, but its range is empty.
+    Src src("struct A where;");
+    Item item = item_of(src);
+    EXPECT_EQ(item.fields.kind, FieldsKind::Unit);
+    EXPECT_TRUE(item.fields.range.empty());
+    ASSERT_TRUE(item.generics.where_clause.has_value());
+    EXPECT_EQ(item.generics.where_clause->predicate_count, 0u);
+    EXPECT_TRUE(item.generics.where_clause->range.empty());
+    Error e = error_spanning(item.generics.where_clause->range, src.call_site, "m");
+    EXPECT_EQ(src.describe(e), "m @ <call site>");
+  }
+  {
+    Src src("struct A<> {}");
+    Item item = item_of(src);
+    EXPECT_TRUE(item.generics.has_brackets);
+    EXPECT_TRUE(item.generics.params.empty());
+    EXPECT_EQ(src.of(item.generics.params_range), "<>");
+  }
+}
+
+TEST(ParserItems, EnumAndUnionShapes) {
+  Src src(
+      "enum E<T> where T: X { #[a] A, B(u8, T), C { x: u8 }, D = 1 << 2, F = f(1, 2), G = { 1 }, "
+      "}");
+  Item item = item_of(src);
+  EXPECT_EQ(item.kind, ItemKind::Enum);
+  EXPECT_EQ(src.buf->text_of(item.keyword), "enum");
+  ASSERT_EQ(item.variants.size(), 6u);
+  EXPECT_EQ(item.variants[0].attrs.size(), 1u);
+  EXPECT_EQ(item.variants[0].fields.kind, FieldsKind::Unit);
+  EXPECT_EQ(item.variants[1].fields.kind, FieldsKind::Unnamed);
+  EXPECT_EQ(item.variants[1].fields.fields.size(), 2u);
+  EXPECT_EQ(item.variants[2].fields.kind, FieldsKind::Named);
+  EXPECT_EQ(src.of(item.variants[3].discriminant), norm("1 << 2"));
+  EXPECT_EQ(src.of(item.variants[3].range), norm("D = 1 << 2"));
+  EXPECT_EQ(src.of(item.variants[4].discriminant), norm("f(1, 2)"));
+  EXPECT_EQ(src.of(item.variants[5].discriminant), norm("{ 1 }"));
+  EXPECT_TRUE(item.variants[0].discriminant.empty());
+  ASSERT_TRUE(item.generics.where_clause.has_value());
+
+  Src u("pub union U<T: Copy> { a: T, b: f32 }");
+  Item un = item_of(u);
+  EXPECT_EQ(un.kind, ItemKind::Union);
+  EXPECT_EQ(u.buf->text_of(un.keyword), "union");
+  EXPECT_EQ(un.fields.kind, FieldsKind::Named);
+  EXPECT_EQ(un.fields.fields.size(), 2u);
+}
+
+TEST(ParserItems, Visibility) {
+  struct Case {
+    const char* source;
+    const char* vis;  // of the first field
+  };
+  const Case cases[] = {
+      {"struct S(pub u8);", "pub"},
+      {"struct S(pub(crate) u8);", "pub(crate)"},
+      {"struct S(pub(super) u8);", "pub(super)"},
+      {"struct S(pub(self) u8);", "pub(self)"},
+      {"struct S(pub(in crate::a) u8);", "pub(in crate::a)"},
+      {"struct S(crate u8);", "crate"},
+      {"struct S(crate::A);", ""},
+      {"struct S(pub (u8, u16));", "pub"},  // a tuple type, not a restriction
+      {"struct S(u8);", ""},
+  };
+  for (const auto& c : cases) {
+    Src src(c.source);
+    Item item = item_of(src);
+    ASSERT_EQ(item.fields.fields.size(), 1u) << c.source;
+    EXPECT_EQ(src.of(item.fields.fields[0].vis), norm(c.vis)) << c.source;
+  }
+}
+
+TEST(ParserItems, Attributes) {
+  Src src(
+      "#[a] #[a::b(c, d)] #[x = \"v\"] #[unsafe(no_mangle)] #[::m[1]] #[doc = r\"x\"] struct S;");
+  Item item = item_of(src);
+  ASSERT_EQ(item.attrs.size(), 6u);
+  const auto& a = item.attrs;
+  EXPECT_EQ(a[0].meta, MetaKind::Path);
+  ASSERT_NE(a[0].path.as_ident(), nullptr);
+  EXPECT_EQ(a[0].path.as_ident()->name, "a");
+  EXPECT_EQ(a[1].meta, MetaKind::List);
+  EXPECT_EQ(a[1].path.segments.size(), 2u);
+  EXPECT_EQ(a[1].path.as_ident(), nullptr);
+  EXPECT_EQ(src.buf->tokens[a[1].group].delim, Delimiter::Parenthesis);
+  EXPECT_EQ(src.of(TokenRange{src.buf, a[1].group, src.buf->tokens[a[1].group].end}),
+            norm("(c, d)"));
+  EXPECT_EQ(a[2].meta, MetaKind::NameValue);
+  EXPECT_EQ(src.buf->text_of(a[2].eq), "=");
+  EXPECT_EQ(a[3].meta, MetaKind::List);
+  EXPECT_EQ(a[3].path.as_ident()->name, "unsafe");
+  EXPECT_EQ(a[4].meta, MetaKind::List);
+  EXPECT_TRUE(a[4].path.leading_colon);
+  EXPECT_EQ(src.buf->tokens[a[4].group].delim, Delimiter::Bracket);
+  EXPECT_EQ(src.of(a[1].range), norm("#[a::b(c, d)]"));
+  for (const auto& attr : a) EXPECT_EQ(attr.style, AttrStyle::Outer);
+
+  Src inner("#![allow(x)] #![doc = \"y\"] struct S;");
+  ParseStream in = inner.stream();
+  auto attrs = parse_inner_attributes(in);
+  ASSERT_TRUE(attrs.ok());
+  ASSERT_EQ(attrs->size(), 2u);
+  EXPECT_EQ((*attrs)[0].style, AttrStyle::Inner);
+  EXPECT_EQ(inner.of((*attrs)[0].range), norm("#![allow(x)]"));
+  EXPECT_TRUE(parse_item(in).ok());
+}
+
+// Items of other kinds are read whole, as one opaque item each.
+TEST(ParserItems, OpaqueItemsEndWhereTheLanguageEndsThem) {
+  struct Case {
+    const char* source;
+    ItemKind kind;
+  };
+  const Case cases[] = {
+      {"pub fn f<T: Fn() -> u8>(x: T) -> impl Fn() -> u8 where T: Clone { x }", ItemKind::Fn},
+      {"const unsafe fn f();", ItemKind::Fn},
+      {"pub(crate) async fn f() {}", ItemKind::Fn},
+      {"extern \"C\" fn f() {}", ItemKind::Fn},
+      {"unsafe impl<const N: usize> Send for A<{ N }> where A<{ N }>: Sized {}", ItemKind::Impl},
+      {"impl<T> Foo for Bar<T> where T: Iterator<Item = u8> {}", ItemKind::Impl},
+      {"pub trait T: A { fn f(); }", ItemKind::Trait},
+      {"unsafe auto trait T {}", ItemKind::Trait},
+      {"trait A = B + C;", ItemKind::TraitAlias},
+      {"mod m;", ItemKind::Mod},
+      {"pub mod m { struct A; fn f() {} }", ItemKind::Mod},
+      {"type A<T> = Vec<T>;", ItemKind::TypeAlias},
+      {"const X: A = A { a: 1 };", ItemKind::Const},
+      {"pub static mut X: [u8; 3] = [1, 2, 3];", ItemKind::Static},
+      {"use a::{b, c::*};", ItemKind::Use},
+      {"extern crate alloc as a;", ItemKind::ExternCrate},
+      {"extern \"C\" { fn f(); }", ItemKind::ForeignMod},
+      {"unsafe extern { fn f(); }", ItemKind::ForeignMod},
+      {"macro_rules! m { () => {}; }", ItemKind::Macro},
+      {"macro_rules! m ( () => {} );", ItemKind::Macro},
+      {"m!(x);", ItemKind::Macro},
+      {"::a::m! { struct S; }", ItemKind::Macro},
+      {";", ItemKind::Other},
+  };
+  for (const auto& c : cases) {
+    // Each item is followed by a struct that must parse right after it.
+    Src src(std::string(c.source) + " struct Z;");
+    ParseStream in = src.stream();
+    auto item = parse_item(in);
+    ASSERT_TRUE(item.ok()) << c.source << "\n" << src.describe(item.error());
+    EXPECT_EQ(item->kind, c.kind) << c.source;
+    EXPECT_EQ(src.of(item->range), norm(c.source)) << c.source;
+    auto next = parse_item(in);
+    ASSERT_TRUE(next.ok()) << c.source;
+    EXPECT_EQ(next->kind, ItemKind::Struct) << c.source;
+    EXPECT_TRUE(in.is_empty()) << c.source;
+  }
+}
+
+// --- types ------------------------------------------------------------------
+
+TEST(ParserTypes, Kinds) {
+  struct Case {
+    const char* source;
+    TypeKind kind;
+    std::vector<std::string> elems;  // texts of elems
+  };
+  const Case cases[] = {
+      {"u8", TypeKind::Path, {}},
+      {"::std::vec::Vec<u8>", TypeKind::Path, {}},
+      {"Self", TypeKind::Path, {}},
+      {"&'a mut T", TypeKind::Reference, {"T"}},
+      {"&&T", TypeKind::Reference, {"&T"}},
+      {"&dyn A", TypeKind::Reference, {"dyn A"}},
+      {"*const T", TypeKind::Ptr, {"T"}},
+      {"*mut *const T", TypeKind::Ptr, {"*const T"}},
+      {"[T]", TypeKind::Slice, {"T"}},
+      {"[T; N * 2]", TypeKind::Array, {"T"}},
+      {"()", TypeKind::Tuple, {}},
+      {"(T,)", TypeKind::Tuple, {"T"}},
+      {"(A, B<C, D>)", TypeKind::Tuple, {"A", "B<C, D>"}},
+      {"(T)", TypeKind::Paren, {"T"}},
+      {"!", TypeKind::Never, {}},
+      {"impl Fn(u8) -> u8 + Send + 'a", TypeKind::ImplTrait, {}},
+      {"impl Trait + use<'a, T>", TypeKind::ImplTrait, {}},
+      {"dyn Send + Sync", TypeKind::TraitObject, {}},
+      {"dyn 'a + Send", TypeKind::TraitObject, {}},
+      {"dyn for<'a> Fn(&'a u8)", TypeKind::TraitObject, {}},
+      {"Error + Send", TypeKind::TraitObject, {}},
+      {"for<'a> Fn(&'a u8) + Send", TypeKind::TraitObject, {}},
+      {"fn()", TypeKind::BareFn, {}},
+      {"for<'a> unsafe extern \"C\" fn(x: &'a u8, _: u8, ...) -> u8", TypeKind::BareFn, {}},
+      {"m!(x y)", TypeKind::Macro, {}},
+      {"a::m![x]", TypeKind::Macro, {}},
+      {"_", TypeKind::Infer, {}},
+      {"<T as Iterator>::Item", TypeKind::Path, {"T"}},
+      {"<T>::Item", TypeKind::Path, {"T"}},
+      {"Box<dyn ?Sized + ~const A + (B)>", TypeKind::Path, {}},
+  };
+  for (const auto& c : cases) {
+    Src src(c.source);
+    Type ty = type_of(src);
+    EXPECT_EQ(ty.kind, c.kind) << c.source;
+    EXPECT_EQ(src.of(ty.range), norm(c.source)) << c.source;
+    ASSERT_EQ(ty.elems.size(), c.elems.size()) << c.source;
+    for (std::size_t i = 0; i < c.elems.size(); ++i)
+      EXPECT_EQ(src.of(ty.elems[i].range), norm(c.elems[i])) << c.source;
+  }
+}
+
+TEST(ParserTypes, ReferenceBindsTighterThanPlus) {
+  // `&A + B` is not one type: the reference ends before `+`.
+  Src src("&A + B");
+  ParseStream in = src.stream();
+  auto ty = parse_type(in);
+  ASSERT_TRUE(ty.ok());
+  EXPECT_EQ(ty->kind, TypeKind::Reference);
+  EXPECT_EQ(src.of(ty->range), norm("&A"));
+  EXPECT_TRUE(in.peek_punct("+"));
+}
+
+TEST(ParserTypes, PathSegmentsAndArguments) {
+  Src src("a::B<'a, T, 3, -1, { N }, N, Item = u8, Item: Clone + 'a, K = 3, G<'b> = T>");
+  Type ty = type_of(src);
+  ASSERT_EQ(ty.kind, TypeKind::Path);
+  ASSERT_EQ(ty.path.segments.size(), 2u);
+  EXPECT_EQ(ty.path.segments[0].ident.name, "a");
+  EXPECT_EQ(ty.path.segments[0].args_kind, PathArgsKind::None);
+  const PathSegment& b = ty.path.segments[1];
+  EXPECT_EQ(b.ident.name, "B");
+  EXPECT_EQ(b.args_kind, PathArgsKind::AngleBracketed);
+  using K = GenericArgKind;
+  const std::vector<K> kinds = {K::Lifetime,   K::Type,     K::Const,     K::Const,
+                                K::Const,      K::Type,     K::AssocType, K::Constraint,
+                                K::AssocConst, K::AssocType};
+  const std::vector<std::string> texts = {
+      "'a", "T", "3", "-1", "{ N }", "N", "Item = u8", "Item: Clone + 'a", "K = 3", "G<'b> = T"};
+  ASSERT_EQ(b.args.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(b.args[i].kind, kinds[i]) << texts[i];
+    EXPECT_EQ(src.of(b.args[i].range), norm(texts[i]));
+    EXPECT_EQ(b.args[i].type.size(), kinds[i] == K::Type ? 1u : 0u) << texts[i];
+  }
+  EXPECT_EQ(src.of(b.args[1].type[0].range), "T");
+  EXPECT_EQ(ty.path.as_ident(), nullptr);
+
+  Src fn("Fn(A, B) -> C");
+  Type f = type_of(fn);
+  ASSERT_EQ(f.path.segments.size(), 1u);
+  EXPECT_EQ(f.path.segments[0].args_kind, PathArgsKind::Parenthesized);
+  EXPECT_TRUE(f.path.segments[0].args.empty());
+  EXPECT_EQ(f.path.as_ident(), nullptr);
+
+  Src turbofish("Vec::<u8>");
+  Type t = type_of(turbofish);
+  ASSERT_EQ(t.path.segments.size(), 1u);
+  EXPECT_EQ(t.path.segments[0].args.size(), 1u);
+
+  Src plain("State");
+  Type p = type_of(plain);
+  ASSERT_NE(p.path.as_ident(), nullptr);
+  EXPECT_EQ(p.path.as_ident()->name, "State");
+}
+
+TEST(ParserTypes, QualifiedSelfPathHoldsTheRest) {
+  Src src("<T as Trait<U>>::Assoc::State<X>");
+  Type ty = type_of(src);
+  ASSERT_EQ(ty.kind, TypeKind::Path);
+  EXPECT_TRUE(ty.has_qself);
+  ASSERT_EQ(ty.path.segments.size(), 2u);
+  EXPECT_EQ(ty.path.segments[0].ident.name, "Assoc");
+  EXPECT_EQ(ty.path.segments[1].ident.name, "State");
+  EXPECT_EQ(ty.path.segments[1].args.size(), 1u);
+  EXPECT_EQ(ty.path.as_ident(), nullptr);  // never a bare name
+
+  Src short_form("<T>::X");
+  Type s = type_of(short_form);
+  EXPECT_TRUE(s.has_qself);
+  EXPECT_EQ(s.path.as_ident(), nullptr);
+}
+
+// `>>`, `>=` and `&&` are single tokens to the host; a generic list closes
+// on the first `>` and leaves the rest.
+TEST(ParserTypes, JointPunctuationSplits) {
+  Src src("Vec<Vec<u8>>");
+  Type ty = type_of(src);
+  ASSERT_EQ(ty.path.segments[0].args.size(), 1u);
+  const Type& inner = ty.path.segments[0].args[0].type[0];
+  EXPECT_EQ(src.of(inner.range), norm("Vec<u8>"));
+  EXPECT_EQ(inner.range.end - inner.range.begin, 4u);
+
+  Src ge("A<B>=");
+  ParseStream in = ge.stream();
+  auto t = parse_type(in);
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(ge.of(t->range), norm("A<B>"));
+  EXPECT_TRUE(in.peek_punct("="));
+
+  Src nested("<<A as B>::C as D>::E");
+  Type q = type_of(nested);
+  EXPECT_TRUE(q.has_qself);
+  ASSERT_EQ(q.elems.size(), 1u);
+  EXPECT_TRUE(q.elems[0].has_qself);
+}
+
+TEST(ParserTypes, InvisibleGroupIsAType) {
+  auto buf = std::make_shared<TokenBuffer>();
+  std::uint32_t g = buf->open_group(Delimiter::None, 1);
+  buf->push_ident("Vec", false, 2);
+  buf->push_punct('<', Spacing::Alone, 3);
+  buf->push_ident("u8", false, 4);
+  buf->push_punct('>', Spacing::Alone, 5);
+  buf->close_group(g, 6);
+  auto ty = parse_type_from(buf, 0);
+  ASSERT_TRUE(ty.ok());
+  EXPECT_EQ(ty->kind, TypeKind::Group);
+  ASSERT_EQ(ty->elems.size(), 1u);
+  EXPECT_EQ(ty->elems[0].kind, TypeKind::Path);
+  EXPECT_EQ(ty->range.begin, 0u);
+  EXPECT_EQ(ty->range.end, buf->size());
+}
+
+TEST(ParserTypes, StructuralEquality) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"AppState", "AppState", true},  {"AppState", "app::AppState", false},
+      {"Vec<u8>", "Vec < u8 >", true}, {"Vec<u8>", "Vec<u16>", false},
+      {"&'a T", "& 'a T", true},       {"(A, B)", "(A, B,)", false},
+      {"[u8; 4]", "(u8, 4)", false},   {"r#type", "type", false},
+  };
+  for (const auto& c : cases) {
+    Src a(c.a), b(c.b);
+    ParseStream sa = a.stream(), sb = b.stream();
+    auto ta = parse_type(sa);
+    auto tb = parse_type(sb);
+    if (!ta.ok() || !tb.ok()) {
+      // `type` alone is a keyword, not a type name; compare the raw tokens.
+      EXPECT_FALSE(c.same);
+      continue;
+    }
+    EXPECT_EQ(same_tokens(ta->range, tb->range), c.same) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(ParserTypes, TypeFromIdent) {
+  Ident id{"S", false, 7};
+  Type ty = type_from_ident(id);
+  EXPECT_EQ(ty.kind, TypeKind::Path);
+  ASSERT_NE(ty.path.as_ident(), nullptr);
+  EXPECT_EQ(ty.path.as_ident()->name, "S");
+  ASSERT_EQ(ty.range.end - ty.range.begin, 1u);
+  EXPECT_EQ(ty.range.buf->tokens[ty.range.begin].span, 7u);
+  EXPECT_EQ(ty.range.first_span(0), 7u);
+  Src s("S");
+  EXPECT_TRUE(same_tokens(ty.range, type_of(s).range));
+}
+
+// --- errors -----------------------------------------------------------------
+
+enum class Entry { Item, Struct, Type };
+
+std::string error_of(Entry entry, const char* source) {
+  Src src(source);
+  switch (entry) {
+    case Entry::Item: {
+      auto r = parse_item_from(src.buf, src.call_site);
+      return r.ok() ? "ok" : src.describe(r.error());
+    }
+    case Entry::Struct: {
+      auto r = parse_struct_from(src.buf, src.call_site);
+      return r.ok() ? "ok" : src.describe(r.error());
+    }
+    case Entry::Type: {
+      auto r = parse_type_from(src.buf, src.call_site);
+      return r.ok() ? "ok" : src.describe(r.error());
+    }
+  }
+  return "";
+}
+
+TEST(ParserErrors, MessagesAndPositions) {
+  const std::string kType =
+      "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
+      "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime";
+  struct Case {
+    Entry entry;
+    const char* source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Entry::Struct, "#[derive(X)] pub enum E { A }", "expected `struct` @ enum"},
+      {Entry::Struct, "union U { a: u8 }", "expected `struct` @ union"},
+      {Entry::Struct, "fn f() {}", "expected `struct` @ fn"},
+      {Entry::Struct, "struct S { a: u8 }", "ok"},
+      {Entry::Item, "struct S { a: u8 } x", "unexpected token @ x"},
+      {Entry::Item, "struct S(u8) x", "expected `;` @ x"},
+      {Entry::Item, "struct S(u8)", "unexpected end of input, expected `;` @ <call site>"},
+      {Entry::Item, "struct S { a }", "unexpected end of input, expected `:` @ }"},
+      {Entry::Item, "struct S { a: }", "unexpected end of input, " + kType + " @ }"},
+      {Entry::Item, "struct S { a: u8 b: u8 }", "expected `,` @ b"},
+      {Entry::Item, "struct S",
+       "unexpected end of input, expected one of: `where`, parentheses, curly braces, `;` @ "
+       "<call site>"},
+      {Entry::Item, "struct S<T> where T: Clone",
+       "unexpected end of input, expected curly braces or `;` @ <call site>"},
+      {Entry::Item, "enum E { A = }", "unexpected end of input, expected expression @ }"},
+      {Entry::Item, "1", "expected item @ 1"},
+      {Entry::Type, "", "unexpected end of input, " + kType + " @ <call site>"},
+      {Entry::Type, "1", kType + " @ 1"},
+      {Entry::Type, "Vec<u8", "unexpected end of input, expected `,` @ <call site>"},
+      {Entry::Type, "(A B)", "expected `,` @ B"},
+      {Entry::Type, "[u8;]", "unexpected end of input, expected expression @ ]"},
+      {Entry::Type, "*T", "expected `mut` or `const` @ T"},
+      {Entry::Type, "u8 u8", "unexpected token @ u8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.entry, c.source), c.expected) << c.source;
+}
+
+TEST(ParserErrors, ErrorSpanning) {
+  Src src("struct S<T, U>(T);");
+  Item item = item_of(src);
+  Error e = error_spanning(item.generics.params_range, src.call_site, "m");
+  EXPECT_EQ(src.describe(e), "m @ < .. >");
+  // A range ending in a group ends at the whole group.
+  Error f = error_spanning(item.fields.range, src.call_site, "m");
+  EXPECT_EQ(src.describe(f), "m @ (T)");
+  Error g = error_spanning(TokenRange{}, src.call_site, "m");
+  EXPECT_EQ(src.describe(g), "m @ <call site>");
+}
+
+// --- parse stream -----------------------------------------------------------
+
+TEST(ParseStreamTest, LookaheadMessages) {
+  struct Case {
+    const char* source;  // parsed inside `( ... )`
+    int candidates;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"(x)", 0, "unexpected token @ x"},
+      {"()", 0, "unexpected end of input @ )"},
+      {"(x)", 1, "expected `via` @ x"},
+      {"(x)", 2, "expected `via` or `,` @ x"},
+      {"(x)", 3, "expected one of: `via`, `,`, string literal @ x"},
+      {"()", 3, "unexpected end of input, expected one of: `via`, `,`, string literal @ )"},
+  };
+  for (const auto& c : cases) {
+    Src src(c.source);
+    ParseStream outer = src.stream();
+    auto in = outer.parse_group(Delimiter::Parenthesis);
+    ASSERT_TRUE(in.ok());
+    Lookahead la(*in);
+    if (c.candidates >= 1) {
+      EXPECT_FALSE(la.peek_ident("via", "`via`"));
+    }
+    if (c.candidates >= 2) {
+      EXPECT_FALSE(la.peek_punct(",", "`,`"));
+    }
+    if (c.candidates >= 3) {
+      EXPECT_FALSE(la.peek_lit_str());
+    }
+    EXPECT_EQ(src.describe(la.error()), c.expected) << c.source << " " << c.candidates;
+  }
+  // A successful peek is not listed.
+  Src src("via");
+  ParseStream in = src.stream();
+  Lookahead la(in);
+  EXPECT_TRUE(la.peek_ident("via", "`via`"));
+}
+
+TEST(ParseStreamTest, PeeksAndExpects) {
+  Src src("a :: b : : c -> 'x r#raw \"s\" b\"y\" (g) , ;");
+  ParseStream in = src.stream();
+  EXPECT_TRUE(in.peek_ident("a"));
+  EXPECT_FALSE(in.peek_ident("b"));
+  EXPECT_TRUE(in.peek_ident("b", 3));  // `::` is two tokens
+  EXPECT_EQ(src.describe(in.expect_punct(",").error()), "expected `,` @ a");
+  ASSERT_TRUE(in.parse_ident().ok());
+  EXPECT_TRUE(in.peek_punct("::"));
+  ASSERT_TRUE(in.expect_punct("::").ok());
+  ASSERT_TRUE(in.expect_ident("b").ok());
+  EXPECT_TRUE(in.peek_punct(":"));
+  EXPECT_FALSE(in.peek_punct("::"));  // not joint
+  in.advance();
+  in.advance();
+  in.advance();  // c
+  EXPECT_TRUE(in.peek_punct("->"));
+  in.advance();
+  in.advance();
+  EXPECT_TRUE(in.peek_lifetime());
+  in.advance();
+  in.advance();
+  EXPECT_FALSE(in.peek_ident("raw"));  // raw identifiers are not keywords
+  auto raw = in.parse_ident();
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(raw->name, "raw");
+  EXPECT_TRUE(raw->raw);
+  EXPECT_TRUE(in.peek_lit_str());
+  auto lit = in.parse_lit_str();
+  ASSERT_TRUE(lit.ok());
+  EXPECT_EQ(lit->value, "s");
+  EXPECT_FALSE(in.peek_lit_str());  // a byte string
+  EXPECT_EQ(src.describe(in.parse_lit_str().error()), "expected string literal @ b\"y\"");
+  in.advance();
+  EXPECT_EQ(src.describe(in.parse_group(Delimiter::Bracket).error()),
+            "expected square brackets @ (g)");
+  auto g = in.parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(g.ok());
+  EXPECT_TRUE(g->peek_ident("g"));
+  EXPECT_EQ(src.at(g->end_span()), ")");
+  EXPECT_EQ(src.describe(in.expect_empty().error()), "unexpected token @ ,");
+  in.skip_to_end();
+  EXPECT_TRUE(in.expect_empty().ok());
+  EXPECT_EQ(src.describe(in.error("expected x")),
+            "unexpected end of input, expected x @ <call site>");
+}
+
+TEST(ParseStreamTest, LeftoverCellIsSharedWithGroups) {
+  Src src("(a b) c");
+  ParseStream in = src.stream();
+  auto g = in.parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(g.ok());
+  g->advance();
+  g->note_leftover();
+  g->advance();
+  g->note_leftover();  // empty now: records nothing
+  ASSERT_TRUE(in.first_leftover().has_value());
+  EXPECT_EQ(src.at(*in.first_leftover()), "b");
+  in.note_leftover();  // the first one stays
+  EXPECT_EQ(src.at(*in.first_leftover()), "b");
+  Src other("x");
+  EXPECT_FALSE(other.stream().first_leftover().has_value());
+}
+
+// --- depth ------------------------------------------------------------------
+
+std::shared_ptr<TokenBuffer> nested_groups(Delimiter d, std::size_t depth) {
+  auto buf = std::make_shared<TokenBuffer>();
+  std::vector<std::uint32_t> open;
+  for (std::size_t i = 0; i < depth; ++i) open.push_back(buf->open_group(d, 1));
+  buf->push_ident("u8", false, 2);
+  while (!open.empty()) {
+    buf->close_group(open.back(), 3);
+    open.pop_back();
+  }
+  return buf;
+}
+
+std::shared_ptr<TokenBuffer> repeated_prefix(const std::string& prefix, std::size_t n,
+                                             const std::string& middle, const std::string& suffix) {
+  std::string text;
+  text.reserve(n * (prefix.size() + suffix.size()) + middle.size());
+  for (std::size_t i = 0; i < n; ++i) text += prefix;
+  text += middle;
+  for (std::size_t i = 0; i < n; ++i) text += suffix;
+  auto buf = std::make_shared<TokenBuffer>();
+  EXPECT_TRUE(lex(
+                  text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
+                  .ok());
+  return buf;
+}
+
+TEST(ParserDepth, DeepInputFailsCleanly) {
+  constexpr std::size_t kDeep = 100000;
+  std::vector<std::pair<std::string, std::shared_ptr<TokenBuffer>>> inputs = {
+      {"parens", nested_groups(Delimiter::Parenthesis, kDeep)},
+      {"brackets", nested_groups(Delimiter::Bracket, kDeep)},
+      {"invisible", nested_groups(Delimiter::None, kDeep)},
+      {"references", repeated_prefix("&", kDeep, "u8", "")},
+      {"pointers", repeated_prefix("*const ", kDeep, "u8", "")},
+      {"generics", repeated_prefix("Vec<", kDeep, "u8", ">")},
+      {"qself", repeated_prefix("<", kDeep, "T", ">::X")},
+      {"impl", repeated_prefix("impl Fn() -> ", kDeep, "u8", "")},
+  };
+  for (const auto& [name, buf] : inputs) {
+    auto ty = parse_type_from(buf, 0);
+    ASSERT_FALSE(ty.ok()) << name;
+    EXPECT_EQ(ty.error().messages().front().message, "nesting too deep") << name;
+  }
+  // Within the limit, the same shapes parse.
+  auto fine = parse_type_from(repeated_prefix("Vec<", 40, "u8", ">"), 0);
+  EXPECT_TRUE(fine.ok());
+  auto refs = parse_type_from(repeated_prefix("&", 100, "u8", ""), 0);
+  EXPECT_TRUE(refs.ok());
+}
+
+TEST(ParserDepth, DeepFieldTypeInAnItem) {
+  std::string text = "struct S { a: ";
+  for (int i = 0; i < 100000; ++i) text += '[';
+  text += "u8";
+  for (int i = 0; i < 100000; ++i) text += ']';
+  text += " }";
+  auto whole = std::make_shared<TokenBuffer>();
+  ASSERT_TRUE(lex(
+                  text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *whole)
+                  .ok());
+  auto item = parse_item_from(whole, 0);
+  ASSERT_FALSE(item.ok());
+  EXPECT_EQ(item.error().messages().front().message, "nesting too deep");
+  auto as_struct = parse_struct_from(whole, 0);
+  EXPECT_FALSE(as_struct.ok());
 }
 
 }  // namespace
