@@ -31,6 +31,8 @@ struct Counts {
   std::size_t items = 0;
   std::size_t identical = 0;
   std::size_t not_modules = 0;
+  std::size_t nested_items = 0;
+  std::size_t nested_failures = 0;
   std::size_t failures = 0;
 };
 
@@ -97,8 +99,8 @@ bool type_reparses(const Type& ty, std::string& why) {
   copy->append_range(*ty.range.buf, ty.range.begin, ty.range.end);
   auto again = parse_type_from(copy, 0);
   if (!again.ok()) {
-    why = "field type `" + to_string(*copy) + "` does not parse on its own: " +
-          again.error().messages().front().message;
+    why = "field type `" + to_string(*copy) +
+          "` does not parse on its own: " + again.error().messages().front().message;
     return false;
   }
   if (again->kind != ty.kind) {
@@ -165,6 +167,43 @@ void check_items(const File& file, ParseStream in, Counts& counts, int depth) {
   }
 }
 
+// `--deep`: also structs, enums and unions written anywhere else (function
+// bodies, impl blocks, macro bodies) where an item may start. Macro bodies
+// hold `$name` fragments, so these failures are listed but do not fail the run.
+void check_nested(const File& file, const std::shared_ptr<const TokenBuffer>& buf, Counts& counts) {
+  for (std::uint32_t g = 0; g < buf->size(); ++g) {
+    const Token& group = buf->tokens[g];
+    if (group.kind != TokenKind::Group || group.delim != Delimiter::Brace) continue;
+    bool item_start = true;
+    std::uint32_t i = g + 1;
+    while (i < group.end) {
+      if (item_start) {
+        ParseStream probe(buf, i, group.end, group.close_span);
+        const bool prefix_ok = parse_outer_attributes(probe).ok() && parse_visibility(probe).ok();
+        const bool keyword = probe.peek_ident("struct") || probe.peek_ident("enum") ||
+                             (probe.peek_ident("union") && probe.peek_any_ident(1));
+        if (prefix_ok && keyword && probe.peek_any_ident(1)) {
+          ParseStream in(buf, i, group.end, group.close_span);
+          auto item = parse_item(in);
+          ++counts.nested_items;
+          if (item.ok()) {
+            i = in.position();
+            continue;
+          }
+          ++counts.nested_failures;
+          std::cout << "NESTED " << describe(file, item.error()) << "\n";
+        }
+      }
+      const Token& t = buf->tokens[i];
+      item_start = (t.kind == TokenKind::Punct && buf->text_of(t) == ";") ||
+                   (t.kind == TokenKind::Group && t.delim != Delimiter::Parenthesis);
+      i = t.end;
+    }
+  }
+}
+
+bool g_deep = false;
+
 void check_file(const fs::path& path, Counts& counts) {
   ++counts.files;
   File file;
@@ -191,12 +230,18 @@ void check_file(const fs::path& path, Counts& counts) {
   }
   std::shared_ptr<const TokenBuffer> shared = buf;
   check_items(file, ParseStream(shared, 0, shared->size(), file.call_site), counts, 0);
+  if (g_deep) check_nested(file, shared, counts);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path("/usr/share/cargo/registry");
+  int arg = 1;
+  if (arg < argc && std::string(argv[arg]) == "--deep") {
+    g_deep = true;
+    ++arg;
+  }
+  const fs::path root = arg < argc ? fs::path(argv[arg]) : fs::path("/usr/share/cargo/registry");
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -215,5 +260,8 @@ int main(int argc, char** argv) {
             << "items parsed: " << counts.items << "\n"
             << "items printed back identically: " << counts.identical << "\n"
             << "failures: " << counts.failures << "\n";
+  if (g_deep)
+    std::cout << "nested items tried: " << counts.nested_items << "\n"
+              << "nested items failed: " << counts.nested_failures << "\n";
   return counts.failures == 0 ? 0 : 1;
 }
