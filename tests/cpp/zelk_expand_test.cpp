@@ -13,6 +13,8 @@
 #include <string>
 
 #include "harness.hpp"
+#include "lexer/lexer.hpp"
+#include "zelk-expand/pretty.hpp"
 
 namespace {
 
@@ -299,6 +301,57 @@ TEST_F(ZelkExpand, TenMegabytesOfInput) {
   EXPECT_NE(r.out.find("FromRef<S" + std::to_string((n - 1) / 1000 * 1000) + "> for &'static B"),
             std::string::npos);
   EXPECT_LT(seconds, 20.0);
+}
+
+}  // namespace
+
+// The tool's layout of generated code, on the shapes the derives write.
+namespace {
+
+std::string layout(std::string_view rust) {
+  zelk::TokenBuffer b;
+  zelk::Status s = zelk::lex(
+      rust, [](std::uint32_t, std::uint32_t) { return zelk::Span{0}; }, b);
+  EXPECT_TRUE(s.ok()) << rust;
+  return zelk::expand_tool::pretty_print(b);
+}
+
+TEST(PrettyPrint, ShapesOfGeneratedCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"impl < S > :: a :: T < S > for X where S : Send , { type R = < :: p :: P < Self > as "
+       ":: t :: T < S >> :: R ; }",
+       "impl<S> ::a::T<S> for X where S: Send, {\n"
+       "    type R = <::p::P<Self> as ::t::T<S>>::R;\n"
+       "}\n"},
+      {"fn f ( & self , f : & mut :: std :: fmt :: Formatter < '_ > ) -> R { let Self { a , b , } "
+       "= self ; write ! ( f , \"{a}\" , a = g ( & a . to_string ( ) ) ) }",
+       "fn f(&self, f: &mut ::std::fmt::Formatter<'_>) -> R {\n"
+       "    let Self {\n"
+       "        a,\n"
+       "        b,\n"
+       "    } = self;\n"
+       "    write!(f, \"{a}\", a = g(&a.to_string()))\n"
+       "}\n"},
+      {"fn g ( ) { x . map ( | Json ( v ) | v ) . map_err ( :: e :: f ) ? ; if a == < Self as "
+       "T > :: P { Ok ( Self ) } else { Err ( e ) } }",
+       "fn g() {\n"
+       "    x.map(|Json(v)| v).map_err(::e::f)?;\n"
+       "    if a == <Self as T>::P {\n"
+       "        Ok(Self)\n"
+       "    } else {\n"
+       "        Err(e)\n"
+       "    }\n"
+       "}\n"},
+      {":: core :: compile_error ! { \"a\" } # [ allow ( x ) ] struct S ; :: core :: "
+       "compile_error ! { \"b\" }",
+       "::core::compile_error! { \"a\" }\n"
+       "\n"
+       "#[allow(x)]\n"
+       "struct S;\n"
+       "::core::compile_error! { \"b\" }\n"},
+      {"", ""},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(layout(input), expected) << input;
 }
 
 }  // namespace
