@@ -771,5 +771,68 @@ TEST(ParserDepth, DeepFieldTypeInAnItem) {
   EXPECT_FALSE(as_struct.ok());
 }
 
+TEST(ParserDepth, LargeFlatInput) {
+  // 10 MB of fields and tuple elements: flat input is read in a loop.
+  std::string text = "struct S { ";
+  for (int i = 0; i < 400000; ++i) text += "f" + std::to_string(i) + ": u8, ";
+  text += "t: (";
+  for (int i = 0; i < 400000; ++i) text += "u8, ";
+  text += ") }";
+  auto buf = std::make_shared<TokenBuffer>();
+  ASSERT_TRUE(lex(
+                  text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
+                  .ok());
+  auto item = parse_item_from(buf, 0);
+  ASSERT_TRUE(item.ok());
+  ASSERT_EQ(item->fields.fields.size(), 400001u);
+  EXPECT_EQ(item->fields.fields.back().ty.elems.size(), 400000u);
+}
+
+// Tokens that come out of a macro's `$vis`, `$ty` and `$meta` fragments arrive
+// wrapped in invisible groups.
+TEST(ParserItems, InvisibleGroupsFromMacroFragments) {
+  auto buf = std::make_shared<TokenBuffer>();
+  // #[$meta] $vis struct S { $vis a: $ty }   with $meta = x, outer $vis = pub(crate),
+  // field $vis empty, $ty = u8
+  buf->push_punct('#', Spacing::Alone, 1);
+  std::uint32_t attr = buf->open_group(Delimiter::Bracket, 2);
+  std::uint32_t meta = buf->open_group(Delimiter::None, 3);
+  buf->push_ident("x", false, 4);
+  buf->close_group(meta, 3);
+  buf->close_group(attr, 2);
+  std::uint32_t vis = buf->open_group(Delimiter::None, 5);
+  buf->push_ident("pub", false, 6);
+  std::uint32_t restr = buf->open_group(Delimiter::Parenthesis, 7);
+  buf->push_ident("crate", false, 8);
+  buf->close_group(restr, 7);
+  buf->close_group(vis, 5);
+  buf->push_ident("struct", false, 9);
+  buf->push_ident("S", false, 10);
+  std::uint32_t body = buf->open_group(Delimiter::Brace, 11);
+  std::uint32_t empty_vis = buf->open_group(Delimiter::None, 12);
+  buf->close_group(empty_vis, 12);
+  buf->push_ident("a", false, 13);
+  buf->push_punct(':', Spacing::Alone, 14);
+  std::uint32_t ty = buf->open_group(Delimiter::None, 15);
+  buf->push_ident("u8", false, 16);
+  buf->close_group(ty, 15);
+  buf->close_group(body, 11);
+
+  auto item = parse_struct_from(buf, 0);
+  ASSERT_TRUE(item.ok()) << item.error().messages().front().message;
+  ASSERT_EQ(item->attrs.size(), 1u);
+  ASSERT_NE(item->attrs[0].path.as_ident(), nullptr);
+  EXPECT_EQ(item->attrs[0].path.as_ident()->name, "x");
+  EXPECT_EQ(item->vis.begin, vis);
+  EXPECT_EQ(item->vis.end, vis + 4);
+  ASSERT_EQ(item->fields.fields.size(), 1u);
+  const Field& f = item->fields.fields[0];
+  EXPECT_EQ(f.vis.begin, empty_vis);
+  EXPECT_EQ(f.vis.end, empty_vis + 1);
+  EXPECT_EQ(f.ident->name, "a");
+  EXPECT_EQ(f.ty.kind, TypeKind::Group);
+  EXPECT_EQ(f.ty.elems[0].kind, TypeKind::Path);
+}
+
 }  // namespace
 }  // namespace zelk
