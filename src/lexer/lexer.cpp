@@ -200,7 +200,7 @@ class Lexer {
             continue;
           }
           if (at(pos_ + 1) == '"') {
-            ZELK_TRY(quoted_string(pos_, pos_ + 2));
+            ZELK_TRY(quoted_string(pos_, pos_ + 1));
             continue;
           }
           if (at(pos_ + 1) == 'r' && (at(pos_ + 2) == '"' || at(pos_ + 2) == '#')) {
@@ -496,7 +496,7 @@ class Lexer {
       if (i >= n) return error(b, n, "unterminated character literal");
       const char ch = src_[i];
       if (ch == '\'') break;
-      if (ch == '/' || (ch == '\n' && at(i + 1) != '\'')) {
+      if (ch == '\n' && at(i + 1) != '\'') {
         return error(b, i, "unterminated character literal");
       }
       i += ch == '\\' ? 2 : 1;

@@ -834,5 +834,19 @@ TEST(ParserItems, InvisibleGroupsFromMacroFragments) {
   EXPECT_EQ(f.ty.elems[0].kind, TypeKind::Path);
 }
 
+// Literal forms seen in real crates, inside items that must still parse whole.
+TEST(ParserItems, LiteralsInsideItems) {
+  const char* cases[] = {
+      "enum E { A = b'/' as isize, B = '/' as isize, C = b'\\'' as isize }",
+      "struct S([u8; b\"\".len()], [u8; b\"\\\"\".len()]);",
+      "const X: &[u8] = b\"\"; ",
+  };
+  for (const char* text : cases) {
+    Src src(text);
+    auto item = parse_item_from(src.buf, src.call_site);
+    EXPECT_TRUE(item.ok()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace zelk
