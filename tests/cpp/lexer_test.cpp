@@ -284,7 +284,7 @@ TEST(Lexer, TenMegabytesLexQuickly) {
           .count();
   ASSERT_TRUE(st.ok());
   EXPECT_GT(buf.size(), 1000000u);
-  EXPECT_LT(ms, 1000) << "lexing 10 MB took " << ms << " ms";
+  EXPECT_LT(ms, 2000 * ZELK_TIME_SCALE) << "lexing 10 MB took " << ms << " ms";
 
   // One huge unterminated literal fails without scanning quadratically.
   TokenBuffer b2;

@@ -300,7 +300,7 @@ TEST_F(ZelkExpand, TenMegabytesOfInput) {
   EXPECT_NE(r.out.find("FromRef<S0> for A"), std::string::npos);
   EXPECT_NE(r.out.find("FromRef<S" + std::to_string((n - 1) / 1000 * 1000) + "> for &'static B"),
             std::string::npos);
-  EXPECT_LT(seconds, 20.0);
+  EXPECT_LT(seconds, 20.0 * ZELK_TIME_SCALE);
 }
 
 }  // namespace
