@@ -21,7 +21,9 @@ class Error {
  public:
   Error() = default;
   // An error at one span.
-  static Error at(Span span, std::string message) { return spanning(span, span, std::move(message)); }
+  static Error at(Span span, std::string message) {
+    return spanning(span, span, std::move(message));
+  }
   // An error spanning a construct: the span of its first and of its last token.
   static Error spanning(Span first, Span last, std::string message) {
     Error e;
@@ -81,14 +83,14 @@ class [[nodiscard]] Status {
 // Early return of an error; keeps the order of checks visible at the call site.
 #define ZELK_CONCAT_INNER(a, b) a##b
 #define ZELK_CONCAT(a, b) ZELK_CONCAT_INNER(a, b)
-#define ZELK_TRY(expr)                                       \
-  do {                                                       \
-    auto&& zelk_try_result_ = (expr);                        \
+#define ZELK_TRY(expr)                                                      \
+  do {                                                                      \
+    auto&& zelk_try_result_ = (expr);                                       \
     if (!zelk_try_result_.ok()) return std::move(zelk_try_result_).error(); \
   } while (0)
 // `ZELK_TRY_ASSIGN(auto x, parse_type(in));`
 #define ZELK_TRY_ASSIGN(decl, expr) ZELK_TRY_ASSIGN_IMPL(ZELK_CONCAT(zelk_r_, __LINE__), decl, expr)
-#define ZELK_TRY_ASSIGN_IMPL(tmp, decl, expr)          \
-  auto tmp = (expr);                                   \
-  if (!tmp.ok()) return std::move(tmp).error();        \
+#define ZELK_TRY_ASSIGN_IMPL(tmp, decl, expr)   \
+  auto tmp = (expr);                            \
+  if (!tmp.ok()) return std::move(tmp).error(); \
   decl = std::move(tmp).value()

@@ -25,9 +25,9 @@ Status lex(std::string_view source, const SpanMaker& make_span, TokenBuffer& out
 // identifier. `r#name` forms are checked by the caller.
 bool is_ident_start(char32_t c);
 bool is_ident_continue(char32_t c);
-bool is_valid_ident(std::string_view text);           // `name`, not a lone `_`
-bool is_keyword(std::string_view text);               // strict and reserved keywords
-bool can_be_raw_ident(std::string_view text);         // not `crate`, `self`, `super`, `Self`, `_`
+bool is_valid_ident(std::string_view text);    // `name`, not a lone `_`
+bool is_keyword(std::string_view text);        // strict and reserved keywords
+bool can_be_raw_ident(std::string_view text);  // not `crate`, `self`, `super`, `Self`, `_`
 
 // Value of a string literal token (`"..."` or `r#"..."#`), escapes decoded;
 // false if the text is not such a literal (byte strings and suffixes too).

@@ -47,7 +47,8 @@ struct Expansion {
 
 // Parses `input` as the derive's input kind and runs its expander; never
 // throws. `macro` must be a derive.
-Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input, Span call_site) noexcept;
+Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
+                      Span call_site) noexcept;
 
 // An expansion result made into the returned tokens: compile errors for an
 // error, a fresh copy of the tokens otherwise.

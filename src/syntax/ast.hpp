@@ -85,9 +85,9 @@ enum class TypeKind {
 
 struct Type {
   TypeKind kind = TypeKind::Infer;
-  bool has_qself = false;     // Path types only
-  Path path;                  // Path types (the part after any `<X as Y>::`)
-  std::vector<Type> elems;    // element types as documented per kind
+  bool has_qself = false;   // Path types only
+  Path path;                // Path types (the part after any `<X as Y>::`)
+  std::vector<Type> elems;  // element types as documented per kind
   TokenRange range;
 };
 
@@ -109,8 +109,8 @@ enum class GenericParamKind { Lifetime, Type, Const };
 struct GenericParam {
   GenericParamKind kind = GenericParamKind::Type;
   std::vector<Attribute> attrs;
-  Ident ident;        // for a lifetime: the name after `'`
-  TokenRange range;   // whole parameter with bounds and default
+  Ident ident;       // for a lifetime: the name after `'`
+  TokenRange range;  // whole parameter with bounds and default
 };
 
 struct WhereClause {
@@ -121,18 +121,18 @@ struct WhereClause {
 };
 
 struct Generics {
-  bool has_brackets = false;   // `<...>` written, possibly empty
+  bool has_brackets = false;  // `<...>` written, possibly empty
   std::vector<GenericParam> params;
-  TokenRange params_range;     // from `<` to `>`; empty when not written
+  TokenRange params_range;  // from `<` to `>`; empty when not written
   std::optional<WhereClause> where_clause;
 };
 
 struct Field {
   std::vector<Attribute> attrs;
-  TokenRange vis;                // empty for inherited visibility
-  std::optional<Ident> ident;    // named fields only
+  TokenRange vis;              // empty for inherited visibility
+  std::optional<Ident> ident;  // named fields only
   Type ty;
-  TokenRange range;              // attributes, visibility, name and type
+  TokenRange range;  // attributes, visibility, name and type
 };
 
 enum class FieldsKind { Named, Unnamed, Unit };
@@ -151,17 +151,31 @@ struct Variant {
 };
 
 enum class ItemKind {
-  Struct, Enum, Union,
+  Struct,
+  Enum,
+  Union,
   // Opaque items: only attrs, vis and range are filled.
-  Fn, Mod, Trait, TraitAlias, Impl, TypeAlias, Const, Static, Use, ExternCrate, ForeignMod, Macro, Other,
+  Fn,
+  Mod,
+  Trait,
+  TraitAlias,
+  Impl,
+  TypeAlias,
+  Const,
+  Static,
+  Use,
+  ExternCrate,
+  ForeignMod,
+  Macro,
+  Other,
 };
 
 struct Item {
   ItemKind kind = ItemKind::Other;
   std::vector<Attribute> attrs;
   TokenRange vis;
-  Ident ident;                    // struct, enum, union
-  std::uint32_t keyword = 0;      // index of `struct` / `enum` / `union`
+  Ident ident;                // struct, enum, union
+  std::uint32_t keyword = 0;  // index of `struct` / `enum` / `union`
   Generics generics;
   Fields fields;                  // struct and union (union: Named)
   std::vector<Variant> variants;  // enum

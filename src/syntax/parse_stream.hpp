@@ -48,8 +48,8 @@ class ParseStream {
   bool peek_punct(std::string_view punct) const;
   bool peek_group(Delimiter delim) const;
   bool peek_literal() const;
-  bool peek_lit_str() const;    // "..." or r#"..."#, not byte strings
-  bool peek_lifetime() const;   // `'` joint + ident
+  bool peek_lit_str() const;   // "..." or r#"..."#, not byte strings
+  bool peek_lifetime() const;  // `'` joint + ident
 
   // Consume one tree.
   void advance();
@@ -62,7 +62,7 @@ class ParseStream {
   // Consumes a group with this delimiter and returns a stream over its
   // contents whose end span is the group's closing delimiter.
   Result<ParseStream> parse_group(Delimiter delim);
-  Result<LitStr> parse_lit_str();               // "expected string literal"
+  Result<LitStr> parse_lit_str();  // "expected string literal"
 
   // "msg" at the next token, or "unexpected end of input, msg" at the end span.
   Error error(std::string_view message) const;

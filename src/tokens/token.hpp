@@ -23,14 +23,14 @@ enum class Spacing : std::uint8_t { Alone = 0, Joint = 1 };
 // Layout is part of the C ABI (see lib/c_abi.h); keep it plain.
 struct Token {
   TokenKind kind;
-  Delimiter delim;     // groups only
-  Spacing spacing;     // puncts only
-  std::uint8_t raw;    // idents only: 1 for `r#name` (text holds `name`)
-  Span span;           // the token; for a group the whole group
-  Span close_span;     // groups only: the closing delimiter (equals span otherwise)
+  Delimiter delim;            // groups only
+  Spacing spacing;            // puncts only
+  std::uint8_t raw;           // idents only: 1 for `r#name` (text holds `name`)
+  Span span;                  // the token; for a group the whole group
+  Span close_span;            // groups only: the closing delimiter (equals span otherwise)
   std::uint32_t text_offset;  // into TokenBuffer::text: ident name, punct char, literal source text
   std::uint32_t text_length;
-  std::uint32_t end;   // groups only: index past the last content record; otherwise index + 1
+  std::uint32_t end;  // groups only: index past the last content record; otherwise index + 1
 };
 
 struct TokenBuffer {
@@ -63,6 +63,8 @@ bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_e
 // Rust source text of a range with single spaces between tokens (joint puncts
 // are not separated); used by tests and debug output.
 std::string to_string(const TokenBuffer& buf, std::uint32_t begin, std::uint32_t end);
-inline std::string to_string(const TokenBuffer& buf) { return to_string(buf, 0, buf.size()); }
+inline std::string to_string(const TokenBuffer& buf) {
+  return to_string(buf, 0, buf.size());
+}
 
 }  // namespace zelk

@@ -20,10 +20,10 @@ struct Diagnostic {
 };
 
 struct Expanded {
-  bool ok = false;                      // the derive succeeded
-  std::string code;                     // zelk::to_string of the output tokens
-  std::vector<Diagnostic> errors;       // one per compile-error invocation in the output
-  TokenBuffer tokens;                   // the output itself
+  bool ok = false;                 // the derive succeeded
+  std::string code;                // zelk::to_string of the output tokens
+  std::vector<Diagnostic> errors;  // one per compile-error invocation in the output
+  TokenBuffer tokens;              // the output itself
   std::vector<std::pair<std::uint32_t, std::uint32_t>> span_ranges;  // span handle -> byte range
   std::string source;
 
