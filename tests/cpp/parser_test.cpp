@@ -848,5 +848,63 @@ TEST(ParserItems, LiteralsInsideItems) {
   }
 }
 
+// Random token soup from Rust's item and type vocabulary: every parser
+// returns (no crash, no hang), and a success covers the whole input.
+TEST(ParserRobustness, RandomTokenSequences) {
+  const char* vocab[] = {"struct", "enum", "union", "pub",   "crate",  "where",  "for", "fn",
+                         "impl",   "dyn",  "<",     ">",     ">>",     "::",     ":",   ",",
+                         ";",      "=",    "&",     "*",     "'a",     "#",      "!",   "+",
+                         "?",      "-",    "1",     "\"s\"", "_",      "T",      "mut", "const",
+                         "as",     "->",   "...",   "in",    "extern", "unsafe", "S",   "u8"};
+  const char* opens[] = {"(", "[", "{"};
+  const char* closes[] = {")", "]", "}"};
+  const char* prefixes[] = {"", "struct S ", "struct S { a: ", "enum E { A(", "struct S<"};
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int iter = 0; iter < 20000; ++iter) {
+    std::string text = prefixes[next(5)];
+    std::vector<int> stack;
+    // Close what the prefix opened.
+    for (char c : text) {
+      if (c == '(') stack.push_back(0);
+      if (c == '{') stack.push_back(2);
+    }
+    const std::uint32_t len = 1 + next(24);
+    for (std::uint32_t k = 0; k < len; ++k) {
+      const std::uint32_t r = next(10);
+      if (r == 0) {
+        int d = static_cast<int>(next(3));
+        stack.push_back(d);
+        text += opens[d];
+      } else if (r == 1 && !stack.empty()) {
+        text += closes[stack.back()];
+        stack.pop_back();
+      } else {
+        text += vocab[next(sizeof(vocab) / sizeof(vocab[0]))];
+      }
+      text += ' ';
+    }
+    while (!stack.empty()) {
+      text += closes[stack.back()];
+      stack.pop_back();
+    }
+    auto buf = std::make_shared<TokenBuffer>();
+    if (!lex(
+             text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
+             .ok())
+      continue;
+    auto item = parse_item_from(buf, 0);
+    auto st = parse_struct_from(buf, 0);
+    auto ty = parse_type_from(buf, 0);
+    const std::uint32_t all = buf->size();
+    EXPECT_TRUE(item.ok() ? item->range.end == all : !item.error().messages().empty()) << text;
+    EXPECT_TRUE(!st.ok() || st->kind == ItemKind::Struct) << text;
+    EXPECT_TRUE(!ty.ok() || ty->range.end == all) << text;
+  }
+}
+
 }  // namespace
 }  // namespace zelk
