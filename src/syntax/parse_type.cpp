@@ -78,6 +78,7 @@ Status parse_path_segments(ParseStream& in, int depth, Path& path) {
 
 bool starts_const_arg(const ParseStream& in) {
   if (in.peek_literal() || in.peek_group(Delimiter::Brace)) return true;
+  if (in.peek_ident("true") || in.peek_ident("false")) return true;  // bool literals
   if (in.peek_punct("-")) {
     const Token* t = in.peek_token(1);
     return t && t->kind == TokenKind::Literal;
@@ -317,7 +318,8 @@ Status parse_bounds(ParseStream& in, int depth, bool allow_plus, bool allow_empt
 
 Status parse_const_arg(ParseStream& in, int depth) {
   ZELK_TRY(check_depth(in, depth));
-  if (in.peek_group(Delimiter::Brace) || in.peek_literal()) {
+  if (in.peek_group(Delimiter::Brace) || in.peek_literal() || in.peek_ident("true") ||
+      in.peek_ident("false")) {
     in.advance();
     return {};
   }

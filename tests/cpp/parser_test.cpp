@@ -386,7 +386,7 @@ TEST(ParserTypes, ReferenceBindsTighterThanPlus) {
 }
 
 TEST(ParserTypes, PathSegmentsAndArguments) {
-  Src src("a::B<'a, T, 3, -1, { N }, N, Item = u8, Item: Clone + 'a, K = 3, G<'b> = T>");
+  Src src("a::B<'a, T, 3, -1, { N }, N, Item = u8, Item: Clone + 'a, K = 3, G<'b> = T, true>");
   Type ty = type_of(src);
   ASSERT_EQ(ty.kind, TypeKind::Path);
   ASSERT_EQ(ty.path.segments.size(), 2u);
@@ -396,11 +396,12 @@ TEST(ParserTypes, PathSegmentsAndArguments) {
   EXPECT_EQ(b.ident.name, "B");
   EXPECT_EQ(b.args_kind, PathArgsKind::AngleBracketed);
   using K = GenericArgKind;
-  const std::vector<K> kinds = {K::Lifetime,   K::Type,     K::Const,     K::Const,
-                                K::Const,      K::Type,     K::AssocType, K::Constraint,
-                                K::AssocConst, K::AssocType};
-  const std::vector<std::string> texts = {
-      "'a", "T", "3", "-1", "{ N }", "N", "Item = u8", "Item: Clone + 'a", "K = 3", "G<'b> = T"};
+  const std::vector<K> kinds = {K::Lifetime,   K::Type,      K::Const,     K::Const,
+                                K::Const,      K::Type,      K::AssocType, K::Constraint,
+                                K::AssocConst, K::AssocType, K::Const};
+  const std::vector<std::string> texts = {"'a",    "T",         "3",         "-1",
+                                          "{ N }", "N",         "Item = u8", "Item: Clone + 'a",
+                                          "K = 3", "G<'b> = T", "true"};
   ASSERT_EQ(b.args.size(), kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     EXPECT_EQ(b.args[i].kind, kinds[i]) << texts[i];
