@@ -23,10 +23,15 @@ fn main() {
     sources.sort();
 
     let mut build = cc::Build::new();
+    build.cpp(true);
+    let std_flag = if build.get_compiler().is_like_msvc() {
+        "/std:c++20"
+    } else {
+        "-std=c++20"
+    };
     build
-        .cpp(true)
         .include(&src)
-        .flag("-std=c++20")
+        .flag(std_flag)
         .opt_level(2)
         .debug(false)
         .warnings(true)
