@@ -29,6 +29,15 @@ step "Formatting"
 git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
   | xargs clang-format --dry-run -Werror
 
+step "The published crate ships every C++ source of the core"
+missing=$(comm -13 <(scripts/cargo.sh package --list --allow-dirty -p zelk_macros | sort) \
+  <(git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' | sort))
+if [ -n "$missing" ]; then
+  echo "not in the package: $missing" >&2
+  exit 1
+fi
+echo "ok"
+
 step "Cargo tests and clippy"
 scripts/cargo.sh test --workspace
 scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
