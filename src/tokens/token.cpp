@@ -1,5 +1,7 @@
 #include "tokens/token.hpp"
 
+#include <algorithm>
+
 namespace zelk {
 
 namespace {
@@ -83,7 +85,10 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
   if (end > from.size()) end = from.size();
   if (begin >= end) return;
   const std::uint32_t base = size();
-  tokens.reserve(tokens.size() + (end - begin));
+  // Grow geometrically: an exact reserve per append makes a long run of
+  // small appends (one per field of a large struct) quadratic.
+  const std::size_t needed = tokens.size() + (end - begin);
+  if (needed > tokens.capacity()) tokens.reserve(std::max(needed, 2 * tokens.capacity()));
   for (std::uint32_t i = begin; i < end; ++i) {
     Token t = from.tokens[i];
     const std::string_view s = from.text_of(t);

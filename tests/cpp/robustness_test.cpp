@@ -1,0 +1,707 @@
+// Robustness of the whole derive path: mutated, huge and deeply nested
+// inputs must give a clean answer (an expansion or compile errors, every
+// output token well formed) quickly, without crashing or overflowing the stack.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexer/lexer.hpp"
+#include "lib/c_abi.h"
+#include "lib/macros.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk {
+namespace {
+
+constexpr Macro kDerives[] = {Macro::FromRequest, Macro::FromRequestParts, Macro::TypedPath,
+                              Macro::FromRef};
+constexpr Span kCallSite = 1;
+
+const char* name_of(Macro m) {
+  return kMacros[static_cast<std::size_t>(m)].name.data();
+}
+
+TokenBuffer lex_or_die(std::string_view source) {
+  TokenBuffer buf;
+  Status s = lex(
+      source, [](std::uint32_t begin, std::uint32_t) { return begin + 100; }, buf);
+  EXPECT_TRUE(s.ok()) << source.substr(0, 200);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Output checks.
+
+constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+// Empty when every record of `b` is one rustc could hold: group ends nested
+// and inside the buffer, texts inside the arena, identifiers and punctuation
+// valid, each literal re-lexing as exactly that one literal.
+std::string malformation(const TokenBuffer& b) {
+  std::vector<std::uint32_t> open;
+  const std::uint32_t n = b.size();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    while (!open.empty() && open.back() == i) open.pop_back();
+    const Token& t = b.tokens[i];
+    const std::string at = "token " + std::to_string(i) + ": ";
+    if (std::uint64_t{t.text_offset} + t.text_length > b.text.size()) return at + "text range";
+    const std::uint32_t limit = open.empty() ? n : open.back();
+    if (t.kind == TokenKind::Group) {
+      if (static_cast<unsigned>(t.delim) > 3) return at + "delimiter";
+      if (t.end <= i || t.end > limit) return at + "group end";
+      open.push_back(t.end);
+      continue;
+    }
+    if (t.end != i + 1) return at + "end";
+    const std::string_view text = b.text_of(t);
+    switch (t.kind) {
+      case TokenKind::Ident:
+        if (t.raw > 1) return at + "raw flag";
+        if (text == "_" && !t.raw) break;
+        if (!is_valid_ident(text)) return at + "identifier `" + std::string(text) + "`";
+        if (t.raw && !can_be_raw_ident(text))
+          return at + "raw identifier `" + std::string(text) + "`";
+        break;
+      case TokenKind::Punct:
+        if (text.size() != 1 || kPunctChars.find(text[0]) == std::string_view::npos) {
+          return at + "punctuation `" + std::string(text) + "`";
+        }
+        if (static_cast<unsigned>(t.spacing) > 1) return at + "spacing";
+        break;
+      case TokenKind::Literal: {
+        TokenBuffer re;
+        Status s = lex(
+            text, [](std::uint32_t, std::uint32_t) { return Span{0}; }, re);
+        if (!s.ok() || re.size() != 1 || re.tokens[0].kind != TokenKind::Literal ||
+            re.text_of(0) != text) {
+          return at + "literal " + std::string(text.substr(0, 100));
+        }
+        break;
+      }
+      default:
+        return at + "kind";
+    }
+  }
+  return {};
+}
+
+bool is_punct(const TokenBuffer& b, std::uint32_t i, char c, Spacing spacing) {
+  return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&
+         b.text_of(i)[0] == c && b.tokens[i].spacing == spacing;
+}
+bool is_ident(const TokenBuffer& b, std::uint32_t i, std::string_view text) {
+  return i < b.size() && b.tokens[i].kind == TokenKind::Ident && !b.tokens[i].raw &&
+         b.text_of(i) == text;
+}
+
+// A failed derive hands back nothing but `::core::compile_error! { "..." }`
+// invocations, at least one.
+bool only_compile_errors(const TokenBuffer& b) {
+  if (b.size() == 0) return false;
+  for (std::uint32_t i = 0; i < b.size(); i += 9) {
+    std::string value;
+    const bool ok =
+        is_punct(b, i, ':', Spacing::Joint) && is_punct(b, i + 1, ':', Spacing::Alone) &&
+        is_ident(b, i + 2, "core") && is_punct(b, i + 3, ':', Spacing::Joint) &&
+        is_punct(b, i + 4, ':', Spacing::Alone) && is_ident(b, i + 5, "compile_error") &&
+        is_punct(b, i + 6, '!', Spacing::Alone) && i + 8 < b.size() &&
+        b.tokens[i + 7].kind == TokenKind::Group && b.tokens[i + 7].delim == Delimiter::Brace &&
+        b.tokens[i + 7].end == i + 9 && b.tokens[i + 8].kind == TokenKind::Literal &&
+        decode_string_literal(b.text_of(i + 8), value) && !value.empty();
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Runs one derive and checks the shape of the answer; returns the expansion.
+Expansion check_derive(Macro m, std::shared_ptr<const TokenBuffer> input,
+                       const std::function<std::string()>& describe) {
+  Expansion x = expand_with(m, std::move(input), kCallSite);
+  const std::string bad = malformation(x.tokens);
+  EXPECT_EQ(bad, "") << name_of(m) << " on " << describe();
+  if (!x.ok) {
+    EXPECT_TRUE(only_compile_errors(x.tokens))
+        << name_of(m) << " on " << describe() << "\n=> " << to_string(x.tokens).substr(0, 500);
+  }
+  return x;
+}
+
+// ---------------------------------------------------------------------------
+// Mutable token trees.
+
+struct Node {
+  TokenKind kind = TokenKind::Ident;
+  Delimiter delim = Delimiter::Parenthesis;
+  Spacing spacing = Spacing::Alone;
+  bool raw = false;
+  std::string text;
+  std::vector<Node> kids;
+};
+
+std::vector<Node> to_nodes(const TokenBuffer& b, std::uint32_t begin, std::uint32_t end) {
+  std::vector<Node> out;
+  for (std::uint32_t i = begin; i < end;) {
+    const Token& t = b.tokens[i];
+    Node n;
+    n.kind = t.kind;
+    n.delim = t.delim;
+    n.spacing = t.spacing;
+    n.raw = t.raw != 0;
+    n.text = std::string(b.text_of(t));
+    if (t.kind == TokenKind::Group) n.kids = to_nodes(b, i + 1, t.end);
+    out.push_back(std::move(n));
+    i = t.end;
+  }
+  return out;
+}
+
+void flatten(const std::vector<Node>& nodes, TokenBuffer& out, Span& span) {
+  for (const Node& n : nodes) {
+    switch (n.kind) {
+      case TokenKind::Ident:
+        out.push_ident(n.text, n.raw, span++);
+        break;
+      case TokenKind::Punct:
+        out.push_punct(n.text[0], n.spacing, span++);
+        break;
+      case TokenKind::Literal:
+        out.push_literal(n.text, span++);
+        break;
+      case TokenKind::Group: {
+        std::uint32_t g = out.open_group(n.delim, span++);
+        flatten(n.kids, out, span);
+        out.close_group(g, span++);
+        break;
+      }
+    }
+  }
+}
+
+// Every sibling list of the forest, the top level first.
+void collect_lists(std::vector<Node>& nodes, std::vector<std::vector<Node>*>& out) {
+  out.push_back(&nodes);
+  for (Node& n : nodes) {
+    if (n.kind == TokenKind::Group) collect_lists(n.kids, out);
+  }
+}
+
+Node leaf(TokenKind kind, std::string text, Spacing spacing = Spacing::Alone, bool raw = false) {
+  Node n;
+  n.kind = kind;
+  n.text = std::move(text);
+  n.spacing = spacing;
+  n.raw = raw;
+  return n;
+}
+
+// Words the derives and the parser react to.
+const std::vector<std::string>& words() {
+  static const std::vector<std::string> w = {
+      "struct",       "enum",     "union",      "where",  "pub",    "crate",  "self",      "Self",
+      "super",        "fn",       "impl",       "for",    "dyn",    "mut",    "const",     "static",
+      "async",        "unsafe",   "extern",     "type",   "as",     "in",     "ref",       "let",
+      "match",        "_",        "true",       "false",  "via",    "skip",   "rejection", "state",
+      "from_request", "from_ref", "typed_path", "doc",    "Option", "Result", "State",     "Vec",
+      "u8",           "T",        "a",          "String", "Box",    "Fn",     "FnMut",     "Sized",
+      "macro_rules",  "default",  "auto",       "try",    "yield",  "gen",    "box",       "raw",
+      "r#a",          "r#type",   "ü",          "_x"};
+  return w;
+}
+
+// Literals a token stream may carry (some the lexer may not know: skipped).
+std::vector<Node> literal_pool() {
+  std::vector<Node> out;
+  for (const char* src : {"\"\"",
+                          "\"/\"",
+                          "\"/:a\"",
+                          "\"/*b\"",
+                          "\"/:a/:a\"",
+                          "\"/:\"",
+                          "\"/users/:id/*rest\"",
+                          "\"x\\\"y\"",
+                          "r#\"/r\"#",
+                          "b\"x\"",
+                          "'c'",
+                          "1",
+                          "1u8",
+                          "1.0",
+                          "0x1F",
+                          "\"\\u{1F600}\"",
+                          "c\"x\"",
+                          "\"a{b}\"",
+                          "\"/\\n\"",
+                          "br\"/\"",
+                          "\"/:id\"suffix",
+                          "1e10",
+                          "'\\''",
+                          "\"é/:ü\""}) {
+    TokenBuffer b;
+    Status s = lex(
+        src, [](std::uint32_t, std::uint32_t) { return Span{0}; }, b);
+    if (s.ok() && b.size() == 1 && b.tokens[0].kind == TokenKind::Literal) {
+      out.push_back(leaf(TokenKind::Literal, std::string(b.text_of(0))));
+    }
+  }
+  return out;
+}
+
+class Mutator {
+ public:
+  explicit Mutator(std::uint32_t seed) : rng_(seed), literals_(literal_pool()) {}
+
+  // mt19937's sequence is fixed by the standard (distributions are not), so
+  // the mutants are the same with every compiler and library.
+  std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng_() % n); }
+
+  Node random_leaf() {
+    switch (below(4)) {
+      case 0: {
+        const std::string& w = words()[below(words().size())];
+        if (w.rfind("r#", 0) == 0) return leaf(TokenKind::Ident, w.substr(2), Spacing::Alone, true);
+        return leaf(TokenKind::Ident, w);
+      }
+      case 1: {
+        const char c = kPunctChars[below(kPunctChars.size())];
+        return leaf(TokenKind::Punct, std::string(1, c),
+                    below(2) ? Spacing::Joint : Spacing::Alone);
+      }
+      case 2:
+        return literals_[below(literals_.size())];
+      default: {
+        Node g;
+        g.kind = TokenKind::Group;
+        g.delim = static_cast<Delimiter>(below(4));
+        return g;
+      }
+    }
+  }
+
+  void mutate(std::vector<Node>& forest) {
+    std::vector<std::vector<Node>*> lists;
+    collect_lists(forest, lists);
+    std::vector<Node>& list = *lists[below(lists.size())];
+    const std::size_t i = below(list.size());
+    switch (below(11)) {
+      case 0:  // delete
+        if (!list.empty()) list.erase(list.begin() + i);
+        break;
+      case 1:  // duplicate
+        if (!list.empty()) list.insert(list.begin() + i, Node(list[i]));
+        break;
+      case 2:  // swap siblings
+        if (!list.empty()) std::swap(list[i], list[below(list.size())]);
+        break;
+      case 3:  // insert
+      {
+        const std::size_t at = below(list.size() + 1);
+        list.insert(list.begin() + at, random_leaf());
+      } break;
+      case 4:  // move a tree somewhere else
+        if (!list.empty()) {
+          Node moved = std::move(list[i]);
+          list.erase(list.begin() + i);
+          lists.clear();
+          collect_lists(forest, lists);
+          std::vector<Node>& to = *lists[below(lists.size())];
+          to.insert(to.begin() + below(to.size() + 1), std::move(moved));
+        }
+        break;
+      case 5:  // identifier to keyword or helper word
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          Node& n = list[(i + k) % list.size()];
+          if (n.kind == TokenKind::Ident) {
+            Node w = random_leaf();
+            while (w.kind != TokenKind::Ident) w = random_leaf();
+            n = w;
+            break;
+          }
+        }
+        break;
+      case 6: {  // nest a run of siblings into a new group
+        Node g;
+        g.kind = TokenKind::Group;
+        g.delim = static_cast<Delimiter>(below(4));
+        const std::size_t j = i + below(list.size() - i + 1);
+        g.kids.assign(list.begin() + i, list.begin() + j);
+        list.erase(list.begin() + i, list.begin() + j);
+        list.insert(list.begin() + i, std::move(g));
+        break;
+      }
+      case 7:  // unnest a group
+        if (!list.empty() && list[i].kind == TokenKind::Group) {
+          std::vector<Node> kids = std::move(list[i].kids);
+          list.erase(list.begin() + i);
+          list.insert(list.begin() + i, kids.begin(), kids.end());
+        }
+        break;
+      case 8:  // other delimiter, invisible ones too
+        if (!list.empty() && list[i].kind == TokenKind::Group) {
+          list[i].delim = static_cast<Delimiter>(below(4));
+        }
+        break;
+      case 9:  // other spacing
+        if (!list.empty() && list[i].kind == TokenKind::Punct) {
+          list[i].spacing = list[i].spacing == Spacing::Joint ? Spacing::Alone : Spacing::Joint;
+        }
+        break;
+      default:  // other literal
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          Node& n = list[(i + k) % list.size()];
+          if (n.kind == TokenKind::Literal) {
+            n = literals_[below(literals_.size())];
+            break;
+          }
+        }
+        break;
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+  std::vector<Node> literals_;
+};
+
+// Valid inputs of the four derives (without their `#[derive]`), exercising
+// the helper attributes, generics, where clauses and many type forms.
+const std::vector<std::string>& corpus() {
+  static const std::vector<std::string> c = {
+      "struct AppState { pool: DatabasePool, name: &'static str, #[from_ref(skip)] n: u8 }",
+      "struct AppState(DatabasePool, &'static str, #[from_ref(skip)] u8, pub Arc<Mutex<Vec<u8>>>);",
+      "pub(crate) struct S { pub x: ::std::sync::Arc<dyn Store + Send>, y: [u8; 4], z: (A, B,), "
+      "w: fn(u8) -> u8, v: <T as Trait>::Assoc, u: impl Fn(&str) -> bool, t: *const u8, "
+      "s: &'a mut [T], r: Box<dyn for<'b> Fn(&'b u8) + 'static>, q: !, p: _, o: (), "
+      "m: m!(x), l: Option<Result<A, B>> }",
+      "#[from_ref(whatever)] struct S { #[serde(skip)] #[doc = \"x\"] a: A, #[from_ref(skip)] b: B "
+      "}",
+      "struct S<'a, T: Clone + ?Sized = String, const N: usize = 3> where T: Copy, for<'b> &'b T: "
+      "Into<u8>, [T; N]: Sized { a: &'a [T; N] }",
+      "#[from_request(via(Json), rejection(MyRejection))] struct P { a: A, b: B }",
+      "#[from_request(via(Json))] struct Payload<T>(T);",
+      "#[from_request(rejection(crate::err::MyRejection<u8>))]\nstruct P { "
+      "#[from_request(via(Json))] "
+      "body: Payload, #[from_request(via(Query))] q: Option<Q>, r: Result<State<S>, E> }",
+      "#[from_request(state(AppState))] struct P { a: State<A>, b: Extension<B> }",
+      "struct P(#[from_request(via(A))] X, pub B);",
+      "#[from_request(via(State))] struct AppState { inner: Arc<Inner> }",
+      "#[from_request(via(Extension), rejection(MyRejection))] struct P;",
+      "#[from_request(via(Json))]\nenum Payload { A, B(u8), C { c: u8 } }",
+      "#[from_request(via(Json), rejection(R), state(AppState))] pub enum E { #[doc = \"a\"] A = 1 "
+      "}",
+      "#[from_request(via(State))] enum AppState { A }",
+      "#[typed_path(\"/users/:id\")] struct UserPath { id: u32 }",
+      "#[typed_path(\"/users/:id\", rejection(MyRejection))] struct UserPath { id: u32 }",
+      "#[typed_path(\"/users/:id/posts/*post_id\")] pub struct P(u32, String);",
+      "#[typed_path(\"/health\")] struct Health;",
+      "#[typed_path(\"/\", rejection(::errors::Wrapped<E>))] struct Root;",
+      "#[typed_path(\"/:a/x/:b\")] struct P(u8, u8);",
+      "#[doc = r\"/// doc\"] #[typed_path(r#\"/r/:id\"#)] struct R { id: Option<u8> }",
+      "#[derive_helper::x] #[unsafe(no_mangle)] #[cfg_attr(feature = \"x\", from_ref(skip))] "
+      "pub(in crate::a) union U { a: u8 }",
+      "struct S { a: ::zelk::extract::State<crate::AppState>, b: <Vec<u8> as IntoIterator>::Item, "
+      "c: [[[u8; 1]; { 2 }]; N], d: &&&&T, e: ((((T)))) }",
+  };
+  return c;
+}
+
+// ---------------------------------------------------------------------------
+// Deep and huge inputs.
+
+constexpr int kDeep = 100000;
+
+std::string repeat(std::string_view piece, int n) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+struct Timed {
+  Expansion expansion;
+  double ms;
+};
+
+// Each derive of `derives` on `input`, each answer checked and timed.
+void run_each(std::initializer_list<Macro> derives, const std::shared_ptr<const TokenBuffer>& input,
+              const std::string& what, double budget_ms) {
+  for (Macro m : derives) {
+    const auto start = std::chrono::steady_clock::now();
+    Expansion x = check_derive(m, input, [&] { return what; });
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, budget_ms * ZELK_TIME_SCALE) << name_of(m) << " on " << what;
+    if (std::getenv("ZELK_ROBUSTNESS_TIMES"))
+      std::printf("%8.1f ms %s on %s\n", ms, name_of(m), what.c_str());
+  }
+}
+
+void run_each(std::initializer_list<Macro> derives, std::string_view source,
+              const std::string& what, double budget_ms) {
+  run_each(derives, std::make_shared<const TokenBuffer>(lex_or_die(source)), what, budget_ms);
+}
+
+constexpr std::initializer_list<Macro> kAll = {Macro::FromRequest, Macro::FromRequestParts,
+                                               Macro::TypedPath, Macro::FromRef};
+
+void run_all(const std::shared_ptr<const TokenBuffer>& input, const std::string& what,
+             double budget_ms = 2000) {
+  run_each(kAll, input, what, budget_ms);
+}
+void run_all(std::string_view source, const std::string& what, double budget_ms = 2000) {
+  run_each(kAll, source, what, budget_ms);
+}
+
+// Places where a type goes; `@` is the type.
+const char* const kTypeHoles[] = {
+    "struct S { a: @ }",
+    "struct S(pub @);",
+    "#[typed_path(\"/:a\")] struct S { a: @ }",
+    "#[typed_path(\"/\", rejection(@))] struct S;",
+    "#[from_request(via(Json))] struct S(@);",
+    "#[from_request(via(State))] struct S { a: @ }",
+    "#[from_request(rejection(@))] struct S { a: A }",
+    "#[from_request(state(@))] struct S { a: State<@> }",
+    "#[from_request(via(Json))] enum E { A(@) }",
+    "struct S<T = @> where @: Copy { a: T }",
+    "struct S { a: fn(@) -> @ }",
+};
+
+std::string fill(std::string_view hole, std::string_view type) {
+  std::string out;
+  for (char c : hole) {
+    if (c == '@') {
+      out += type;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(Robustness, DeeplyNestedTypes) {
+  const std::pair<const char*, std::string> types[] = {
+      {"Vec<Vec<...>>", repeat("Vec<", kDeep) + "u8" + repeat(">", kDeep)},
+      {"&&&&T", repeat("&", kDeep) + "T"},
+      {"&mut &mut T", repeat("&'a mut ", kDeep) + "T"},
+      {"(((T)))", repeat("(", kDeep) + "T" + repeat(")", kDeep)},
+      {"((T,),)", repeat("(", kDeep) + "T" + repeat(",)", kDeep)},
+      {"[[[T; 1]; 1]; 1]", repeat("[", kDeep) + "T" + repeat("; 1]", kDeep)},
+      {"[[[T]]]", repeat("[", kDeep) + "T" + repeat("]", kDeep)},
+      {"*const *const T", repeat("*const ", kDeep) + "T"},
+      {"fn() -> fn() -> T", repeat("fn() -> ", kDeep) + "T"},
+      {"Box<dyn Fn(Box<dyn Fn(...)>)>", repeat("Box<dyn Fn(", kDeep) + "T" + repeat(")>", kDeep)},
+      {"<<T as A>::B as A>::B", repeat("<", kDeep) + "T" + repeat(" as A>::B", kDeep)},
+      {"a::b::c::...", repeat("a::", kDeep) + "T"},
+      {"[u8; {{{0}}}]", "[u8; " + repeat("{", kDeep) + "0" + repeat("}", kDeep) + "]"},
+      {"S<{{{0}}}>", "S<" + repeat("{", kDeep) + "0" + repeat("}", kDeep) + ">"},
+      {"m!((((...))))", "m!" + repeat("(", kDeep) + repeat(")", kDeep)},
+  };
+  // Each type in every third place, so that every place sees many types and
+  // the test stays quick under the sanitizers.
+  constexpr std::size_t kHoles = std::size(kTypeHoles);
+  for (std::size_t t = 0; t < std::size(types); ++t) {
+    for (std::size_t h = t % 3; h < kHoles; h += 3) {
+      run_all(fill(kTypeHoles[h], types[t].second),
+              std::string(types[t].first) + " in " + kTypeHoles[h]);
+    }
+  }
+}
+
+TEST(Robustness, DeeplyNestedGroupsInAttributes) {
+  const std::string parens = repeat("(", kDeep) + repeat(")", kDeep);
+  const std::string brackets = repeat("[", kDeep) + repeat("]", kDeep);
+  const std::string braces = repeat("{", kDeep) + repeat("}", kDeep);
+  const char* const holes[] = {
+      "#[from_ref@] struct S { a: A }",
+      "struct S { #[from_ref@] a: A }",
+      "#[doc@] struct S { #[serde@] a: A }",
+      "#[doc = @] struct S { a: A }",
+      "#[from_request(via@)] struct S(A);",
+      "#[from_request(via(Json), rejection@)] struct S(A);",
+      "#[from_request@] enum E { A }",
+      "#[from_request(via(Json))] enum E { #[from_request@] A }",
+      "struct S { #[from_request(via@)] a: A }",
+      "#[typed_path@] struct S;",
+      "#[typed_path(\"/\", rejection@)] struct S;",
+      "#[typed_path(\"/:a\", @)] struct S { a: u8 }",
+      "#[cfg_attr(x, from_ref@)] struct S { a: A }",
+  };
+  for (const std::string* groups : {&parens, &brackets, &braces}) {
+    for (const char* hole : holes)
+      run_all(fill(hole, *groups), groups->substr(0, 1) + " in " + hole);
+  }
+}
+
+// A copy of `source` with its one `HOLE` identifier replaced by `inner`
+// inside kDeep nested invisible groups. Iterative: the test itself must not
+// recurse that deep either.
+std::shared_ptr<const TokenBuffer> with_invisible_groups(std::string_view source,
+                                                         std::string_view inner) {
+  const TokenBuffer from = lex_or_die(source);
+  const TokenBuffer filling = lex_or_die(inner);
+  auto out = std::make_shared<TokenBuffer>();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> open;  // old end, new group index
+  for (std::uint32_t i = 0; i <= from.size(); ++i) {
+    while (!open.empty() && open.back().first == i) {
+      out->close_group(open.back().second, 0);
+      open.pop_back();
+    }
+    if (i == from.size()) break;
+    const Token& t = from.tokens[i];
+    switch (t.kind) {
+      case TokenKind::Group:
+        open.emplace_back(t.end, out->open_group(t.delim, t.span));
+        break;
+      case TokenKind::Punct:
+        out->push_punct(from.text_of(t)[0], t.spacing, t.span);
+        break;
+      case TokenKind::Literal:
+        out->push_literal(from.text_of(t), t.span);
+        break;
+      case TokenKind::Ident:
+        if (from.text_of(t) != "HOLE") {
+          out->push_ident(from.text_of(t), t.raw != 0, t.span);
+          break;
+        }
+        std::vector<std::uint32_t> invisible;
+        for (int d = 0; d < kDeep; ++d) invisible.push_back(out->open_group(Delimiter::None, 0));
+        out->append(filling);
+        for (auto g = invisible.rbegin(); g != invisible.rend(); ++g) out->close_group(*g, 0);
+        break;
+    }
+  }
+  EXPECT_EQ(malformation(*out), "") << source;
+  return out;
+}
+
+// Invisible groups come only from macro fragments, so the lexer never makes
+// them: build them by hand, around types, attribute arguments and the item.
+TEST(Robustness, DeeplyNestedInvisibleGroups) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"struct S { a: HOLE }", "u8"},
+      {"#[typed_path(\"/:a\")] struct S { a: Vec<HOLE> }", "u8"},
+      {"#[from_request(via(Json))] HOLE struct S(A);", ""},
+      {"#[from_ref(HOLE)] struct S { a: A }", "skip"},
+      {"#[from_request(via(HOLE))] struct S(A);", "Json"},
+      {"#[from_request(rejection(HOLE))] struct S { a: A }", "R"},
+      {"#[typed_path(HOLE)] struct S;", "\"/\""},
+      {"HOLE", "struct S { a: A }"},
+      {"HOLE", "#[typed_path(\"/\")] struct S;"},
+  };
+  for (const auto& [source, inner] : cases) {
+    run_all(with_invisible_groups(source, inner), std::string(source) + " with " + inner);
+  }
+}
+
+TEST(Robustness, ManyFieldsAttributesAndVariants) {
+  std::string named, unnamed, captures, variants;
+  for (int i = 0; i < kDeep; ++i) {
+    const std::string n = std::to_string(i);
+    named += "f" + n + ": u8, ";
+    unnamed += "u8, ";
+    captures += "/:f" + n;
+    variants += "V" + n + ", ";
+  }
+  // Every derive expands a large named struct (the extractors to millions of
+  // tokens); the other shapes go to the derives that treat them apart.
+  run_all("struct S { " + named + "}", "100,000 named fields", 4000);
+  run_each({Macro::TypedPath, Macro::FromRef}, "struct S(" + unnamed + ");", "100,000 tuple fields",
+           4000);
+  run_each({Macro::TypedPath}, "#[typed_path(\"" + captures + "\")] struct S { " + named + "}",
+           "100,000 captures and fields", 4000);
+  run_each({Macro::TypedPath}, "#[typed_path(\"" + captures + "\")] struct S(" + unnamed + ");",
+           "100,000 captures and tuple fields", 4000);
+  run_each({Macro::FromRequest, Macro::FromRequestParts},
+           "#[from_request(via(Json))] enum E { " + variants + "}", "100,000 variants", 4000);
+
+  const char* const attrs[] = {"#[doc = \"x\"]", "#[from_ref(skip)]", "#[from_request(via(X))]",
+                               "#[typed_path(\"/\")]", "#[from_request(rejection(R))]"};
+  for (const char* a : attrs) {
+    const std::string many = repeat(a, kDeep);
+    run_all(many + " struct S { a: A }", std::string("100,000 ") + a + " on the struct", 4000);
+    run_all("struct S { " + many + " a: A }", std::string("100,000 ") + a + " on a field", 4000);
+  }
+}
+
+TEST(Robustness, TenMegabyteLiterals) {
+  constexpr int kBig = 10 * 1000 * 1000;
+  const std::string plain = "/:a/" + std::string(kBig, 'a');
+  const std::string escapes = "/:a/" + repeat("\\u{1F600}", kBig / 9);
+  const std::string braces = "/:a/" + std::string(kBig, '{');
+  const std::string slashes = "/:a" + std::string(kBig, '/');
+  for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"plain", &plain},
+                                   {"escapes", &escapes},
+                                   {"braces", &braces},
+                                   {"slashes", &slashes}}) {
+    const std::string lit = "\"" + *text + "\"";
+    const std::string what = std::string("10 MB path, ") + name;
+    run_each({Macro::TypedPath}, "#[typed_path(" + lit + ")] struct S;", what, 4000);
+    run_each({Macro::TypedPath}, "#[typed_path(" + lit + ")] struct S { a: u8 }", what, 4000);
+  }
+  run_all("#[typed_path(r\"" + plain + "\")] struct S(u8);", "10 MB raw path", 4000);
+  // Millions of captures: the unit and the mismatched tuple struct stop at
+  // their checks. (A matching struct would legitimately expand to ~100
+  // million tokens.)
+  run_each({Macro::TypedPath}, "#[typed_path(\"" + repeat("/:a", kBig / 3) + "\")] struct S;",
+           "10 MB of captures", 4000);
+  run_each({Macro::TypedPath},
+           "#[typed_path(\"" + repeat("/*a", kBig / 3) + "\")] struct S(u8, u8);",
+           "10 MB of wildcards", 4000);
+  run_all("#[doc = \"" + plain + "\"] struct S { a: A }", "10 MB doc attribute", 4000);
+  run_all("#[from_request(via(" + std::string(kBig, 'a') + "))] struct S(A);",
+          "10 MB identifier in via", 4000);
+}
+
+TEST(Robustness, CorpusIsValidRustTokens) {
+  for (const std::string& src : corpus()) {
+    TokenBuffer b = lex_or_die(src);
+    EXPECT_EQ(malformation(b), "") << src;
+  }
+}
+
+// Fixed seed, fixed number of mutants: the same run every time; sized to
+// stay well under ten seconds with the sanitizers.
+TEST(Robustness, MutatedInputsGiveCleanAnswers) {
+  // ZELK_ROBUSTNESS_MUTANTS=n runs a longer hunt locally.
+  const char* env = std::getenv("ZELK_ROBUSTNESS_MUTANTS");
+  const int kMutantsPerSeed = env ? std::atoi(env) : 800;
+  Mutator mut(0x5eed);
+  std::size_t ok_count = 0;
+  std::size_t total = 0;
+  for (const std::string& src : corpus()) {
+    const TokenBuffer base = lex_or_die(src);
+    const std::vector<Node> base_nodes = to_nodes(base, 0, base.size());
+    for (int k = 0; k < kMutantsPerSeed; ++k) {
+      std::vector<Node> nodes = base_nodes;
+      const std::size_t rounds = 1 + mut.below(4);
+      for (std::size_t r = 0; r < rounds; ++r) mut.mutate(nodes);
+      auto input = std::make_shared<TokenBuffer>();
+      Span span = 100;
+      flatten(nodes, *input, span);
+      ASSERT_EQ(malformation(*input), "");
+      const auto describe = [&] { return to_string(*input); };
+      for (Macro m : kDerives) {
+        ok_count += check_derive(m, input, describe).ok ? 1 : 0;
+        ++total;
+      }
+    }
+  }
+  // The mutants must not all be rejected at the first token: some still
+  // expand, and many fail inside the derives.
+  if (env) std::printf("%zu of %zu expansions succeeded\n", ok_count, total);
+  EXPECT_GT(ok_count, total / 50);
+  EXPECT_LT(ok_count, total);
+}
+
+}  // namespace
+}  // namespace zelk
