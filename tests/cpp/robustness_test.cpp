@@ -46,9 +46,10 @@ TokenBuffer lex_or_die(std::string_view source) {
 constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 // Empty when every record of `b` is one rustc could hold: group ends nested
-// and inside the buffer, texts inside the arena, identifiers and punctuation
-// valid, each literal re-lexing as exactly that one literal.
-std::string malformation(const TokenBuffer& b) {
+// and inside the buffer, texts inside the arena, and (with `texts`)
+// identifiers and punctuation valid, each literal re-lexing as exactly that
+// one literal.
+std::string malformation(const TokenBuffer& b, bool texts = true) {
   std::vector<std::uint32_t> open;
   const std::uint32_t n = b.size();
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -64,6 +65,7 @@ std::string malformation(const TokenBuffer& b) {
       continue;
     }
     if (t.end != i + 1) return at + "end";
+    if (!texts) continue;
     const std::string_view text = b.text_of(t);
     switch (t.kind) {
       case TokenKind::Ident:
@@ -662,6 +664,17 @@ TEST(Robustness, TenMegabyteLiterals) {
           "10 MB identifier in via", 4000);
 }
 
+// Fixed seeds and counts make every run the same; ZELK_ROBUSTNESS_SEED and
+// ZELK_ROBUSTNESS_SCALE (a multiplier of the counts) run a longer hunt locally.
+std::uint32_t fuzz_seed(std::uint32_t fixed) {
+  const char* env = std::getenv("ZELK_ROBUSTNESS_SEED");
+  return env ? fixed ^ static_cast<std::uint32_t>(std::strtoul(env, nullptr, 0)) : fixed;
+}
+int fuzz_count(int fixed) {
+  const char* env = std::getenv("ZELK_ROBUSTNESS_SCALE");
+  return env ? fixed * std::atoi(env) : fixed;
+}
+
 TEST(Robustness, CorpusIsValidRustTokens) {
   for (const std::string& src : corpus()) {
     TokenBuffer b = lex_or_die(src);
@@ -669,13 +682,10 @@ TEST(Robustness, CorpusIsValidRustTokens) {
   }
 }
 
-// Fixed seed, fixed number of mutants: the same run every time; sized to
-// stay well under ten seconds with the sanitizers.
+// Sized to stay well under ten seconds with the sanitizers.
 TEST(Robustness, MutatedInputsGiveCleanAnswers) {
-  // ZELK_ROBUSTNESS_MUTANTS=n runs a longer hunt locally.
-  const char* env = std::getenv("ZELK_ROBUSTNESS_MUTANTS");
-  const int kMutantsPerSeed = env ? std::atoi(env) : 800;
-  Mutator mut(0x5eed);
+  const int kMutantsPerSeed = fuzz_count(800);
+  Mutator mut(fuzz_seed(0x5eed));
   std::size_t ok_count = 0;
   std::size_t total = 0;
   for (const std::string& src : corpus()) {
@@ -698,9 +708,168 @@ TEST(Robustness, MutatedInputsGiveCleanAnswers) {
   }
   // The mutants must not all be rejected at the first token: some still
   // expand, and many fail inside the derives.
-  if (env) std::printf("%zu of %zu expansions succeeded\n", ok_count, total);
   EXPECT_GT(ok_count, total / 50);
   EXPECT_LT(ok_count, total);
+}
+
+// Source text mutated byte by byte: the lexer must reject or accept every
+// text cleanly, and whatever it accepts goes through the derives.
+TEST(Robustness, MutatedSourceTextLexesCleanly) {
+  // Bytes that start or end literals, comments and groups, plus invalid UTF-8.
+  static const std::string_view kPieces[] = {"\"",   "'",        "r#",
+                                             "r#\"", "\"#",      "b'",
+                                             "br\"", "c\"",      "/*",
+                                             "*/",   "//",       "///",
+                                             "//!",  "\\",       "\\u{",
+                                             "}",    "{",        "(",
+                                             ")",    "[",        "]",
+                                             "#",    "!",        "0x",
+                                             "1e",   ".",        "_",
+                                             "\n",   "\r",       "\t",
+                                             " ",    "\0",       "\xff",
+                                             "\xc3", "\xe2\x80", "\xf0\x9f\x98\x80",
+                                             "é",    "\u00a0",   "\xef\xbb\xbf",
+                                             "'a",   "'\\",      "::",
+                                             "->",   "=>",       "..=",
+                                             "$",    "@",        "~",
+                                             "?"};
+  std::mt19937 rng(fuzz_seed(0xb17e));
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  std::size_t lexed = 0;
+  std::size_t total = 0;
+  for (const std::string& src : corpus()) {
+    for (int k = 0, n = fuzz_count(300); k < n; ++k) {
+      std::string text = src;
+      const std::size_t rounds = 1 + below(3);
+      for (std::size_t r = 0; r < rounds; ++r) {
+        const std::size_t at = below(text.size() + 1);
+        switch (below(3)) {
+          case 0:
+            text.insert(at, kPieces[below(std::size(kPieces))]);
+            break;
+          case 1:
+            text.erase(at, 1 + below(4));
+            break;
+          default: {
+            const std::string_view piece = kPieces[below(std::size(kPieces))];
+            text.replace(at, piece.size(), piece);
+            break;
+          }
+        }
+      }
+      ++total;
+      auto buf = std::make_shared<TokenBuffer>();
+      Status st = lex(
+          text,
+          [&](std::uint32_t b, std::uint32_t e) { return b <= e && e <= text.size() ? b : ~0u; },
+          *buf);
+      if (!st.ok()) {
+        EXPECT_FALSE(st.error().messages().empty()) << text;
+        for (const ErrorMessage& m : st.error().messages()) {
+          EXPECT_NE(m.start, ~0u) << text;
+          EXPECT_FALSE(m.message.empty()) << text;
+        }
+        continue;
+      }
+      ++lexed;
+      ASSERT_EQ(malformation(*buf), "") << text;
+      for (Macro m : kDerives) check_derive(m, buf, [&] { return text; });
+    }
+  }
+  // Both outcomes occur often.
+  EXPECT_GT(lexed, total / 10);
+  EXPECT_LT(lexed, total - total / 10);
+}
+
+// ---------------------------------------------------------------------------
+// The C ABI on corrupted records: a compile error or an expansion, with
+// well-formed records coming back, never a crash.
+
+TokenBuffer from_output(const zelk_output& out) {
+  TokenBuffer buf;
+  for (std::size_t i = 0; i < out.token_count; ++i) {
+    const zelk_token& t = out.tokens[i];
+    buf.tokens.push_back({static_cast<TokenKind>(t.kind), static_cast<Delimiter>(t.delim),
+                          static_cast<Spacing>(t.spacing), t.raw, t.span, t.close_span,
+                          t.text_offset, t.text_length, t.end});
+  }
+  buf.text.assign(out.text, out.text_length);
+  return buf;
+}
+
+TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
+  std::mt19937 rng(fuzz_seed(0xab1));
+  const auto below = [&](std::uint32_t n) {
+    return n == 0 ? 0u : static_cast<std::uint32_t>(rng() % n);
+  };
+  const std::uint32_t interesting[] = {0, 1,   2,           3,           4,          5,
+                                       7, 255, 0x7fffffffu, 0xfffffffeu, 0xffffffffu};
+  std::size_t ok_count = 0;
+  for (const std::string& src : corpus()) {
+    const TokenBuffer base = lex_or_die(src);
+    for (int k = 0, n = fuzz_count(100); k < n; ++k) {
+      std::vector<zelk_token> records;
+      for (const Token& t : base.tokens) {
+        records.push_back({static_cast<std::uint8_t>(t.kind), static_cast<std::uint8_t>(t.delim),
+                           static_cast<std::uint8_t>(t.spacing), t.raw, t.span, t.close_span,
+                           t.text_offset, t.text_length, t.end});
+      }
+      std::string text = base.text;
+      const std::uint32_t rounds = 1 + below(3);
+      for (std::uint32_t r = 0; r < rounds && !records.empty(); ++r) {
+        zelk_token& t = records[below(static_cast<std::uint32_t>(records.size()))];
+        const std::uint32_t value = below(2)
+                                        ? interesting[below(std::size(interesting))]
+                                        : below(static_cast<std::uint32_t>(records.size() + 2));
+        switch (below(9)) {
+          case 0:
+            t.kind = static_cast<std::uint8_t>(value);
+            break;
+          case 1:
+            t.delim = static_cast<std::uint8_t>(value);
+            break;
+          case 2:
+            t.spacing = static_cast<std::uint8_t>(value);
+            break;
+          case 3:
+            t.raw = static_cast<std::uint8_t>(value);
+            break;
+          case 4:
+            t.text_offset = value;
+            break;
+          case 5:
+            t.text_length = value;
+            break;
+          case 6:
+            t.end = value;
+            break;
+          case 7:
+            records.resize(below(static_cast<std::uint32_t>(records.size())));
+            break;
+          default:  // text bytes the records point at, made odd
+            if (!text.empty())
+              text[below(static_cast<std::uint32_t>(text.size()))] = static_cast<char>(value);
+            break;
+        }
+      }
+      for (std::uint32_t m : {0u, 1u, 4u, 5u}) {
+        zelk_output out{};
+        const int ok = zelk_expand(m, records.data(), records.size(), text.data(), text.size(),
+                                   kCallSite, &out);
+        ASSERT_EQ(ok, out.ok);
+        ok_count += ok ? 1 : 0;
+        // Record texts are the caller's business (the bridge checks each one
+        // before building a token), so only the structure is checked here.
+        const TokenBuffer got = from_output(out);
+        EXPECT_EQ(malformation(got, false), "") << src;
+        if (!ok) {
+          EXPECT_TRUE(only_compile_errors(got)) << src;
+        }
+        zelk_output_free(&out);
+      }
+    }
+  }
+  EXPECT_GT(ok_count, 0u);
 }
 
 }  // namespace
