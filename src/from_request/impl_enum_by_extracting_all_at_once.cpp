@@ -1,15 +1,12 @@
 #include "from_request/impl_enum_by_extracting_all_at_once.hpp"
 
 #include "from_request/attr/from_request_field_attrs.hpp"
+#include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
 
 namespace zelk::from_request {
 
 namespace {
-
-void type_list(Builder& out, const std::vector<Type>& types) {
-  out.separated(types, ",", [](Builder& b, const Type& t) { b.tokens(t); });
-}
 
 // Variants and their fields take no part in the extraction, so `via` on them
 // would be silently ignored.
@@ -38,44 +35,15 @@ Result<TokenBuffer> impl_enum_by_extracting_all_at_once(Ident ident, std::vector
                                                         State state, Trait trait, Span call_site) {
   ZELK_TRY(check_variants(variants));
 
-  Builder rejection_type(call_site);
-  Builder map_err(call_site);
-  if (rejection) {
-    rejection_type.tokens(*rejection);
-    map_err.code("::std::convert::From::from");
-  } else {
-    rejection_type.code("::zelk::response::Response");
-    map_err.code("::zelk::response::IntoResponse::into_response");
-  }
-
+  ViaRejection own_rejection = via_rejection(rejection, call_site);
   Builder out(via.range.first_span(call_site));
-  out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
-  type_list(out, state.impl_generics());
-  out.code("> ::zelk::extract::").ident(display(trait)).code("<");
-  type_list(out, state.trait_generics());
-  out.code("> for ").ident(ident).code(" where ").tokens(state.bounds());
+  impl_header(out, trait, state.impl_generics(), state.trait_generics());
+  out.ident(ident).code(" where ").tokens(state.bounds());
   out.braces([&](Builder& b) {
-    b.code("type Rejection = ").tokens(rejection_type.buffer()).code(";");
-    b.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
-      if (trait == Trait::FromRequest) {
-        b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
-      } else {
-        b.code("parts: &mut ::zelk::http::request::Parts,");
-      }
-      b.code(" state: &");
-      state.to_tokens(b);
-      b.code(",");
-    });
-    b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces([&](Builder& b) {
-      b.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
-      b.parens([&](Builder& b) {
-        b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state");
-      });
-      b.code(".await.map").parens([&](Builder& b) {
-        b.code("|").tokens(via).parens([](Builder& b) { b.code("inner"); });
-        b.code("| inner");
-      });
-      b.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); });
+    b.code("type Rejection = ").tokens(own_rejection.type).code(";");
+    extract_method(b, trait, state, RequestParam::Moved, [&](Builder& b) {
+      extract_via(
+          b, trait, via, "inner", [](Builder& b) { b.code("inner"); }, own_rejection.map_err);
     });
   });
   return std::move(out).finish();

@@ -1,18 +1,11 @@
 #include "from_request/impl_struct_by_extracting_all_at_once.hpp"
 
 #include "from_request/attr/from_request_field_attrs.hpp"
+#include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
 #include "syntax/parse.hpp"
 
 namespace zelk::from_request {
-
-namespace {
-
-void type_list(Builder& out, const std::vector<Type>& types) {
-  out.separated(types, ",", [](Builder& b, const Type& t) { b.tokens(t); });
-}
-
-}  // namespace
 
 Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fields, Path via,
                                                           std::optional<Path> rejection,
@@ -29,15 +22,7 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fi
   }
 
   Span via_span = via.range.first_span(call_site);
-  Builder rejection_type(call_site);
-  Builder map_err(call_site);
-  if (rejection) {
-    rejection_type.tokens(*rejection);
-    map_err.code("::std::convert::From::from");
-  } else {
-    rejection_type.code("::zelk::response::Response");
-    map_err.code("::zelk::response::IntoResponse::into_response");
-  }
+  ViaRejection own_rejection = via_rejection(rejection, call_site);
 
   std::optional<Type> marker;
   if (path_ident_is_state(via)) marker = via_marker_type(trait, call_site);
@@ -77,37 +62,18 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fi
   }
 
   Builder out(via_span);
-  out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
-  type_list(out, impl_generics);
-  out.code("> ::zelk::extract::").ident(display(trait)).code("<");
-  type_list(out, trait_generics);
-  out.code("> for ").ident(ident).tokens(self_args.buffer());
+  impl_header(out, trait, impl_generics, trait_generics);
+  out.ident(ident).tokens(self_args.buffer());
   out.code(" where ").tokens(via).code("<").tokens(arg.buffer());
   out.code(">: ::zelk::extract::").ident(display(trait)).code("<");
   type_list(out, trait_generics);
   out.code(">,").tokens(rejection_bound.buffer()).tokens(state.bounds());
   out.braces([&](Builder& b) {
-    b.code("type Rejection = ").tokens(rejection_type.buffer()).code(";");
-    b.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
-      if (trait == Trait::FromRequest) {
-        b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
-      } else {
-        b.code("parts: &mut ::zelk::http::request::Parts,");
-      }
-      b.code(" state: &");
-      state.to_tokens(b);
-      b.code(",");
-    });
-    b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces([&](Builder& b) {
-      b.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
-      b.parens([&](Builder& b) {
-        b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state");
-      });
-      b.code(".await.map").parens([&](Builder& b) {
-        b.code("|").tokens(via).parens([](Builder& b) { b.code("value"); });
-        b.code("| ").tokens(value.buffer());
-      });
-      b.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); });
+    b.code("type Rejection = ").tokens(own_rejection.type).code(";");
+    extract_method(b, trait, state, RequestParam::Moved, [&](Builder& b) {
+      extract_via(
+          b, trait, via, "value", [&](Builder& b) { b.tokens(value.buffer()); },
+          own_rejection.map_err);
     });
   });
   return std::move(out).finish();

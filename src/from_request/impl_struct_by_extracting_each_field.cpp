@@ -1,17 +1,10 @@
 #include "from_request/impl_struct_by_extracting_each_field.hpp"
 
 #include "from_request/extract_fields.hpp"
+#include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
 
 namespace zelk::from_request {
-
-namespace {
-
-void type_list(Builder& out, const std::vector<Type>& types) {
-  out.separated(types, ",", [](Builder& b, const Type& t) { b.tokens(t); });
-}
-
-}  // namespace
 
 bool has_no_fields(const Fields& fields) {
   return fields.kind == FieldsKind::Unit || fields.fields.empty();
@@ -36,11 +29,8 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
   }
 
   Builder out(call_site);
-  out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
-  type_list(out, state.impl_generics());
-  out.code("> ::zelk::extract::").ident(display(trait)).code("<");
-  type_list(out, state.trait_generics());
-  out.code("> for ").ident(name).code(" where ").tokens(state.bounds());
+  impl_header(out, trait, state.impl_generics(), state.trait_generics());
+  out.ident(name).code(" where ").tokens(state.bounds());
   out.braces([&](Builder& b) {
     b.code("type Rejection = ");
     if (rejection) {
@@ -50,19 +40,9 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
     } else {
       b.code("::zelk::response::Response");
     }
-    b.code("; async fn ").ident(method(trait)).parens([&](Builder& b) {
-      if (trait == Trait::FromRequest) {
-        b.code("mut req: ::zelk::http::Request<::zelk::body::Body>,");
-      } else {
-        b.code("parts: &mut ::zelk::http::request::Parts,");
-      }
-      b.code(" state: &");
-      state.to_tokens(b);
-      b.code(",");
-    });
-    b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces([&](Builder& b) {
-      b.tokens(body.buffer());
-    });
+    b.code(";");
+    extract_method(b, trait, state, RequestParam::Mutable,
+                   [&](Builder& b) { b.tokens(body.buffer()); });
   });
   return std::move(out).finish();
 }
