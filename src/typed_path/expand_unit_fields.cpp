@@ -37,36 +37,25 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
             });
       });
 
-  out.span(call_site)
-      .code("#[::zelk::async_trait] #[automatically_derived] ")
-      .code("impl<S> ::zelk::extract::FromRequestParts<S> for ")
-      .ident(ident)
-      .code(" where S: Send + Sync,")
-      .braces([&](Builder& b) {
-        b.code("type Rejection = ");
-        if (rejection) {
-          b.tokens(*rejection);
-        } else {
-          b.code("::zelk::http::StatusCode");
-        }
-        b.code(";");
-        b.code("async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)")
-            .code(" -> ::std::result::Result<Self, Self::Rejection>")
+  Builder rejection_type(call_site);
+  if (rejection) {
+    rejection_type.tokens(*rejection);
+  } else {
+    rejection_type.code("::zelk::http::StatusCode");
+  }
+  write_from_request_parts_impl(
+      out, ident, rejection_type.buffer(), "_state", call_site, [&](Builder& b) {
+        b.code("if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH")
+            .braces([](Builder& b) { b.code("Ok(Self)"); })
+            .code("else")
             .braces([&](Builder& b) {
-              b.code("if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH")
-                  .braces([](Builder& b) { b.code("Ok(Self)"); })
-                  .code("else")
-                  .braces([&](Builder& b) {
-                    b.code("Err").parens([&](Builder& b) {
-                      if (rejection) {
-                        b.code("<")
-                            .tokens(*rejection)
-                            .code(" as ::std::default::Default>::default()");
-                      } else {
-                        b.code("::zelk::http::StatusCode::NOT_FOUND");
-                      }
-                    });
-                  });
+              b.code("Err").parens([&](Builder& b) {
+                if (rejection) {
+                  b.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
+                } else {
+                  b.code("::zelk::http::StatusCode::NOT_FOUND");
+                }
+              });
             });
       });
   return std::move(out).finish();

@@ -1,13 +1,9 @@
 #include "typed_path/expand_unnamed_fields.hpp"
 
 #include <cstdint>
-#include <string>
 
-#include "quote/builder.hpp"
 #include "syntax/parse.hpp"
-#include "typed_path/captures_from_path.hpp"
-#include "typed_path/format_str_from_path.hpp"
-#include "typed_path/impls.hpp"
+#include "typed_path/expand_with_pattern.hpp"
 #include "typed_path/simple_pluralize.hpp"
 
 namespace zelk::typed_path {
@@ -25,21 +21,15 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
                               simple_pluralize(num_fields, "field"));
   }
 
-  const std::string format_str = format_str_from_path(segments);
-  const std::vector<Ident> captures = captures_from_path(segments);
-
   // `0: id, 1: team,`: tuple fields by their numeric names.
-  Builder pattern(path.span);
-  std::uint64_t index = 0;
-  for (const Ident& capture : captures) {
-    pattern.lit_unsuffixed(index++, call_site).code(":").ident(capture).code(",");
-  }
-
-  Builder out(call_site);
-  write_typed_path_impl(out, ident, path);
-  write_display_impl(out, ident, path, pattern.buffer(), format_str, captures, call_site);
-  write_path_extractor_impl(out, ident, rejection, call_site);
-  return std::move(out).finish();
+  return expand_with_pattern(ident, path, segments, rejection, call_site,
+                             [&](Builder& b, const std::vector<Ident>& captures) {
+                               std::uint64_t index = 0;
+                               for (const Ident& capture : captures) {
+                                 b.lit_unsuffixed(index++, call_site).code(":").ident(capture);
+                                 b.code(",");
+                               }
+                             });
 }
 
 }  // namespace zelk::typed_path

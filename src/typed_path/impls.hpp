@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quote/builder.hpp"
@@ -27,5 +28,26 @@ void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
 // spanned at the call site.
 void write_path_extractor_impl(Builder& out, const Ident& ident,
                                const std::optional<Path>& rejection, Span call_site);
+
+// The frame of every typed path's `FromRequestParts` implementation, spanned
+// at the call site: `rejection_type` after `type Rejection =`, the state
+// parameter named `state_param`, and `body(b)` inside the method.
+template <class F>
+void write_from_request_parts_impl(Builder& out, const Ident& ident,
+                                   const TokenBuffer& rejection_type, std::string_view state_param,
+                                   Span call_site, F&& body) {
+  out.span(call_site)
+      .code("#[::zelk::async_trait] #[automatically_derived] ")
+      .code("impl<S> ::zelk::extract::FromRequestParts<S> for ")
+      .ident(ident)
+      .code(" where S: Send + Sync,")
+      .braces([&](Builder& b) {
+        b.code("type Rejection = ").tokens(rejection_type).code(";");
+        b.code("async fn from_request_parts").parens([&](Builder& b) {
+          b.code("parts: &mut ::zelk::http::request::Parts, ").ident(state_param).code(": &S,");
+        });
+        b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(std::forward<F>(body));
+      });
+}
 
 }  // namespace zelk::typed_path
