@@ -19,50 +19,35 @@ Status expect_colon(ParseStream& in) {
   return {};
 }
 
-Result<Fields> parse_named_fields(ParseStream& in, int depth) {
+// `{ name: T, ... }` (Named) or `(T, ...)` (Unnamed).
+Result<Fields> parse_fields(ParseStream& in, int depth, FieldsKind kind) {
+  const bool named = kind == FieldsKind::Named;
   Fields fields;
-  fields.kind = FieldsKind::Named;
+  fields.kind = kind;
   const std::uint32_t group = in.position();
-  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Brace));
+  ZELK_TRY_ASSIGN(ParseStream content,
+                  in.parse_group(named ? Delimiter::Brace : Delimiter::Parenthesis));
   fields.range = in.range_from(group);
   while (!content.is_empty()) {
     const std::uint32_t begin = content.position();
     Field field;
     ZELK_TRY_ASSIGN(field.attrs, parse_outer_attributes(content));
     ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
-    if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
-    ZELK_TRY_ASSIGN(Ident name, content.parse_ident());
-    field.ident = std::move(name);
-    ZELK_TRY(expect_colon(content));
+    if (named) {
+      if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
+      ZELK_TRY_ASSIGN(Ident name, content.parse_ident());
+      field.ident = std::move(name);
+      ZELK_TRY(expect_colon(content));
+    }
     ZELK_TRY_ASSIGN(field.ty, detail::parse_type(content, depth + 1, true));
     field.range = content.range_from(begin);
     // A default value: `field: T = expr`.
-    if (detail::peek_single_eq(content)) {
+    if (named && detail::peek_single_eq(content)) {
       content.advance();
       if (content.is_empty() || content.peek_punct(","))
         return content.error("expected expression");
       skip_expression(content);
     }
-    fields.fields.push_back(std::move(field));
-    if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(","));
-  }
-  return fields;
-}
-
-Result<Fields> parse_unnamed_fields(ParseStream& in, int depth) {
-  Fields fields;
-  fields.kind = FieldsKind::Unnamed;
-  const std::uint32_t group = in.position();
-  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
-  fields.range = in.range_from(group);
-  while (!content.is_empty()) {
-    const std::uint32_t begin = content.position();
-    Field field;
-    ZELK_TRY_ASSIGN(field.attrs, parse_outer_attributes(content));
-    ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
-    ZELK_TRY_ASSIGN(field.ty, detail::parse_type(content, depth + 1, true));
-    field.range = content.range_from(begin);
     fields.fields.push_back(std::move(field));
     if (content.is_empty()) break;
     ZELK_TRY(content.expect_punct(","));
@@ -84,7 +69,7 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
   if (in.peek_ident("where")) {
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
     if (in.peek_group(Delimiter::Brace)) {
-      ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, depth));
+      ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Named));
       return {};
     }
     if (in.peek_punct(";")) {
@@ -95,12 +80,12 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
     return in.error("expected curly braces or `;`");
   }
   if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_unnamed_fields(in, depth));
+    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Unnamed));
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
     return in.expect_punct(";");
   }
   if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, depth));
+    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Named));
     return {};
   }
   if (in.peek_punct(";")) {
@@ -115,7 +100,7 @@ Status parse_union_rest(ParseStream& in, Item& item) {
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
   ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
   ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
-  ZELK_TRY_ASSIGN(item.fields, parse_named_fields(in, in.depth()));
+  ZELK_TRY_ASSIGN(item.fields, parse_fields(in, in.depth(), FieldsKind::Named));
   return {};
 }
 
@@ -126,9 +111,9 @@ Result<Variant> parse_variant(ParseStream& in, int depth) {
   ZELK_TRY(parse_visibility(in));
   ZELK_TRY_ASSIGN(variant.ident, in.parse_ident());
   if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_named_fields(in, depth));
+    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, depth, FieldsKind::Named));
   } else if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_unnamed_fields(in, depth));
+    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, depth, FieldsKind::Unnamed));
   } else {
     variant.fields = unit_fields(in);
   }
