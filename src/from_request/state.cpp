@@ -85,8 +85,11 @@ std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields) {
 namespace {
 
 // Candidates are equal when written with the same tokens; a list with an
-// equality scan keeps the first of each.
+// equality scan keeps the first of each. Two distinct candidates already
+// make the state ambiguous, so the list stops there: scanning a growing list
+// would be quadratic in the number of fields.
 void insert_candidate(std::vector<Type>& set, Type ty) {
+  if (set.size() >= 2) return;
   for (const Type& member : set) {
     if (same_tokens(member.range, ty.range)) return;
   }

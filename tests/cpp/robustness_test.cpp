@@ -606,10 +606,11 @@ TEST(Robustness, DeeplyNestedInvisibleGroups) {
 }
 
 TEST(Robustness, ManyFieldsAttributesAndVariants) {
-  std::string named, unnamed, captures, variants;
+  std::string named, unnamed, captures, variants, states;
   for (int i = 0; i < kDeep; ++i) {
     const std::string n = std::to_string(i);
     named += "f" + n + ": u8, ";
+    states += "f" + n + ": State<S" + n + ">, ";
     unnamed += "u8, ";
     captures += "/:f" + n;
     variants += "V" + n + ", ";
@@ -625,6 +626,9 @@ TEST(Robustness, ManyFieldsAttributesAndVariants) {
            "100,000 captures and tuple fields", 4000);
   run_each({Macro::FromRequest, Macro::FromRequestParts},
            "#[from_request(via(Json))] enum E { " + variants + "}", "100,000 variants", 4000);
+  // Each field proposes another state type: ambiguous after the second.
+  run_each({Macro::FromRequest, Macro::FromRequestParts}, "struct S { " + states + "}",
+           "100,000 distinct state types", 4000);
 
   const char* const attrs[] = {"#[doc = \"x\"]", "#[from_ref(skip)]", "#[from_request(via(X))]",
                                "#[typed_path(\"/\")]", "#[from_request(rejection(R))]"};
