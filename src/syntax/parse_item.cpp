@@ -66,20 +66,12 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
   const int depth = in.depth();
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
   ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
-  if (in.peek_ident("where")) {
+  // A where clause before the body rules out a tuple struct, whose clause
+  // follows its fields.
+  const bool where_first = in.peek_ident("where");
+  if (where_first) {
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
-    if (in.peek_group(Delimiter::Brace)) {
-      ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Named));
-      return {};
-    }
-    if (in.peek_punct(";")) {
-      item.fields = unit_fields(in);
-      in.advance();
-      return {};
-    }
-    return in.error("expected curly braces or `;`");
-  }
-  if (in.peek_group(Delimiter::Parenthesis)) {
+  } else if (in.peek_group(Delimiter::Parenthesis)) {
     ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Unnamed));
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
     return in.expect_punct(";");
@@ -93,7 +85,8 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
     in.advance();
     return {};
   }
-  return in.error("expected one of: `where`, parentheses, curly braces, `;`");
+  return in.error(where_first ? "expected curly braces or `;`"
+                              : "expected one of: `where`, parentheses, curly braces, `;`");
 }
 
 Status parse_union_rest(ParseStream& in, Item& item) {
