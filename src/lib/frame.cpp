@@ -1,6 +1,8 @@
 // The common frame of every derive: parse the input as the expander's kind,
 // run the expander, and turn its result into the returned tokens.
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -56,7 +58,13 @@ Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
                       Span call_site) noexcept {
   try {
     if (!input) input = std::make_shared<const TokenBuffer>();
-    return expand(run_derive(macro, std::move(input), call_site));
+    Result<TokenBuffer> result = run_derive(macro, std::move(input), call_site);
+    // Token records address their text with 32 bits; a larger output would
+    // have wrapped offsets.
+    if (result && result->text.size() > std::numeric_limits<std::uint32_t>::max()) {
+      result = Error::at(call_site, "the generated code is too large (over 4 GiB of text)");
+    }
+    return expand(std::move(result));
   } catch (const std::exception& e) {
     try {
       return expand(
