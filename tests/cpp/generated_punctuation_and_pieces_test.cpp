@@ -69,8 +69,8 @@ std::vector<std::string> split_operators(const TokenBuffer& out) {
 TEST(GeneratedPunctuation, OperatorsAreJoinedPairsInEveryTemplate) {
   const char* inputs[] = {
       // field by field, both traits, every tail, field via and a rejection
-      "#[derive(FromRequest)] #[from_request(rejection(errors::R))] struct P { a: Option<A>, "
-      "b: Result<B, E>, #[from_request(via(::x::Json))] c: C }",
+      ("#[derive(FromRequest)] #[from_request(rejection(errors::R))] struct P { a: Option<A>, "
+       "b: Result<B, E>, #[from_request(via(::x::Json))] c: C }"),
       "#[derive(FromRequestParts)] struct P(A, State<AppState>);",
       "#[derive(FromRequest)] struct P { a: State<A>, b: State<B> }",
       // at once: generic tuple struct with a rejection bound, via State with the marker
