@@ -109,20 +109,6 @@ std::string describe_char(std::string_view src, std::size_t pos, std::size_t len
   return buf;
 }
 
-char closer_of(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis:
-      return ')';
-    case Delimiter::Brace:
-      return '}';
-    case Delimiter::Bracket:
-      return ']';
-    case Delimiter::None:
-      break;
-  }
-  return 0;
-}
-
 class Lexer {
  public:
   Lexer(std::string_view src, const SpanMaker& make_span, TokenBuffer& out,
@@ -318,7 +304,7 @@ class Lexer {
       return error(b, b + 1, std::string("unexpected closing delimiter: `") + closer + "`");
     }
     const std::uint32_t g = open_.back();
-    if (!fragment_ && closer_of(out_.tokens[g].delim) != closer) {
+    if (!fragment_ && close_char(out_.tokens[g].delim) != closer) {
       return error(b, b + 1, std::string("mismatched closing delimiter: `") + closer + "`");
     }
     open_.pop_back();

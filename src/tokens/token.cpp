@@ -23,6 +23,8 @@ std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, std::string_view tex
   return index;
 }
 
+}  // namespace
+
 char open_char(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis:
@@ -50,8 +52,6 @@ char close_char(Delimiter d) {
   }
   return 0;
 }
-
-}  // namespace
 
 std::uint32_t TokenBuffer::push_ident(std::string_view name, bool raw, Span span) {
   const auto i = push_record(*this, TokenKind::Ident, name, span);

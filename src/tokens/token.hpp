@@ -55,6 +55,10 @@ struct TokenBuffer {
   void append(const TokenBuffer& from) { append_range(from, 0, from.size()); }
 };
 
+// The delimiter characters of a group; 0 for invisible groups.
+char open_char(Delimiter d);
+char close_char(Delimiter d);
+
 // Structural equality of two ranges: kinds, texts, raw flags and delimiters;
 // spans and spacing are ignored.
 bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,
