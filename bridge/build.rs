@@ -39,20 +39,38 @@ fn main() {
     let compiler = build.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR")).join("core");
 
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|file| {
-            let relative = file.strip_prefix(&src).unwrap_or(file);
-            out_dir.join(relative).with_extension("o")
-        })
-        .collect();
-
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .clamp(1, sources.len().max(1));
+
+    // One translation unit per job, each including a share of the sources:
+    // the standard headers are then compiled once per job instead of once per
+    // file, which cuts the CPU time of a clean build several times over on a
+    // machine with few cores. Dealing the files out in turn spreads the heavy
+    // parser files over the units.
+    fs::create_dir_all(&out_dir).unwrap_or_else(|e| panic!("{}: {e}", out_dir.display()));
+    let mut units = vec![String::new(); jobs];
+    for (i, file) in sources.iter().enumerate() {
+        units[i % jobs].push_str(&format!("#include \"{}\"\n", file.display()));
+    }
+    let mut objects = Vec::new();
+    let sources: Vec<PathBuf> = units
+        .iter()
+        .enumerate()
+        .map(|(i, text)| {
+            let unit = out_dir.join(format!("core_{i}.cpp"));
+            // Rewritten only on change, so the objects stay up to date.
+            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&unit, text).unwrap_or_else(|e| panic!("{}: {e}", unit.display()));
+            }
+            objects.push(out_dir.join(format!("core_{i}.o")));
+            unit
+        })
+        .collect();
+
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
