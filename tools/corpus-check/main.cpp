@@ -226,6 +226,7 @@ void check_file(const fs::path& path, Counts& counts) {
   // Some files hold an expression for `include!`/`include_str!`, not items.
   if (!buf->tokens.empty() && buf->tokens[0].kind == TokenKind::Literal) {
     ++counts.not_modules;
+    std::cout << "skipped, an expression for include!: " << file.path << "\n";
     return;
   }
   std::shared_ptr<const TokenBuffer> shared = buf;
