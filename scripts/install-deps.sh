@@ -8,6 +8,7 @@ packages=(
   librust-async-trait-dev librust-http-dev librust-percent-encoding-dev
   librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
   librust-futures-executor-dev librust-trybuild-dev librust-cc-dev
+  librust-syn-dev librust-quote-dev librust-proc-macro2-dev
 )
 
 missing=()
