@@ -41,8 +41,9 @@ std::string run_json(const std::string& source, int& status) {
   const fs::path file = dir / "errors.rs";
   std::ofstream(file, std::ios::binary) << source;
   const fs::path err = dir / "stderr";
-  const std::string cmd = std::string("'") + ZELK_EXPAND_BINARY + "' --error-format=json '" +
-                          file.string() + "' >/dev/null 2>'" + err.string() + "'";
+  const std::string cmd = std::string("'") + ZELK_EXPAND_BINARY +
+                          "' --no-rustfmt --error-format=json '" + file.string() +
+                          "' >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(cmd.c_str());
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   std::ifstream in(err, std::ios::binary);

@@ -50,11 +50,12 @@ class ZelkExpand : public ::testing::Test {
   }
 
   // Runs the tool with `args` (already quoted), optionally with `stdin_file`.
+  // These tests are about the tool's own layout: rustfmt stays out of it.
   ToolRun run(const std::string& args, const std::string& stdin_file = "") {
     fs::path out = dir_ / "stdout";
     fs::path err = dir_ / "stderr";
-    std::string cmd = std::string("'") + ZELK_EXPAND_BINARY + "' " + args + " >'" + out.string() +
-                      "' 2>'" + err.string() + "'";
+    std::string cmd = std::string("'") + ZELK_EXPAND_BINARY + "' --no-rustfmt " + args + " >'" +
+                      out.string() + "' 2>'" + err.string() + "'";
     if (!stdin_file.empty()) cmd += " <'" + stdin_file + "'";
     int raw = std::system(cmd.c_str());
     ToolRun r;

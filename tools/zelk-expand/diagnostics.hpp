@@ -1,5 +1,6 @@
 // Diagnostics of the tool: the compile-error invocations found in a derive's
-// output, and their rendering in rustc's human, short and JSON forms.
+// output, the crate walk's findings, and their rendering in rustc's human,
+// short and JSON forms, the first two colored as rustc colors them.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,22 @@
 
 namespace zelk::expand_tool {
 
+enum class Level { Error, Warning };
+
 struct Diagnostic {
   std::string message;
   std::uint32_t byte_start = 0;
   std::uint32_t byte_end = 0;  // exclusive
+  Level level = Level::Error;
+  std::vector<std::string> help;  // `= help: ...` lines under the snippet
 };
 
 enum class ErrorFormat { Human, Short, Json };
+
+// ANSI colors of rustc's terminal output; `color = false` gives plain text.
+struct Style {
+  bool color = false;
+};
 
 // One diagnostic per `::core::compile_error! { "..." }` in `tokens`, at any
 // depth, in order; the range runs from the start of the path's span to the
@@ -31,10 +41,18 @@ std::vector<Diagnostic> diagnostics_of(const Error& error, const SourceFile& fil
 // "line:col-line:col", columns 1-based in characters, end exclusive.
 std::string line_col_range(const Diagnostic& d, const SourceFile& file);
 
-std::string render_human(const Diagnostic& d, const SourceFile& file);
-std::string render_short(const Diagnostic& d, const SourceFile& file);
+std::string render_human(const Diagnostic& d, const SourceFile& file, Style style = {});
+std::string render_short(const Diagnostic& d, const SourceFile& file, Style style = {});
 std::string render_json(const Diagnostic& d, const SourceFile& file);  // one line, no newline
 // In the chosen format, with the line break(s) that separate diagnostics.
-std::string render(const Diagnostic& d, const SourceFile& file, ErrorFormat format);
+// JSON is never colored.
+std::string render(const Diagnostic& d, const SourceFile& file, ErrorFormat format,
+                   Style style = {});
+
+// A message of the tool itself, not tied to a place in a file: "error: ..."
+// or "warning: ..." with the help lines, in the chosen format.
+std::string render_message(Level level, const std::string& message,
+                           const std::vector<std::string>& help, ErrorFormat format,
+                           Style style = {});
 
 }  // namespace zelk::expand_tool

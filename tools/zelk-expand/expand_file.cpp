@@ -30,21 +30,24 @@ bool is_ident(const TokenBuffer& b, std::uint32_t i, std::string_view name) {
 }
 
 std::optional<Macro> derive_named(std::string_view name) {
-  if (name == "FromRequest") return Macro::FromRequest;
-  if (name == "FromRequestParts") return Macro::FromRequestParts;
-  if (name == "TypedPath") return Macro::TypedPath;
-  if (name == "FromRef") return Macro::FromRef;
+  for (std::size_t i = 0; i < kMacros.size(); ++i) {
+    if (kMacros[i].kind == MacroKind::Derive && kMacros[i].name == name) {
+      return static_cast<Macro>(i);
+    }
+  }
   return std::nullopt;
 }
 
+// An outer attribute: `hash` is its `#`, `end` is past its bracket group.
 struct AttrRange {
-  std::uint32_t begin;
+  std::uint32_t hash;
   std::uint32_t end;
   bool is_derive;
 };
 
-// `#[derive(a::B, C)]` starting at `begin`: appends the derives of ours it
-// names, by the last segment of each path. Returns whether it is a derive.
+// The attribute whose bracket group is at `bracket`: if it is
+// `#[derive(a::B, C)]`, appends the derives of ours it names, by the last
+// segment of each path. Returns whether it is a derive.
 bool read_derive(const TokenBuffer& b, std::uint32_t bracket,
                  std::vector<std::pair<Macro, Span>>& found) {
   const Token& g = b.tokens[bracket];
@@ -76,14 +79,48 @@ bool read_derive(const TokenBuffer& b, std::uint32_t bracket,
   return true;
 }
 
+// The name after `struct`, `enum`, `union` or `mod` among the item's
+// top-level trees [i, end), which start after its attributes.
+std::optional<std::string> item_name(const TokenBuffer& b, std::uint32_t i, std::uint32_t end) {
+  while (i < end && !is_punct(b, i, ';') && !is_group(b, i, Delimiter::Brace)) {
+    std::uint32_t next = b.tokens[i].end;
+    if ((is_ident(b, i, "struct") || is_ident(b, i, "enum") || is_ident(b, i, "union") ||
+         is_ident(b, i, "mod")) &&
+        next < end && b.tokens[next].kind == TokenKind::Ident) {
+      return std::string(b.text_of(b.tokens[next]));
+    }
+    i = next;
+  }
+  return std::nullopt;
+}
+
+// The string of a `#[path = "..."]` among `attrs`, the first one as rustc takes.
+std::optional<std::string> path_attr(const TokenBuffer& b, const std::vector<Attribute>& attrs) {
+  for (const Attribute& a : attrs) {
+    const Ident* name = a.path.as_ident();
+    if (a.style != AttrStyle::Outer || a.meta != MetaKind::NameValue || !name || name->raw ||
+        name->name != "path") {
+      continue;
+    }
+    std::uint32_t value = a.eq + 1;
+    if (value + 1 != a.range.end || value >= b.size() ||
+        b.tokens[value].kind != TokenKind::Literal) {
+      continue;
+    }
+    std::string text;
+    if (decode_string_literal(b.text_of(b.tokens[value]), text)) return text;
+  }
+  return std::nullopt;
+}
+
 class Scanner {
  public:
   Scanner(Buf buf, std::size_t max_derives) : buf_(std::move(buf)), max_(max_derives) {}
 
-  void scan(std::uint32_t begin, std::uint32_t end, Span end_span, int depth) {
+  void scan(std::uint32_t begin, std::uint32_t end, Span end_span) {
     const TokenBuffer& b = *buf_;
     std::uint32_t i = begin;
-    while (i < end && out_.size() < max_) {
+    while (i < end && out_.derives.size() < max_) {
       // Inner attributes of the file or module.
       if (i + 2 < end && is_punct(b, i, '#') && is_punct(b, i + 1, '!') &&
           is_group(b, i + 2, Delimiter::Bracket)) {
@@ -109,20 +146,49 @@ class Scanner {
         item_end = skip_unparsed_item(body_begin, end);
       }
 
-      if (!derives.empty()) run(attrs, body_begin, item_end, derives);
-      if (item.ok() && item->kind == ItemKind::Mod && depth < kMaxModDepth) {
-        std::uint32_t last = last_tree(item_begin, item_end);
-        if (last < item_end && is_group(b, last, Delimiter::Brace)) {
-          scan(last + 1, b.tokens[last].end, b.tokens[last].close_span, depth + 1);
+      std::optional<std::string> name = item_name(b, body_begin, item_end);
+      if (!derives.empty()) run(attrs, body_begin, item_end, derives, name);
+      if (item.ok() && name) {
+        if (item->kind == ItemKind::Mod) {
+          module(*item, *name, body_begin, item_end);
+        } else if (item->kind == ItemKind::Struct || item->kind == ItemKind::Enum ||
+                   item->kind == ItemKind::Union) {
+          out_.items.push_back({path_to(*name), false});
         }
       }
       i = item_end;
     }
   }
 
-  std::vector<DeriveOutput> take() && { return std::move(out_); }
+  FileExpansion take() && { return std::move(out_); }
 
  private:
+  std::vector<std::string> path_to(const std::string& name) const {
+    std::vector<std::string> path;
+    for (const InlineModule& m : inside_) path.push_back(m.name);
+    path.push_back(name);
+    return path;
+  }
+
+  // `mod name;` is recorded for the crate walk; the body of `mod name { ... }`
+  // is searched like the file.
+  void module(const Item& item, const std::string& name, std::uint32_t body_begin,
+              std::uint32_t item_end) {
+    const TokenBuffer& b = *buf_;
+    std::uint32_t last = last_tree(body_begin, item_end);
+    if (last >= item_end) return;
+    if (is_punct(b, last, ';')) {
+      out_.items.push_back({path_to(name), true});
+      out_.mod_decls.push_back({inside_, name, path_attr(b, item.attrs), b.tokens[body_begin].span,
+                                b.tokens[last].span});
+    } else if (is_group(b, last, Delimiter::Brace) && inside_.size() < kMaxModDepth) {
+      out_.items.push_back({path_to(name), true});
+      inside_.push_back({name, path_attr(b, item.attrs)});
+      scan(last + 1, b.tokens[last].end, b.tokens[last].close_span);
+      inside_.pop_back();
+    }
+  }
+
   // Past the first `;` or brace group: enough to get over an item the parser
   // does not read, so that the items after it are still found.
   std::uint32_t skip_unparsed_item(std::uint32_t i, std::uint32_t end) const {
@@ -143,27 +209,30 @@ class Scanner {
   }
 
   void run(const std::vector<AttrRange>& attrs, std::uint32_t body_begin, std::uint32_t item_end,
-           const std::vector<std::pair<Macro, Span>>& derives) {
+           const std::vector<std::pair<Macro, Span>>& derives,
+           const std::optional<std::string>& name) {
     auto input = std::make_shared<TokenBuffer>();
     for (const AttrRange& a : attrs) {
-      if (!a.is_derive) input->append_range(*buf_, a.begin, a.end);
+      if (!a.is_derive) input->append_range(*buf_, a.hash, a.end);
     }
     input->append_range(*buf_, body_begin, item_end);
     Buf shared = std::move(input);
+    std::vector<std::string> path = name ? path_to(*name) : std::vector<std::string>{};
     for (const auto& [macro, call_site] : derives) {
-      if (out_.size() >= max_) return;
-      out_.push_back({macro, call_site, expand_with(macro, shared, call_site)});
+      if (out_.derives.size() >= max_) return;
+      out_.derives.push_back({macro, call_site, expand_with(macro, shared, call_site), path});
     }
   }
 
   Buf buf_;
   std::size_t max_;
-  std::vector<DeriveOutput> out_;
+  std::vector<InlineModule> inside_;
+  FileExpansion out_;
 };
 
 }  // namespace
 
-Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_derives) {
+Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives) {
   if (auto bad = file.first_invalid_utf8()) {
     Span s = file.make_span(*bad, *bad + 1);
     return Error::at(s, "stream did not contain valid UTF-8");
@@ -178,8 +247,14 @@ Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_
   Span eof = file.make_span(size, size);
   std::uint32_t count = tokens->size();
   Scanner scanner(std::move(tokens), max_derives);
-  scanner.scan(0, count, eof, 0);
+  scanner.scan(0, count, eof);
   return std::move(scanner).take();
+}
+
+Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_derives) {
+  auto expansion = expand_source(file, max_derives);
+  if (!expansion) return std::move(expansion).error();
+  return std::move(expansion->derives);
 }
 
 }  // namespace zelk::expand_tool

@@ -1,109 +1,217 @@
-// zelk-expand [--error-format=human|short|json] FILE
+// zelk-expand [OPTIONS] PATH
 //
-// Expands the zelk derives of a Rust file: the generated code on standard
-// output, one diagnostic per compile error on standard error. Exit status 0
-// without errors, 1 when a derive reported one, 2 for usage, file or lexing
-// errors.
+// Expands the zelk derives of a Rust crate, or of one of its items: the
+// generated code on standard output (through rustfmt when it is there), one
+// diagnostic per compile error on standard error. Exit status 0 without
+// errors, 1 when a derive reported one, 2 for usage, file or lexing errors.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <limits>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "zelk-expand/crate_root.hpp"
+#include "zelk-expand/crate_walk.hpp"
 #include "zelk-expand/diagnostics.hpp"
-#include "zelk-expand/expand_file.hpp"
+#include "zelk-expand/item_path.hpp"
+#include "zelk-expand/options.hpp"
 #include "zelk-expand/pretty.hpp"
-#include "zelk-expand/source_file.hpp"
+#include "zelk-expand/rustfmt.hpp"
+
+#ifndef ZELK_EXPAND_VERSION
+#define ZELK_EXPAND_VERSION "unknown"
+#endif
 
 namespace {
 
 using namespace zelk::expand_tool;
 
 constexpr std::string_view kUsage =
-    "usage: zelk-expand [--error-format=human|short|json] FILE   (FILE may be - for standard "
-    "input)\n";
+    "usage: zelk-expand [--item PATH] [--error-format=human|short|json] [--color=auto|always|never]"
+    " [--no-rustfmt] PATH\n"
+    "       (PATH: a crate's root file, a crate directory or - for standard input; see --help)\n";
 
 int usage_error(std::string_view message) {
   std::cerr << "error: " << message << "\n" << kUsage;
   return 2;
 }
 
-bool read_all(std::istream& in, std::string& out) {
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The crate as PATH names it; nullopt after reporting a usage or I/O error.
+std::optional<Crate> load(const std::string& input) {
+  std::string text;
+  if (input == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      usage_error("cannot read standard input");
+      return std::nullopt;
+    }
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      usage_error("`<stdin>` is too large");
+      return std::nullopt;
+    }
+    return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt);
+  }
+  CrateRoot root;
+  std::string error;
+  if (!find_crate_root(input, root, error)) {
+    usage_error(error);
+    return std::nullopt;
+  }
+  if (!read_file(root.file, text, error)) {
+    usage_error("cannot read `" + root.file.string() + "`: " + error);
+    return std::nullopt;
+  }
+  return load_crate(SourceFile(root.file.string(), std::move(text)), root);
+}
+
+std::vector<std::string> full_path(const CrateFile& file, const std::vector<std::string>& path) {
+  std::vector<std::string> out = file.module;
+  out.insert(out.end(), path.begin(), path.end());
+  return out;
+}
+
+std::string derive_names() {
+  std::string out;
+  std::vector<std::string_view> names;
+  for (const zelk::MacroDecl& m : zelk::kMacros) {
+    if (m.kind == zelk::MacroKind::Derive) names.push_back(m.name);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
 }
 
 int run(int argc, char** argv) {
-  ErrorFormat format = ErrorFormat::Human;
-  std::string path;
-  bool have_path = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return 0;
+  Options options;
+  std::string error;
+  if (!parse_options(argc - 1, argv + 1, options, error)) return usage_error(error);
+  if (options.action == Options::Action::Help) {
+    std::cout << help_text();
+    return 0;
+  }
+  if (options.action == Options::Action::Version) {
+    std::cout << "zelk-expand " ZELK_EXPAND_VERSION "\n";
+    return 0;
+  }
+  const Style style{use_color(options.color, ::isatty(2) == 1, std::getenv("NO_COLOR"))};
+  const ErrorFormat format = options.format;
+
+  std::optional<std::vector<std::string>> wanted;
+  if (options.item) {
+    wanted = parse_item_path(*options.item);
+    if (!wanted) {
+      return usage_error("`" + *options.item + "` is not a path such as `routes::users::UserPath`");
     }
-    if (arg.substr(0, 15) == "--error-format=") {
-      std::string_view v = arg.substr(15);
-      if (v == "human") {
-        format = ErrorFormat::Human;
-      } else if (v == "short") {
-        format = ErrorFormat::Short;
-      } else if (v == "json") {
-        format = ErrorFormat::Json;
-      } else {
-        return usage_error("unknown error format `" + std::string(v) + "`");
+  }
+
+  std::optional<Crate> loaded = load(options.input);
+  if (!loaded) return 2;
+  const Crate& crate = *loaded;
+
+  // `--item`: the path must name a type or a module of the crate.
+  bool wanted_module = false;
+  if (wanted) {
+    const std::string name = join_path(*wanted);
+    std::vector<std::string> known;
+    bool found = false;
+    for (const CrateFile& f : crate.files) {
+      for (const NamedItem& item : f.expansion.items) {
+        std::vector<std::string> path = full_path(f, item.path);
+        if (path == *wanted) {
+          found = true;
+          wanted_module = wanted_module || item.is_module;
+        }
+        known.push_back(join_path(path));
       }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error("unknown option `" + std::string(arg) + "`");
-    } else if (have_path) {
-      return usage_error("more than one input file");
-    } else {
-      path = arg;
-      have_path = true;
     }
-  }
-  if (!have_path) return usage_error("no input file");
-
-  std::string text;
-  std::string name = path == "-" ? "<stdin>" : path;
-  if (path == "-") {
-    if (!read_all(std::cin, text)) return usage_error("cannot read standard input");
-  } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return usage_error("cannot open `" + path + "`");
-    if (!read_all(file, text)) return usage_error("cannot read `" + path + "`");
-  }
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return usage_error("`" + name + "` is too large");
-  }
-
-  SourceFile source(name, std::move(text));
-  auto derives = expand_file(source);
-  if (!derives) {
-    for (const Diagnostic& d : diagnostics_of(derives.error(), source)) {
-      std::cerr << render(d, source, format);
+    if (!found) {
+      std::string out;
+      for (const CrateFile& f : crate.files) {
+        for (const Diagnostic& d : f.diagnostics) out += render(d, f.source, format, style);
+      }
+      std::vector<std::string> help;
+      std::vector<std::string> nearest = nearest_names(name, known);
+      if (nearest.empty()) {
+        help.push_back("the crate has no struct, enum, union or module");
+      } else {
+        std::string list;
+        for (const std::string& n : nearest) list += (list.empty() ? "`" : ", `") + n + "`";
+        help.push_back("the nearest names: " + list);
+      }
+      out += render_message(Level::Error, "cannot find `" + name + "` in the crate", help, format,
+                            style);
+      std::cerr << out;
+      return 2;
     }
-    return 2;
   }
 
   bool failed = false;
+  bool selected_any = false;
   std::string code;
   std::string diagnostics;
-  for (const DeriveOutput& out : *derives) {
-    if (!code.empty()) code += '\n';
-    code += pretty_print(out.expansion.tokens);
-    for (const Diagnostic& d : find_compile_errors(out.expansion.tokens, source)) {
-      diagnostics += render(d, source, format);
-      failed = true;
+  const bool grouped = crate.files.size() > 1;
+  for (const CrateFile& f : crate.files) {
+    std::string group;
+    std::vector<Diagnostic> found = f.diagnostics;
+    for (const DeriveOutput& out : f.expansion.derives) {
+      if (wanted) {
+        std::vector<std::string> path = full_path(f, out.path);
+        if (wanted_module ? !path_within(path, *wanted) : path != *wanted) continue;
+      }
+      selected_any = true;
+      if (!group.empty()) group += '\n';
+      group += pretty_print(out.expansion.tokens);
+      for (Diagnostic& d : find_compile_errors(out.expansion.tokens, f.source)) {
+        found.push_back(std::move(d));
+        failed = true;
+      }
+    }
+    if (!group.empty()) {
+      if (!code.empty()) code += '\n';
+      if (grouped) code += "// " + f.display_name + "\n";
+      code += group;
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
+      return a.byte_start < b.byte_start;
+    });
+    for (const Diagnostic& d : found) diagnostics += render(d, f.source, format, style);
+  }
+  if (wanted && !selected_any) {
+    diagnostics += render_message(Level::Warning,
+                                  "`" + join_path(*wanted) + "` has no " + derive_names() +
+                                      " derive" + (wanted_module ? " in it" : ""),
+                                  {}, format, style);
+  }
+
+  if (options.rustfmt && !code.empty()) {
+    const char* path = std::getenv("PATH");
+    if (auto rustfmt = path ? find_program("rustfmt", path) : std::nullopt) {
+      Formatted formatted = run_rustfmt(*rustfmt, code);
+      if (formatted.ok) {
+        code = std::move(formatted.text);
+      } else {
+        diagnostics +=
+            render_message(Level::Warning,
+                           "rustfmt could not format the output, which is printed "
+                           "without it",
+                           {"rustfmt (" + *rustfmt + "): " + formatted.problem}, format, style);
+      }
     }
   }
+
   std::cout << code;
   std::cout.flush();
   std::cerr << diagnostics;
+  if (crate.io_error) return 2;
   return failed ? 1 : 0;
 }
 
