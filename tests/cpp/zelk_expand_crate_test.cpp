@@ -394,6 +394,13 @@ TEST(ZelkExpandCrate, ModuleFileRules) {
        2,
        {"src/lib.rs", "src/good.rs"},
        "src/bad.rs:2:17: error: unterminated double quote string\n"},
+      {"odd_file_names",
+       {{"src/lib.rs", "#[path = \"a\\nb.rs\"] mod odd;\n#[path = \"x\\0y.rs\"] mod nul;\n"},
+        {"src/a\nb.rs", derive("Odd")},
+        {"src/x", derive("CutShort")}},
+       0,
+       {"src/a\\nb.rs"},  // one comment line
+       "src/lib.rs:2:21: warning: file not found for module `nul`\n"},
       {"compile_error_in_a_submodule",
        {{"src/lib.rs", "mod a;\n" + derive("Root")},
         {"src/a.rs", "\n\n#[derive(FromRef)] enum E {}\n"}},

@@ -90,7 +90,7 @@ class Walker {
       ModuleDir at = here;
       std::vector<std::string> module = parent_module;
       for (const InlineModule& m : decl.inside) {
-        if (m.path_attr) {
+        if (m.path_attr && m.path_attr->find('\0') == std::string::npos) {
           // On an inline module, `#[path]` names its directory.
           at = {at.dir / *m.path_attr, std::nullopt};
         } else {
@@ -105,7 +105,8 @@ class Walker {
       ModuleDir child;
       if (decl.path_attr) {
         file = at.dir / *decl.path_attr;
-        if (!file_exists(file)) {
+        // A NUL would cut the name short on its way to the system.
+        if (decl.path_attr->find('\0') != std::string::npos || !file_exists(file)) {
           warn(index, decl, Level::Warning, "file not found for module `" + decl.name + "`",
                {"no file at " + quoted(file) + ", which its `#[path]` names"});
           continue;

@@ -77,6 +77,21 @@ std::vector<std::string> full_path(const CrateFile& file, const std::vector<std:
   return out;
 }
 
+// A file name as a line comment: line breaks in it would end the comment.
+std::string comment_line(const std::string& name) {
+  std::string out = "// ";
+  for (char c : name) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\n";
+}
+
 std::string derive_names() {
   std::string out;
   std::vector<std::string_view> names;
@@ -177,7 +192,7 @@ int run(int argc, char** argv) {
     }
     if (!group.empty()) {
       if (!code.empty()) code += '\n';
-      if (grouped) code += "// " + f.display_name + "\n";
+      if (grouped) code += comment_line(f.display_name);
       code += group;
     }
     std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
