@@ -63,7 +63,12 @@ class FakeMachine {
     bin_ = scratch.path() / "bin";
     fs::create_directories(bin_);
     for (const char* tool : {"mktemp", "rm", "cat"}) {
-      fs::create_symlink(fs::path("/usr/bin") / tool, bin_ / tool);
+      for (const char* dir : {"/usr/bin", "/bin"}) {
+        if (fs::exists(fs::path(dir) / tool)) {
+          fs::create_symlink(fs::path(dir) / tool, bin_ / tool);
+          break;
+        }
+      }
     }
     script("id", "echo 0");
     script("dpkg", "exit 1");  // nothing is installed

@@ -29,6 +29,13 @@ bool is_ident(const TokenBuffer& b, std::uint32_t i, std::string_view name) {
   return t.kind == TokenKind::Ident && !t.raw && b.text_of(t) == name;
 }
 
+// The table's position is the enumerator's value.
+static_assert(kMacros[static_cast<std::size_t>(Macro::FromRequest)].name == "FromRequest");
+static_assert(kMacros[static_cast<std::size_t>(Macro::FromRequestParts)].name ==
+              "FromRequestParts");
+static_assert(kMacros[static_cast<std::size_t>(Macro::TypedPath)].name == "TypedPath");
+static_assert(kMacros[static_cast<std::size_t>(Macro::FromRef)].name == "FromRef");
+
 std::optional<Macro> derive_named(std::string_view name) {
   for (std::size_t i = 0; i < kMacros.size(); ++i) {
     if (kMacros[i].kind == MacroKind::Derive && kMacros[i].name == name) {
