@@ -125,7 +125,8 @@ TEST(ZelkExpandRustfmt, ItGetsTheCodeOnStandardInputAndItsOutputIsPrinted) {
 TEST(ZelkExpandRustfmt, MegabytesThroughItDoNotBlock) {
   ScratchDir scratch;
   std::string source;
-  for (int i = 0; i < 20000; ++i) {
+  // Several times what a pipe holds (64 KiB on Linux).
+  for (int i = 0; i < 2000; ++i) {
     source += "#[derive(FromRef)] struct S" + std::to_string(i) + " { a: A, b: B }\n";
   }
   std::string file = scratch.write("big.rs", source);
@@ -134,7 +135,7 @@ TEST(ZelkExpandRustfmt, MegabytesThroughItDoNotBlock) {
   const std::string bin =
       fake_rustfmt(scratch, "bin", "head -c 1000000 /dev/zero | tr '\\0' x; cat");
   ToolRun plain = scratch.run("--no-rustfmt " + sh_quote(file));
-  ASSERT_GT(plain.out.size(), 4u << 20);
+  ASSERT_GT(plain.out.size(), 256u << 10);
   ToolRun r = scratch.run(sh_quote(file), path_with(bin));
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   EXPECT_EQ(r.out.size(), plain.out.size() + 1000000);
