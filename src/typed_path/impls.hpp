@@ -1,15 +1,17 @@
-// The three implementations every typed path writes, shared by the writers
-// for named-field, tuple and unit structs.
+// The implementations every typed path writes, shared by the writers for
+// named-field, tuple and unit structs.
 #pragma once
 
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "quote/builder.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+
+namespace zelk {
+class Builder;
+}
 
 namespace zelk::typed_path {
 
@@ -31,23 +33,9 @@ void write_path_extractor_impl(Builder& out, const Ident& ident,
 
 // The frame of every typed path's `FromRequestParts` implementation, spanned
 // at the call site: `rejection_type` after `type Rejection =`, the state
-// parameter named `state_param`, and `body(b)` inside the method.
-template <class F>
+// parameter named `state_param`, and `body` inside the method.
 void write_from_request_parts_impl(Builder& out, const Ident& ident,
                                    const TokenBuffer& rejection_type, std::string_view state_param,
-                                   Span call_site, F&& body) {
-  out.span(call_site)
-      .code("#[::zelk::async_trait] #[automatically_derived] ")
-      .code("impl<S> ::zelk::extract::FromRequestParts<S> for ")
-      .ident(ident)
-      .code(" where S: Send + Sync,")
-      .braces([&](Builder& b) {
-        b.code("type Rejection = ").tokens(rejection_type).code(";");
-        b.code("async fn from_request_parts").parens([&](Builder& b) {
-          b.code("parts: &mut ::zelk::http::request::Parts, ").ident(state_param).code(": &S,");
-        });
-        b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(std::forward<F>(body));
-      });
-}
+                                   const TokenBuffer& body, Span call_site);
 
 }  // namespace zelk::typed_path

@@ -7,11 +7,8 @@
 #include "attr_parsing/attr_parsing.hpp"
 #include "syntax/parse.hpp"
 #include "typed_path/attrs.hpp"
-#include "typed_path/check_capture_names.hpp"
-#include "typed_path/expand_named_fields.hpp"
-#include "typed_path/expand_unit_fields.hpp"
-#include "typed_path/expand_unnamed_fields.hpp"
-#include "typed_path/parse_path.hpp"
+#include "typed_path/expand_fields.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 

@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "typed_path/captures_from_path.hpp"
-#include "typed_path/check_capture_names.hpp"
-#include "typed_path/format_str_from_path.hpp"
-#include "typed_path/parse_path.hpp"
-#include "typed_path/simple_pluralize.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 namespace {

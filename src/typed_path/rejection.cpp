@@ -1,7 +1,23 @@
-#include "quote/builder.hpp"
 #include "typed_path/rejection.hpp"
 
+#include <utility>
+
+#include "quote/builder.hpp"
+
 namespace zelk::typed_path {
+
+TokenBuffer path_rejection(Span call_site) {
+  Builder out(call_site);
+  out.code("<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection");
+  return std::move(out).finish();
+}
+
+TokenBuffer rejection_assoc_type(const std::optional<Path>& rejection, Span call_site) {
+  if (!rejection) return path_rejection(call_site);
+  Builder out(call_site);
+  out.tokens(*rejection);
+  return std::move(out).finish();
+}
 
 TokenBuffer map_err_rejection(const std::optional<Path>& rejection, Span call_site) {
   Builder out(call_site);
