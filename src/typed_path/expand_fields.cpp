@@ -1,6 +1,6 @@
 #include "typed_path/expand_fields.hpp"
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -17,12 +17,14 @@ namespace {
 TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
                                 const std::vector<Segment>& segments,
                                 const std::vector<Ident>& captures, const TokenBuffer& pattern,
-                                const std::optional<Path>& rejection, Span call_site) {
+                                const std::optional<Path>& rejection, const GeneratedNames& names,
+                                Span call_site) {
   const std::string format_str = format_str_from_path(segments);
   Builder out(call_site);
   write_typed_path_impl(out, ident, path);
-  write_display_impl(out, ident, path, pattern, format_str, captures, call_site);
-  write_path_extractor_impl(out, ident, rejection, call_site);
+  write_display_impl(out, ident, path, pattern, format_str, captures, names.bindings,
+                     names.formatter, call_site);
+  write_path_extractor_impl(out, ident, rejection, names.state, call_site);
   return std::move(out).finish();
 }
 
@@ -30,18 +32,25 @@ TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
 
 TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
                                 const std::vector<Segment>& segments,
-                                const std::optional<Path>& rejection, Span call_site) {
+                                const std::optional<Path>& rejection, const GeneratedNames& names,
+                                Span call_site) {
   const std::vector<Ident> captures = captures_from_path(segments);
-  // `id, post_id,`: every capture names a field, each followed by a comma.
+  // `id, post_id,`: every capture names a field, each followed by a comma;
+  // `None: capture0,` where the field is bound under another name.
   Builder pattern(path.span);
-  for (const Ident& capture : captures) pattern.ident(capture).code(",");
-  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection,
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    pattern.ident(captures[i]);
+    if (names.bindings[i].name != captures[i].name) pattern.code(":").ident(names.bindings[i]);
+    pattern.code(",");
+  }
+  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
                              call_site);
 }
 
 Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
                                           const LitStr& path, const std::vector<Segment>& segments,
-                                          const std::optional<Path>& rejection, Span call_site) {
+                                          const std::optional<Path>& rejection,
+                                          const GeneratedNames& names, Span call_site) {
   std::size_t num_captures = 0;
   for (const Segment& segment : segments) num_captures += segment.is_capture() ? 1 : 0;
   const std::size_t num_fields = fields.fields.size();
@@ -55,16 +64,16 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
   const std::vector<Ident> captures = captures_from_path(segments);
   // `0: id, 1: team,`: tuple fields by their numeric names.
   Builder pattern(path.span);
-  std::uint64_t index = 0;
-  for (const Ident& capture : captures) {
-    pattern.lit_unsuffixed(index++, call_site).code(":").ident(capture).code(",");
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    pattern.lit_unsuffixed(i, call_site).code(":").ident(names.bindings[i]).code(",");
   }
-  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection,
+  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
                              call_site);
 }
 
 Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
-                                       const std::optional<Path>& rejection, Span call_site) {
+                                       const std::optional<Path>& rejection,
+                                       const GeneratedNames& names, Span call_site) {
   ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
   for (const Segment& segment : segments) {
     if (segment.is_capture()) {
@@ -82,10 +91,12 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
       .code("#[automatically_derived] impl ::std::fmt::Display for ")
       .ident(ident)
       .braces([&](Builder& b) {
-        b.code("fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result")
+        b.code("fn fmt(&self, ")
+            .ident(names.formatter)
+            .code(": &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result")
             .braces([&](Builder& b) {
-              b.code("write!").parens([&](Builder& b) {
-                b.code("f,");
+              b.code("::std::write!").parens([&](Builder& b) {
+                b.ident(names.formatter).code(",");
                 if (has_brace) b.lit_str("{}").code(",");
                 b.tokens(path);
               });
@@ -95,10 +106,10 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   Builder rejection_type(call_site);
   Builder body(call_site);
   body.code("if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH")
-      .braces([](Builder& b) { b.code("Ok(Self)"); })
+      .braces([](Builder& b) { b.code("::std::result::Result::Ok(Self)"); })
       .code("else")
       .braces([&](Builder& b) {
-        b.code("Err").parens([&](Builder& b) {
+        b.code("::std::result::Result::Err").parens([&](Builder& b) {
           if (rejection) {
             b.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
           } else {
@@ -111,8 +122,8 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   } else {
     rejection_type.code("::zelk::http::StatusCode");
   }
-  write_from_request_parts_impl(out, ident, rejection_type.buffer(), "_state", body.buffer(),
-                                call_site);
+  write_from_request_parts_impl(out, ident, rejection_type.buffer(), names.state, "_state",
+                                body.buffer(), call_site);
   return std::move(out).finish();
 }
 

@@ -1,5 +1,6 @@
 #include "typed_path/path_template.hpp"
 
+#include <set>
 #include <utility>
 
 #include "lexer/lexer.hpp"
@@ -21,7 +22,8 @@ Result<std::vector<Segment>> parse_path(const LitStr& path) {
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     // Only the first character marks a capture: `:*x` names `*x`, `a:b` is fixed.
     if (!piece.empty() && (piece.front() == ':' || piece.front() == '*')) {
-      segments.push_back(Segment::capture(std::string(piece.substr(1)), path.span));
+      segments.push_back(
+          Segment::capture(std::string(piece.substr(1)), path.span, piece.front() == '*'));
     } else {
       segments.push_back(Segment::fixed(std::string(piece)));
     }
@@ -35,6 +37,16 @@ namespace {
 
 bool has_ident_chars(std::string_view name) {
   return is_valid_ident(name) || is_keyword(name);
+}
+
+// `gen` is reserved from edition 2024 on; a raw `r#gen` is valid in every
+// edition, so it is bound raw like the keywords of all editions.
+bool needs_raw(std::string_view name) {
+  return is_keyword(name) || name == "gen";
+}
+
+std::string_view without_raw_prefix(std::string_view name) {
+  return name.substr(0, 2) == "r#" ? name.substr(2) : name;
 }
 
 bool is_bindable(std::string_view name) {
@@ -51,7 +63,10 @@ bool is_bindable(std::string_view name) {
 }  // namespace
 
 Status check_capture_names(const std::vector<Segment>& segments) {
-  for (const Segment& segment : segments) {
+  // `:type` and `:r#type` bind the same name.
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& segment = segments[i];
     if (!segment.is_capture()) continue;
     if (segment.text.empty()) {
       return Error::at(segment.span,
@@ -61,6 +76,14 @@ Status check_capture_names(const std::vector<Segment>& segments) {
       return Error::at(segment.span, "invalid capture name `" + segment.text +
                                          "` in path: capture names must be identifiers");
     }
+    if (!seen.insert(without_raw_prefix(segment.text)).second) {
+      return Error::at(segment.span,
+                       "capture `" + segment.text + "` appears more than once in path");
+    }
+    if (segment.wildcard && i + 1 != segments.size()) {
+      return Error::at(segment.span, "wildcard capture `" + segment.text +
+                                         "` must be the last segment of the path");
+    }
   }
   return {};
 }
@@ -69,16 +92,11 @@ std::vector<Ident> captures_from_path(const std::vector<Segment>& segments) {
   std::vector<Ident> captures;
   for (const Segment& segment : segments) {
     if (!segment.is_capture()) continue;
-    std::string_view name = segment.text;
+    const std::string_view name = without_raw_prefix(segment.text);
     Ident ident;
     ident.span = segment.span;
-    if (name.substr(0, 2) == "r#") {
-      name.remove_prefix(2);
-      ident.raw = true;
-    } else if (is_keyword(name)) {
-      // `:type` can only be bound as `r#type`.
-      ident.raw = true;
-    }
+    // `:type` can only be bound as `r#type`.
+    ident.raw = name.size() != segment.text.size() || needs_raw(name);
     ident.name = std::string(name);
     captures.push_back(std::move(ident));
   }
@@ -92,10 +110,8 @@ std::string format_str_from_path(const std::vector<Segment>& segments) {
     if (!first) out += '/';
     first = false;
     if (segment.is_capture()) {
-      std::string_view name = segment.text;
-      if (name.substr(0, 2) == "r#") name.remove_prefix(2);
       out += '{';
-      out += name;
+      out += without_raw_prefix(segment.text);
       out += '}';
       continue;
     }

@@ -23,25 +23,29 @@ struct Segment {
   std::string text;
   // Capture only: the whole path literal, where every capture error points.
   Span span = 0;
+  // Capture only: written `*name`, which takes the rest of the path.
+  bool wildcard = false;
 
-  static Segment capture(std::string name, Span span) {
-    return Segment{Kind::Capture, std::move(name), span};
+  static Segment capture(std::string name, Span span, bool wildcard = false) {
+    return Segment{Kind::Capture, std::move(name), span, wildcard};
   }
-  static Segment fixed(std::string text) { return Segment{Kind::Fixed, std::move(text), 0}; }
+  static Segment fixed(std::string text) { return Segment{Kind::Fixed, std::move(text), 0, false}; }
   bool is_capture() const { return kind == Kind::Capture; }
 };
 
 // n slashes give n + 1 segments, the first always empty Fixed text.
 Result<std::vector<Segment>> parse_path(const LitStr& path);
 
-// A capture name must be an identifier (`r#name` for a raw one); keywords
-// that cannot be raw (`self`, `Self`, `super`, `crate`) and a lone `_` are
-// refused. Reported at the capture's span, the path literal.
+// Every capture, in template order, must have a name that is an identifier
+// (`r#name` for a raw one; keywords that cannot be raw, `self`, `Self`,
+// `super`, `crate`, and a lone `_` are refused), a name no earlier capture
+// has, and, written `*name`, be the last segment. The first fault is
+// reported at the capture's span, the path literal.
 Status check_capture_names(const std::vector<Segment>& segments);
 
 // The identifiers the generated code binds, one per capture, in template
-// order, each with its capture's span. `r#name` and a bare keyword give raw
-// identifiers. Names must have passed check_capture_names.
+// order, each with its capture's span. `r#name` and a bare keyword of any
+// edition give raw identifiers. Names must have passed check_capture_names.
 std::vector<Ident> captures_from_path(const std::vector<Segment>& segments);
 
 // The format string of the generated `Display` implementation: `/users/:id`
