@@ -1,7 +1,9 @@
 #include "typed_path/generated_names.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace zelk::typed_path {
@@ -15,23 +17,30 @@ class TakenNames {
       const TokenBuffer& buf = *item.range.buf;
       // The buffer is flat: group contents follow their group's record.
       for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
-        if (buf.tokens[i].kind == TokenKind::Ident) taken_.emplace(std::string(buf.text_of(i)));
+        if (buf.tokens[i].kind == TokenKind::Ident) spelled_.push_back(buf.text_of(i));
       }
     }
-    for (const Ident& capture : captures) taken_.insert(capture.name);
+    for (const Ident& capture : captures) spelled_.push_back(capture.name);
+    std::sort(spelled_.begin(), spelled_.end());
   }
 
-  // `base` if free, else the first free of `base0`, `base1`, ...; taken from
-  // then on.
-  std::string fresh(const std::string& base) {
+  // `base` if free, else the first free of `base0`, `base1`, ...
+  std::string fresh(const std::string& base) const {
     std::string name = base;
-    for (unsigned n = 0; taken_.count(name) != 0; ++n) name = base + std::to_string(n);
-    taken_.insert(name);
+    for (unsigned n = 0; taken(name); ++n) name = base + std::to_string(n);
     return name;
   }
+  void take(const std::string& name) { picked_.insert(name); }
 
  private:
-  std::set<std::string> taken_;
+  bool taken(const std::string& name) const {
+    return std::binary_search(spelled_.begin(), spelled_.end(), std::string_view(name)) ||
+           picked_.count(name) != 0;
+  }
+
+  // Views into the item's tokens and the captures, which outlive this.
+  std::vector<std::string_view> spelled_;
+  std::set<std::string> picked_;
 };
 
 // In a pattern, an identifier that names a unit struct, unit variant or
@@ -48,6 +57,8 @@ bool binds_as_written(const Ident& capture) {
 GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captures) {
   TakenNames taken(item, captures);
   GeneratedNames names;
+  // `S…`, `f…` and `capture…` names cannot spell one another, so only the
+  // bindings, which may, need to be marked taken.
   names.state = taken.fresh("S");
   names.formatter = taken.fresh("f");
   names.bindings.reserve(captures.size());
@@ -59,6 +70,7 @@ GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captu
     }
     Ident binding;
     binding.name = taken.fresh("capture" + std::to_string(i));
+    taken.take(binding.name);
     binding.span = capture.span;
     names.bindings.push_back(std::move(binding));
   }
