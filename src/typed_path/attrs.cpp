@@ -8,8 +8,10 @@ Result<Attrs> Attrs::parse(ParseStream& in) {
   Attrs attrs;
   ZELK_TRY(attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
     if (la.peek_lit_str()) {
-      // A later literal in the same attribute simply wins.
-      ZELK_TRY_ASSIGN(attrs.path, in.parse_lit_str());
+      ZELK_TRY_ASSIGN(LitStr path, in.parse_lit_str());
+      // As across attributes: a second path would silently win.
+      if (attrs.path) return Error::at(path.span, "path specified more than once");
+      attrs.path = std::move(path);
       return {};
     }
     if (la.peek<kw::rejection>()) {

@@ -15,7 +15,8 @@ struct Attrs {
   std::optional<LitStr> path;
   attr_parsing::Slot<kw::rejection, Path> rejection;
 
-  // One argument list: string literals and `rejection(Path)` in any order.
+  // One argument list: a string literal and `rejection(Path)` in any order,
+  // each at most once.
   static Result<Attrs> parse(ParseStream& in);
   // A path or a rejection given in two attributes is an error.
   static Result<Attrs> combine(Attrs self, Attrs other);

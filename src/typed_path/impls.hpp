@@ -1,15 +1,18 @@
-// The three implementations every typed path writes, shared by the writers
-// for named-field, tuple and unit structs.
+// The implementations every typed path writes, shared by the writers for
+// named-field, tuple and unit structs. Outside names are written by absolute
+// path, prelude ones included, so the user's own names cannot stand in.
 #pragma once
 
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "quote/builder.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+
+namespace zelk {
+class Builder;
+}
 
 namespace zelk::typed_path {
 
@@ -18,36 +21,27 @@ void write_typed_path_impl(Builder& out, const Ident& ident, const LitStr& path)
 
 // `impl ::std::fmt::Display` that destructures `self` with `pattern` (the
 // contents of the braces after `let Self`) and writes `format_str` with one
-// percent-encoded named argument per capture. Template tokens take the path
-// literal's span; the format string the call site's.
+// percent-encoded named argument per capture, its value read from the
+// capture's binding. Template tokens take the path literal's span; the
+// format string the call site's.
 void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
                         const TokenBuffer& pattern, std::string_view format_str,
-                        const std::vector<Ident>& captures, Span call_site);
+                        const std::vector<Ident>& captures, const std::vector<Ident>& bindings,
+                        std::string_view formatter, Span call_site);
 
 // `impl<S> ::zelk::extract::FromRequestParts<S>` through the path extractor,
-// spanned at the call site.
+// spanned at the call site; `state` names the type parameter.
 void write_path_extractor_impl(Builder& out, const Ident& ident,
-                               const std::optional<Path>& rejection, Span call_site);
+                               const std::optional<Path>& rejection, std::string_view state,
+                               Span call_site);
 
 // The frame of every typed path's `FromRequestParts` implementation, spanned
-// at the call site: `rejection_type` after `type Rejection =`, the state
-// parameter named `state_param`, and `body(b)` inside the method.
-template <class F>
+// at the call site: `rejection_type` after `type Rejection =`, the type
+// parameter `state`, the state parameter named `state_param`, and `body`
+// inside the method.
 void write_from_request_parts_impl(Builder& out, const Ident& ident,
-                                   const TokenBuffer& rejection_type, std::string_view state_param,
-                                   Span call_site, F&& body) {
-  out.span(call_site)
-      .code("#[::zelk::async_trait] #[automatically_derived] ")
-      .code("impl<S> ::zelk::extract::FromRequestParts<S> for ")
-      .ident(ident)
-      .code(" where S: Send + Sync,")
-      .braces([&](Builder& b) {
-        b.code("type Rejection = ").tokens(rejection_type).code(";");
-        b.code("async fn from_request_parts").parens([&](Builder& b) {
-          b.code("parts: &mut ::zelk::http::request::Parts, ").ident(state_param).code(": &S,");
-        });
-        b.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(std::forward<F>(body));
-      });
-}
+                                   const TokenBuffer& rejection_type, std::string_view state,
+                                   std::string_view state_param, const TokenBuffer& body,
+                                   Span call_site);
 
 }  // namespace zelk::typed_path

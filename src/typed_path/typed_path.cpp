@@ -7,11 +7,9 @@
 #include "attr_parsing/attr_parsing.hpp"
 #include "syntax/parse.hpp"
 #include "typed_path/attrs.hpp"
-#include "typed_path/check_capture_names.hpp"
-#include "typed_path/expand_named_fields.hpp"
-#include "typed_path/expand_unit_fields.hpp"
-#include "typed_path/expand_unnamed_fields.hpp"
-#include "typed_path/parse_path.hpp"
+#include "typed_path/expand_fields.hpp"
+#include "typed_path/generated_names.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 
@@ -32,15 +30,18 @@ Result<TokenBuffer> expand(Item item, Span call_site) {
     case FieldsKind::Named: {
       ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
       ZELK_TRY(check_capture_names(segments));
-      return expand_named_fields(item.ident, path, segments, rejection, call_site);
+      const GeneratedNames names = generated_names(item, captures_from_path(segments));
+      return expand_named_fields(item.ident, path, segments, rejection, names, call_site);
     }
     case FieldsKind::Unnamed: {
       ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
       ZELK_TRY(check_capture_names(segments));
-      return expand_unnamed_fields(item.fields, item.ident, path, segments, rejection, call_site);
+      const GeneratedNames names = generated_names(item, captures_from_path(segments));
+      return expand_unnamed_fields(item.fields, item.ident, path, segments, rejection, names,
+                                   call_site);
     }
     case FieldsKind::Unit:
-      return expand_unit_fields(item.ident, path, rejection, call_site);
+      return expand_unit_fields(item.ident, path, rejection, generated_names(item, {}), call_site);
   }
   return Error::at(call_site, "unsupported struct shape");
 }

@@ -50,8 +50,8 @@ const char* const kUserPathItems12 =
     "  #[allow(clippy::unnecessary_to_owned)]"
     "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
     "    let Self { id, } = self;"
-    "    write!(f, \"/users/{id}\", id = ::zelk_extra::__private::utf8_percent_encode("
-    "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+    "    ::std::write!(f, \"/users/{id}\", id = ::zelk_extra::__private::utf8_percent_encode("
+    "        & ::std::string::ToString::to_string(id), ::zelk_extra::__private::PATH_SEGMENT,))"
     "  }"
     "}";
 
@@ -60,7 +60,8 @@ std::string path_extractor_impl(std::string_view name, std::string_view rejectio
   return "#[::zelk::async_trait] #[automatically_derived]"
          " impl<S> ::zelk::extract::FromRequestParts<S> for " +
          std::string(name) +
-         " where S: Send + Sync, { type Rejection = " + std::string(rejection_type) +
+         " where S: ::std::marker::Send + ::std::marker::Sync, { type Rejection = " +
+         std::string(rejection_type) +
          "; async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S,)"
          " -> ::std::result::Result<Self, Self::Rejection> {"
          " ::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)" +
@@ -98,7 +99,7 @@ TEST(TypedPathExpand, RejectionPathIsCopiedAsWritten) {
            "#[automatically_derived] impl ::std::fmt::Display for Root {"
            "  #[allow(clippy::unnecessary_to_owned)]"
            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    let Self {} = self; write!(f, \"/\",) } }" +
+           "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
            path_extractor_impl(
                // The user's tokens keep their own spacing: `>` and `<` stand alone.
                "Root", "::errors::Wrapped<E> ",
@@ -116,11 +117,13 @@ TEST(TypedPathExpand, NamedCapturesInTemplateOrderWhateverTheFieldOrder) {
                  "  #[allow(clippy::unnecessary_to_owned)]"
                  "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
                  "    let Self { id, post_id, } = self;"
-                 "    write!(f, \"/users/{id}/posts/{post_id}\","
+                 "    ::std::write!(f, \"/users/{id}/posts/{post_id}\","
                  "      id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,),"
+                 "        & ::std::string::ToString::to_string(id), "
+                 "::zelk_extra::__private::PATH_SEGMENT,),"
                  "      post_id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        &post_id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+                 "        & ::std::string::ToString::to_string(post_id), "
+                 "::zelk_extra::__private::PATH_SEGMENT,))"
                  "  }"
                  "}" +
                  path_extractor_impl("P", kPathRejection, "")));
@@ -135,11 +138,13 @@ TEST(TypedPathExpand, TupleFieldsBindCapturesByPosition) {
                  "  #[allow(clippy::unnecessary_to_owned)]"
                  "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
                  "    let Self { 0: id, 1: team, } = self;"
-                 "    write!(f, \"/users/{id}/teams/{team}\","
+                 "    ::std::write!(f, \"/users/{id}/teams/{team}\","
                  "      id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        &id.to_string(), ::zelk_extra::__private::PATH_SEGMENT,),"
+                 "        & ::std::string::ToString::to_string(id), "
+                 "::zelk_extra::__private::PATH_SEGMENT,),"
                  "      team = ::zelk_extra::__private::utf8_percent_encode("
-                 "        &team.to_string(), ::zelk_extra::__private::PATH_SEGMENT,))"
+                 "        & ::std::string::ToString::to_string(team), "
+                 "::zelk_extra::__private::PATH_SEGMENT,))"
                  "  }"
                  "}" +
                  path_extractor_impl("TeamPath", kPathRejection, "")));
@@ -153,7 +158,7 @@ TEST(TypedPathExpand, TupleWithoutFieldsAndWithRejection) {
            "#[automatically_derived] impl ::std::fmt::Display for P {"
            "  #[allow(clippy::unnecessary_to_owned)]"
            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    let Self {} = self; write!(f, \"/\",) } }" +
+           "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
            path_extractor_impl(
                "P", "R",
                ".map_err(|rejection| { <R as ::std::convert::From< "
@@ -182,12 +187,12 @@ TEST(TypedPathExpand, DisplayBodies) {
       {"#[typed_path(\"/:r#type\")] struct P { r#type: u8 }",
        {"let Self { r#type, } = self;",
         "f, \"/{type}\", r#type = ::zelk_extra::__private::utf8_percent_encode("
-        "&r#type.to_string(), ::zelk_extra::__private::PATH_SEGMENT,)"}},
+        "& ::std::string::ToString::to_string(r#type), ::zelk_extra::__private::PATH_SEGMENT,)"}},
       {"#[typed_path(\"/:type\")] struct P(u8);",
        {"let Self { 0: r#type, } = self;", "f, \"/{type}\", r#type ="}},
       {"#[typed_path(\"/a:b/c*\")] struct P {}",
-       {"let Self {} = self;", "write!(f, \"/a:b/c*\",)"}},
-      {"#[typed_path(\"/a//b/\")] struct P {}", {"write!(f, \"/a//b/\",)"}},
+       {"let Self {} = self;", "::std::write!(f, \"/a:b/c*\",)"}},
+      {"#[typed_path(\"/a//b/\")] struct P {}", {"::std::write!(f, \"/a//b/\",)"}},
   };
   for (const Case& c : cases) {
     const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
@@ -205,14 +210,16 @@ TEST(TypedPathExpand, UnitStructWithoutRejection) {
            "  const PATH: &'static str = \"/health\"; }"
            "#[automatically_derived] impl ::std::fmt::Display for Health {"
            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    write!(f, \"/health\") } }"
+           "    ::std::write!(f, \"/health\") } }"
            "#[::zelk::async_trait] #[automatically_derived]"
-           " impl<S> ::zelk::extract::FromRequestParts<S> for Health where S: Send + Sync, {"
+           " impl<S> ::zelk::extract::FromRequestParts<S> for Health where S: ::std::marker::Send "
+           "+ ::std::marker::Sync, {"
            "  type Rejection = ::zelk::http::StatusCode;"
            "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
            "      -> ::std::result::Result<Self, Self::Rejection> {"
            "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
-           "    { Ok(Self) } else { Err(::zelk::http::StatusCode::NOT_FOUND) } } }"));
+           "    { ::std::result::Result::Ok(Self) } else { "
+           "::std::result::Result::Err(::zelk::http::StatusCode::NOT_FOUND) } } }"));
 }
 
 TEST(TypedPathExpand, UnitStructWithRejection) {
@@ -222,14 +229,16 @@ TEST(TypedPathExpand, UnitStructWithRejection) {
            "  const PATH: &'static str = \"/\"; }"
            "#[automatically_derived] impl ::std::fmt::Display for Root {"
            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    write!(f, \"/\") } }"
+           "    ::std::write!(f, \"/\") } }"
            "#[::zelk::async_trait] #[automatically_derived]"
-           " impl<S> ::zelk::extract::FromRequestParts<S> for Root where S: Send + Sync, {"
+           " impl<S> ::zelk::extract::FromRequestParts<S> for Root where S: ::std::marker::Send + "
+           "::std::marker::Sync, {"
            "  type Rejection = my::Rejection;"
            "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
            "      -> ::std::result::Result<Self, Self::Rejection> {"
            "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
-           "    { Ok(Self) } else { Err(<my::Rejection as ::std::default::Default>::default()) }"
+           "    { ::std::result::Result::Ok(Self) } else { "
+           "::std::result::Result::Err(<my::Rejection as ::std::default::Default>::default()) }"
            "  } }"));
 }
 
@@ -238,12 +247,12 @@ TEST(TypedPathExpand, UnitStructDisplayBodies) {
     const char* path;
     const char* body;
   } cases[] = {
-      {"\"/a:b\"", "write!(f, \"/a:b\")"},
-      {"r\"/raw\"", "write!(f, r\"/raw\")"},
+      {"\"/a:b\"", "::std::write!(f, \"/a:b\")"},
+      {"r\"/raw\"", "::std::write!(f, r\"/raw\")"},
       // A literal holding a brace is printed as an argument, not as a format string.
-      {"\"/a{b}\"", "write!(f, \"{}\", \"/a{b}\")"},
-      {"\"/}\"", "write!(f, \"{}\", \"/}\")"},
-      {"\"/\\u{7b}\"", "write!(f, \"{}\", \"/\\u{7b}\")"},
+      {"\"/a{b}\"", "::std::write!(f, \"{}\", \"/a{b}\")"},
+      {"\"/}\"", "::std::write!(f, \"{}\", \"/}\")"},
+      {"\"/\\u{7b}\"", "::std::write!(f, \"{}\", \"/\\u{7b}\")"},
   };
   for (const Case& c : cases) {
     const std::string source =
@@ -262,7 +271,6 @@ TEST(TypedPathExpand, AttributeGrammar) {
     const char* attrs;
     const char* same_as;
   } cases[] = {
-      {"#[typed_path(\"/a\", \"/b\")]", "#[typed_path(\"/b\")]"},
       {"#[typed_path(\"/b\",)]", "#[typed_path(\"/b\")]"},
       {"#[typed_path()] #[typed_path(\"/b\")] #[typed_path()]", "#[typed_path(\"/b\")]"},
       {"#[typed_path[\"/b\"]]", "#[typed_path(\"/b\")]"},
@@ -382,6 +390,101 @@ TEST(TypedPathExpand, UnitSpans) {
   }
 }
 
+// The names the output declares (the state parameter `S`, the formatter `f`,
+// the capture bindings) step aside for names of the item; the user's names
+// keep their meaning.
+TEST(TypedPathExpand, GeneratedNamesAvoidTheItemsNames) {
+  const std::string source =
+      "#[derive(TypedPath)] #[typed_path(\"/:f/:None\", rejection(S))] struct S(u8, u8);";
+  const Expanded out = expand_derive(source);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(
+      out.code,
+      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for S {"
+           "  const PATH: &'static str = \"/:f/:None\"; }"
+           "#[automatically_derived] impl ::std::fmt::Display for S {"
+           "  #[allow(clippy::unnecessary_to_owned)]"
+           "  fn fmt(&self, f0: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+           "    let Self { 0: f, 1: capture1, } = self;"
+           "    ::std::write!(f0, \"/{f}/{None}\","
+           "      f = ::zelk_extra::__private::utf8_percent_encode("
+           "        & ::std::string::ToString::to_string(f), "
+           "::zelk_extra::__private::PATH_SEGMENT,),"
+           "      None = ::zelk_extra::__private::utf8_percent_encode("
+           "        & ::std::string::ToString::to_string(capture1),"
+           "        ::zelk_extra::__private::PATH_SEGMENT,))"
+           "  }"
+           "}"
+           "#[::zelk::async_trait] #[automatically_derived]"
+           " impl<S0> ::zelk::extract::FromRequestParts<S0> for S"
+           " where S0: ::std::marker::Send + ::std::marker::Sync, {"
+           "  type Rejection = S;"
+           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S0,)"
+           "      -> ::std::result::Result<Self, Self::Rejection> {"
+           "    ::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)"
+           "    .map_err(|rejection| { <S as ::std::convert::From< <::zelk::extract::Path<Self>"
+           "      as ::zelk::extract::FromRequestParts<S0>>::Rejection>>::from(rejection) })"
+           "  } }"));
+  // The new names are spanned like the ones they replace.
+  const std::string lit = "\"/:f/:None\"";
+  EXPECT_EQ(
+      span_mismatches(
+          out, 1, lit,
+          {{"S", "S"}, {"0", "TypedPath"}, {"1", "TypedPath"}, {"\"/{f}/{None}\"", "TypedPath"}}),
+      Spans{});
+  EXPECT_EQ(span_mismatches(out, 2, "TypedPath", {{"S", "S"}}), Spans{});
+
+  // Where each name goes, by what the item holds.
+  struct Case {
+    const char* source;
+    std::vector<const char*> pieces;
+  } cases[] = {
+      // Unused names are kept, so common output is unchanged.
+      {"#[typed_path(\"/:id\")] struct P { id: u8 }",
+       {"impl<S> ::zelk::extract::FromRequestParts<S> for P where S:",
+        "self, f: &mut ::std::fmt::Formatter", "let Self { id, } = self;"}},
+      // Any identifier of the item counts: a field type, the rejection's
+      // generic arguments, an attribute; the next free name is taken.
+      {"#[typed_path(\"/:id\")] struct P { id: S }",
+       {"impl<S0>", "state: &S0,", "self, f: &mut ::std::fmt::Formatter"}},
+      {"#[typed_path(\"/:id\", rejection(W<S0, S>))] struct P { id: u8 }",
+       {"impl<S1> ::zelk::extract::FromRequestParts<S1> for P where S1:",
+        "FromRequestParts<S1>>::Rejection"}},
+      {"#[doc(S)] #[typed_path(\"/\")] struct P;",
+       {"impl<S0> ::zelk::extract::FromRequestParts<S0> for P where S0:", "_state: &S0,"}},
+      {"#[typed_path(\"/\", rejection(S))] struct P;",
+       {"type Rejection = S;",
+        "::std::result::Result::Err(<S as ::std::default::Default>::default())", "_state: &S0,"}},
+      {"#[typed_path(\"/:f/:f0\")] struct P { f: u8, f0: u8 }",
+       {"self, f1: &mut", "f1, \"/{f}/{f0}\", f ="}},
+      {"#[typed_path(\"/\")] struct f;", {"self, f0: &mut", "::std::write!(f0, \"/\")"}},
+      // A capture that could name a unit struct, unit variant or constant
+      // in scope is bound under a fresh name, named fields too.
+      {"#[typed_path(\"/:None/:id\")] struct P(u8, u8);",
+       {"let Self { 0: capture0, 1: id, } = self;",
+        "\"/{None}/{id}\", None = ::zelk_extra::__private::utf8_percent_encode("
+        "& ::std::string::ToString::to_string(capture0), ::zelk_extra::__private::PATH_SEGMENT,)"}},
+      {"#[typed_path(\"/:None\")] struct P { None: u8, capture0: u8 }",
+       {"let Self { None: capture00, } = self;", "to_string(capture00)"}},
+      {"#[typed_path(\"/:id/:\xc3\x89t\xc3\xa9\")] struct P(u8, u8);",
+       {"let Self { 0: id, 1: capture1, } = self;"}},
+      {"#[typed_path(\"/:_x/:r#type/:Self_\")] struct P(u8, u8, u8);",
+       {"let Self { 0: _x, 1: r#type, 2: capture2, } = self;"}},
+      // Keywords of every edition are bound raw.
+      {"#[typed_path(\"/:gen/:try\")] struct P { r#gen: u8, r#try: u8 }",
+       {"let Self { r#gen, r#try, } = self;", "\"/{gen}/{try}\", r#gen ="}},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
+    const std::string code = expand_ok(source);
+    for (const char* piece : c.pieces) {
+      EXPECT_NE(code.find(norm(piece)), std::string::npos) << source << "\n"
+                                                           << piece << "\n"
+                                                           << code;
+    }
+  }
+}
+
 TEST(TypedPathExpand, Errors) {
   struct Case {
     std::string source;  // after `#[derive(TypedPath)] `
@@ -407,6 +510,13 @@ TEST(TypedPathExpand, Errors) {
        "`rejection` specified more than once", "(A), ", "rejection"},
       {"#[typed_path(\"/a\")] #[typed_path(\"/b\")] struct P {}", "path specified more than once",
        "", "\"/b\""},
+      // One attribute is no different.
+      {"#[typed_path(\"/a\", \"/b\")] struct P {}", "path specified more than once", "\"/a\", ",
+       "\"/b\""},
+      {"#[typed_path(\"/a\" rejection(R) \"/b\")] struct P(u8);", "path specified more than once",
+       "(R) ", "\"/b\""},
+      {"#[typed_path(\"/a\", \"\")] struct P;", "path specified more than once", "\"/a\", ",
+       "\"\""},
       {"#[typed_path(\"/a\", rejection(A))] #[typed_path(rejection(B))] struct P {}",
        "`rejection` specified more than once", "#[typed_path(", "rejection"},
       {"#[typed_path] struct P {}",
@@ -454,7 +564,18 @@ TEST(TypedPathExpand, Errors) {
        "Typed paths for unit structs cannot contain captures", "", "\"/files/*rest\""},
       {"#[typed_path(\"/users/:\")] struct P;",
        "Typed paths for unit structs cannot contain captures", "", "\"/users/:\""},
-      // Capture names, checked right after the template, before the count.
+      // Captures, checked right after the template, before the count.
+      {"#[typed_path(\"/users/:id/friends/:id\")] struct P { id: u8 }",
+       "capture `id` appears more than once in path", "", "\"/users/:id/friends/:id\""},
+      {"#[typed_path(\"/:a/:a\")] struct P(u8);", "capture `a` appears more than once in path", "",
+       "\"/:a/:a\""},
+      {"#[typed_path(\"/files/*rest/meta\")] struct P(String);",
+       "wildcard capture `rest` must be the last segment of the path", "", "\"/files/*rest/meta\""},
+      {"#[typed_path(\"/*a/*b\", rejection(R))] struct P { a: u8, b: u8 }",
+       "wildcard capture `a` must be the last segment of the path", "", "\"/*a/*b\""},
+      // A unit struct refuses every capture first.
+      {"#[typed_path(\"/:a/:a\")] struct P;",
+       "Typed paths for unit structs cannot contain captures", "", "\"/:a/:a\""},
       {"#[typed_path(\"/users/:\")] struct P {}",
        "empty capture name in path: `:` and `*` must be followed by a name", "", "\"/users/:\""},
       {"#[typed_path(\"/users/:user-id\")] struct P(u8);",
@@ -483,7 +604,7 @@ TEST(TypedPathExpand, Errors) {
 // Long templates are cut and checked in one pass each.
 TEST(TypedPathExpand, LongTemplates) {
   std::string captures;
-  for (int i = 0; i < 100000; ++i) captures += "/:a";
+  for (int i = 0; i < 100000; ++i) captures += "/:a" + std::to_string(i);
   const Expanded counted =
       expand_derive("#[derive(TypedPath)] #[typed_path(\"" + captures + "\")] struct P();");
   ASSERT_EQ(counted.errors.size(), 1u);
@@ -495,13 +616,31 @@ TEST(TypedPathExpand, LongTemplates) {
   const Expanded unit =
       expand_derive("#[derive(TypedPath)] #[typed_path(\"" + fixed + "{\")] struct P;");
   EXPECT_TRUE(unit.ok);
-  EXPECT_NE(unit.code.find(norm("write!(f, \"{}\", \"" + fixed + "{\")")), std::string::npos);
+  EXPECT_NE(unit.code.find(norm("::std::write!(f, \"{}\", \"" + fixed + "{\")")),
+            std::string::npos);
 
   const Expanded bad =
       expand_derive("#[derive(TypedPath)] #[typed_path(\"" + captures + "/:\")] struct P {}");
   ASSERT_EQ(bad.errors.size(), 1u);
   EXPECT_EQ(bad.errors[0].message,
             "empty capture name in path: `:` and `*` must be followed by a name");
+
+  const Expanded repeated =
+      expand_derive("#[derive(TypedPath)] #[typed_path(\"" + captures + "/:a0\")] struct P {}");
+  ASSERT_EQ(repeated.errors.size(), 1u);
+  EXPECT_EQ(repeated.errors[0].message, "capture `a0` appears more than once in path");
+
+  // Many captures that each need a fresh binding.
+  std::string upper;
+  std::string fields;
+  for (int i = 0; i < 20000; ++i) {
+    upper += "/:A" + std::to_string(i);
+    fields += "u8,";
+  }
+  const Expanded fresh = expand_derive("#[derive(TypedPath)] #[typed_path(\"" + upper +
+                                       "\")] struct P(" + fields + ");");
+  ASSERT_TRUE(fresh.ok);
+  EXPECT_NE(fresh.code.find(norm("19999: capture19999,")), std::string::npos);
 }
 
 }  // namespace

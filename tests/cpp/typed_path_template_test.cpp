@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "typed_path/captures_from_path.hpp"
-#include "typed_path/check_capture_names.hpp"
-#include "typed_path/format_str_from_path.hpp"
-#include "typed_path/parse_path.hpp"
-#include "typed_path/simple_pluralize.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 namespace {
@@ -134,6 +130,14 @@ TEST(TypedPathTemplate, CaptureIdentifiersInTemplateOrder) {
       // A bare keyword can only be bound raw.
       {"/:type/:match", "r#type r#match"},
       {"/:_x/:x1", "_x x1"},
+      // Keywords of every edition, `gen` of 2024 included; weak keywords
+      // are plain identifiers.
+      {"/:gen/:try/:async/:await/:dyn", "r#gen r#try r#async r#await r#dyn"},
+      {"/:abstract/:become/:box/:do/:final/:macro/:override/:priv/:typeof/:unsized/:virtual/"
+       ":yield",
+       "r#abstract r#become r#box r#do r#final r#macro r#override r#priv r#typeof r#unsized "
+       "r#virtual r#yield"},
+      {"/:union/:raw/:safe/:macro_rules/:generic", "union raw safe macro_rules generic"},
   };
   for (const Case& c : cases) {
     std::string idents;
@@ -147,8 +151,9 @@ TEST(TypedPathTemplate, CaptureIdentifiersInTemplateOrder) {
 }
 
 TEST(TypedPathTemplate, AcceptsCaptureNamesThatAreIdentifiers) {
-  for (const char* path : {"/", "/users/:id", "/*rest", "/:_x/:x1", "/:r#type", "/:type", "/:r#foo",
-                           "/:caf\xc3\xa9", "/a:b/c*", "/:a/:a"}) {
+  for (const char* path :
+       {"/", "/users/:id", "/*rest", "/:_x/:x1", "/:r#type", "/:type", "/:r#foo", "/:caf\xc3\xa9",
+        "/a:b/c*", "/:gen/:try", "/:A/:a", "/a/*rest", "/:a/*rest", "/*r#type"}) {
     EXPECT_TRUE(check_capture_names(segments_of(path)).ok()) << path;
   }
 }
@@ -157,6 +162,12 @@ TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
   const std::string empty = "empty capture name in path: `:` and `*` must be followed by a name";
   auto invalid = [](const std::string& name) {
     return "invalid capture name `" + name + "` in path: capture names must be identifiers";
+  };
+  auto twice = [](const std::string& name) {
+    return "capture `" + name + "` appears more than once in path";
+  };
+  auto not_last = [](const std::string& name) {
+    return "wildcard capture `" + name + "` must be the last segment of the path";
   };
   struct Case {
     const char* path;
@@ -181,6 +192,20 @@ TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
       {"/:r#r#x", invalid("r#r#x")},
       // The first bad capture is reported.
       {"/:a-b/:", invalid("a-b")},
+      // A name bound twice, raw or not, and whatever the markers.
+      {"/users/:id/friends/:id", twice("id")},
+      {"/:type/:r#type", twice("r#type")},
+      {"/:a/*a", twice("a")},
+      {"/:a/:b/:a/:b", twice("a")},
+      // A wildcard takes the rest of the path, so nothing may follow it.
+      {"/files/*rest/meta", not_last("rest")},
+      {"/*a/*b", not_last("a")},
+      {"/files/*rest/", not_last("rest")},
+      {"/*rest/:id", not_last("rest")},
+      // One pass in template order: the first faulty capture wins.
+      {"/*rest/:", not_last("rest")},
+      {"/:a/:a/:", twice("a")},
+      {"/:a/:a-b/:a", invalid("a-b")},
   };
   for (const Case& c : cases) {
     Status status = check_capture_names(segments_of(c.path));

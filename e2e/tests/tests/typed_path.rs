@@ -342,3 +342,289 @@ fn a_unit_struct_rejects_with_not_found_or_the_custom_default() {
         HealthCustom
     );
 }
+
+/// Names the user's item holds, which the generated code must neither take
+/// for its own nor let its own names hide.
+mod names_of_the_item {
+    use super::*;
+    use std::fmt;
+
+    /// A type named like the generated state parameter, used as a field type
+    /// and as the rejection.
+    #[derive(Deserialize, Debug, PartialEq, Default)]
+    #[serde(transparent)]
+    pub struct S(pub String);
+
+    impl fmt::Display for S {
+        fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+            f.write_str(&self.0)
+        }
+    }
+
+    impl From<PathRejection> for S {
+        fn from(rejection: PathRejection) -> Self {
+            S(format!("S: {rejection}"))
+        }
+    }
+
+    impl IntoResponse for S {
+        fn into_response(self) -> Response {
+            (StatusCode::BAD_REQUEST, self.0).into_response()
+        }
+    }
+
+    #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+    #[typed_path("/files/:name/:n", rejection(S))]
+    pub struct FileOfS {
+        pub name: S,
+        pub n: u8,
+    }
+
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/s", rejection(S))]
+    pub struct UnitRejectingWithS;
+
+    pub mod struct_named_s {
+        use super::*;
+
+        #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+        #[typed_path("/s/:id")]
+        pub struct S {
+            pub id: u32,
+        }
+    }
+
+    pub mod tuple_named_s {
+        use super::*;
+
+        #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+        #[typed_path("/t/:id")]
+        pub struct S(pub u32);
+    }
+
+    pub mod unit_named_s {
+        use super::*;
+
+        #[derive(TypedPath, Debug, PartialEq)]
+        #[typed_path("/u")]
+        pub struct S;
+    }
+
+    /// Captures named like the formatter parameter.
+    #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+    #[typed_path("/f/:f/:f0")]
+    pub struct CapturesF {
+        pub f: String,
+        pub f0: u8,
+    }
+
+    #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+    #[typed_path("/f/:f")]
+    pub struct TupleCaptureF(pub String);
+
+    /// Captures named like a unit variant, a unit struct and a constant in
+    /// scope, which a pattern would match instead of binding.
+    pub mod constants_in_scope {
+        use super::*;
+        #[allow(unused_imports)]
+        use std::option::Option::None;
+
+        #[derive(Debug)]
+        pub struct Marker;
+        pub const LIMIT: u8 = 3;
+
+        #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+        #[typed_path("/opt/:None/:Marker/:LIMIT/:id")]
+        pub struct TupleOfConstants(pub u32, pub String, pub u8, pub u8);
+
+        #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+        #[typed_path("/opt/:None/:Marker")]
+        #[allow(non_snake_case)]
+        pub struct NamedOfConstants {
+            pub None: u32,
+            pub Marker: String,
+        }
+
+        #[test]
+        fn constants_in_scope_keep_their_meaning() {
+            assert!(Option::<u8>::None.is_none());
+            let _ = (Marker, LIMIT);
+        }
+    }
+}
+
+#[test]
+fn generated_names_leave_the_items_names_alone() {
+    use names_of_the_item::constants_in_scope::*;
+    use names_of_the_item::*;
+
+    let value = FileOfS {
+        name: S("a b".into()),
+        n: 2,
+    };
+    assert_eq!(value.to_string(), "/files/a%20b/2");
+    assert_eq!(extract_routed::<FileOfS>("/files/a%20b/2").unwrap(), value);
+    let err: S = extract_routed::<FileOfS>("/files/x/two").unwrap_err();
+    assert!(err.0.starts_with("S: "), "{err:?}");
+    assert_eq!(
+        extract_unrouted::<UnitRejectingWithS>("/t").unwrap_err(),
+        S::default()
+    );
+    assert_eq!(
+        extract_unrouted::<UnitRejectingWithS>("/s").unwrap(),
+        UnitRejectingWithS
+    );
+
+    assert_eq!(struct_named_s::S { id: 4 }.to_string(), "/s/4");
+    assert_eq!(
+        extract_routed::<struct_named_s::S>("/s/5").unwrap(),
+        struct_named_s::S { id: 5 }
+    );
+    assert_eq!(tuple_named_s::S(6).to_string(), "/t/6");
+    assert_eq!(
+        extract_routed::<tuple_named_s::S>("/t/7").unwrap(),
+        tuple_named_s::S(7)
+    );
+    assert_eq!(unit_named_s::S.to_string(), "/u");
+    assert_eq!(
+        extract_unrouted::<unit_named_s::S>("/u").unwrap(),
+        unit_named_s::S
+    );
+
+    let value = CapturesF {
+        f: "x/y".into(),
+        f0: 1,
+    };
+    assert_eq!(value.to_string(), "/f/x%2Fy/1");
+    assert_eq!(extract_routed::<CapturesF>(&value.to_string()).unwrap(), value);
+    assert_eq!(TupleCaptureF("é".into()).to_string(), "/f/%C3%A9");
+    assert_eq!(
+        extract_routed::<TupleCaptureF>("/f/z").unwrap(),
+        TupleCaptureF("z".into())
+    );
+
+    let value = TupleOfConstants(1, "m n".into(), 8, 9);
+    assert_eq!(value.to_string(), "/opt/1/m%20n/8/9");
+    assert_eq!(
+        extract_routed::<TupleOfConstants>(&value.to_string()).unwrap(),
+        value
+    );
+    let value = NamedOfConstants {
+        None: 2,
+        Marker: "k".into(),
+    };
+    assert_eq!(value.to_string(), "/opt/2/k");
+    assert_eq!(
+        extract_routed::<NamedOfConstants>("/opt/2/k").unwrap(),
+        value
+    );
+}
+
+/// The user's own `write!`, `Ok`, `Err`, `Send`, `Sync` and `to_string` in
+/// scope: the generated code names the standard ones by absolute path.
+mod prelude_names_shadowed {
+    #![allow(dead_code, unused_macros, unused_imports)]
+    use super::*;
+
+    macro_rules! write {
+        ($($t:tt)*) => {
+            compile_error!("the user's write! was called")
+        };
+    }
+
+    pub enum Outcome {
+        Ok,
+        Err,
+    }
+    use Outcome::*;
+
+    pub trait Send {}
+    pub trait Sync {}
+
+    pub trait ToText {
+        fn to_string(&self) -> String;
+    }
+    impl<T: ?Sized> ToText for T {
+        fn to_string(&self) -> String {
+            String::from("the user's to_string")
+        }
+    }
+
+    #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+    #[typed_path("/p/:id")]
+    pub struct Named {
+        pub id: u32,
+    }
+
+    #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+    #[typed_path("/p/:id/:name")]
+    pub struct Tuple(pub u32, pub String);
+
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/p")]
+    pub struct Unit;
+
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/p/{braced}")]
+    pub struct BracedUnit;
+}
+
+#[test]
+fn prelude_names_of_the_user_do_not_reach_the_generated_code() {
+    use prelude_names_shadowed::{BracedUnit, Named, Tuple, Unit};
+
+    assert_eq!(Named { id: 1 }.to_string(), "/p/1");
+    assert_eq!(extract_routed::<Named>("/p/2").unwrap(), Named { id: 2 });
+    assert_eq!(Tuple(3, "a b".into()).to_string(), "/p/3/a%20b");
+    assert_eq!(
+        extract_routed::<Tuple>("/p/4/c").unwrap(),
+        Tuple(4, "c".into())
+    );
+    assert_eq!(Unit.to_string(), "/p");
+    assert_eq!(extract_unrouted::<Unit>("/p").unwrap(), Unit);
+    assert_eq!(
+        extract_unrouted::<Unit>("/q").unwrap_err(),
+        StatusCode::NOT_FOUND
+    );
+    assert_eq!(BracedUnit.to_string(), "/p/{braced}");
+}
+
+/// Keywords of every edition as captures; `gen` is reserved only from 2024
+/// on (tests/typed_path_2024.rs), here it is a plain name.
+#[derive(TypedPath, Deserialize, Debug, PartialEq)]
+#[typed_path("/kw/:gen/:try/:async/:dyn/:yield/:abstract")]
+struct KeywordsOfAllEditions {
+    gen: String,
+    r#try: u8,
+    r#async: u8,
+    r#dyn: u8,
+    r#yield: u8,
+    r#abstract: u8,
+}
+
+#[derive(TypedPath, Deserialize, Debug, PartialEq)]
+#[typed_path("/kw/:await/:gen/:become")]
+struct KeywordsInATuple(u8, String, u8);
+
+#[test]
+fn keywords_of_every_edition_are_captured() {
+    let value = KeywordsOfAllEditions {
+        gen: "g h".into(),
+        r#try: 1,
+        r#async: 2,
+        r#dyn: 3,
+        r#yield: 4,
+        r#abstract: 5,
+    };
+    assert_eq!(value.to_string(), "/kw/g%20h/1/2/3/4/5");
+    assert_eq!(
+        extract_routed::<KeywordsOfAllEditions>(&value.to_string()).unwrap(),
+        value
+    );
+    let value = KeywordsInATuple(1, "x".into(), 2);
+    assert_eq!(value.to_string(), "/kw/1/x/2");
+    assert_eq!(
+        extract_routed::<KeywordsInATuple>("/kw/1/x/2").unwrap(),
+        value
+    );
+}

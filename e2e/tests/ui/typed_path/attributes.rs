@@ -33,4 +33,8 @@ struct BareAttribute;
 #[typed_path("/a", rejection)]
 struct RejectionWithoutParentheses;
 
+#[derive(TypedPath)]
+#[typed_path("/a", "/b")]
+struct PathTwiceInOneAttribute;
+
 fn main() {}

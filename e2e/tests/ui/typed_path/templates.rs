@@ -42,4 +42,21 @@ struct SelfCapture {
     s: u32,
 }
 
+#[derive(TypedPath)]
+#[typed_path("/users/:id/friends/:id")]
+struct RepeatedCapture {
+    id: u32,
+}
+
+#[derive(TypedPath)]
+#[typed_path("/files/*rest/meta")]
+struct WildcardBeforeFixedText(String);
+
+#[derive(TypedPath)]
+#[typed_path("/*a/*b")]
+struct TwoWildcards {
+    a: String,
+    b: String,
+}
+
 fn main() {}

@@ -1,0 +1,130 @@
+#include "typed_path/expand_fields.hpp"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "quote/builder.hpp"
+#include "syntax/parse.hpp"
+#include "typed_path/impls.hpp"
+
+namespace zelk::typed_path {
+
+namespace {
+
+// What named-field and tuple typed paths share: the three implementations,
+// differing only in `pattern`, the contents of the braces after `let Self`.
+TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
+                                const std::vector<Segment>& segments,
+                                const std::vector<Ident>& captures, const TokenBuffer& pattern,
+                                const std::optional<Path>& rejection, const GeneratedNames& names,
+                                Span call_site) {
+  const std::string format_str = format_str_from_path(segments);
+  Builder out(call_site);
+  write_typed_path_impl(out, ident, path);
+  write_display_impl(out, ident, path, pattern, format_str, captures, names.bindings,
+                     names.formatter, call_site);
+  write_path_extractor_impl(out, ident, rejection, names.state, call_site);
+  return std::move(out).finish();
+}
+
+}  // namespace
+
+TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
+                                const std::vector<Segment>& segments,
+                                const std::optional<Path>& rejection, const GeneratedNames& names,
+                                Span call_site) {
+  const std::vector<Ident> captures = captures_from_path(segments);
+  // `id, post_id,`: every capture names a field, each followed by a comma;
+  // `None: capture0,` where the field is bound under another name.
+  Builder pattern(path.span);
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    pattern.ident(captures[i]);
+    if (names.bindings[i].name != captures[i].name) pattern.code(":").ident(names.bindings[i]);
+    pattern.code(",");
+  }
+  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
+                             call_site);
+}
+
+Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
+                                          const LitStr& path, const std::vector<Segment>& segments,
+                                          const std::optional<Path>& rejection,
+                                          const GeneratedNames& names, Span call_site) {
+  std::size_t num_captures = 0;
+  for (const Segment& segment : segments) num_captures += segment.is_capture() ? 1 : 0;
+  const std::size_t num_fields = fields.fields.size();
+  if (num_captures != num_fields) {
+    return error_spanning(fields.range, call_site,
+                          "Mismatch in number of captures and fields. Path has " +
+                              simple_pluralize(num_captures, "capture") + " but struct has " +
+                              simple_pluralize(num_fields, "field"));
+  }
+
+  const std::vector<Ident> captures = captures_from_path(segments);
+  // `0: id, 1: team,`: tuple fields by their numeric names.
+  Builder pattern(path.span);
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    pattern.lit_unsuffixed(i, call_site).code(":").ident(names.bindings[i]).code(",");
+  }
+  return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
+                             call_site);
+}
+
+Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
+                                       const std::optional<Path>& rejection,
+                                       const GeneratedNames& names, Span call_site) {
+  ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
+  for (const Segment& segment : segments) {
+    if (segment.is_capture()) {
+      return Error::at(segment.span, "Typed paths for unit structs cannot contain captures");
+    }
+  }
+  // The literal is its own format string unless a brace would make it a
+  // placeholder; then it is printed as an argument, value unchanged.
+  const bool has_brace = path.value.find_first_of("{}") != std::string::npos;
+
+  Builder out(call_site);
+  write_typed_path_impl(out, ident, path);
+
+  out.span(path.span)
+      .code("#[automatically_derived] impl ::std::fmt::Display for ")
+      .ident(ident)
+      .braces([&](Builder& b) {
+        b.code("fn fmt(&self, ")
+            .ident(names.formatter)
+            .code(": &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result")
+            .braces([&](Builder& b) {
+              b.code("::std::write!").parens([&](Builder& b) {
+                b.ident(names.formatter).code(",");
+                if (has_brace) b.lit_str("{}").code(",");
+                b.tokens(path);
+              });
+            });
+      });
+
+  Builder rejection_type(call_site);
+  Builder body(call_site);
+  body.code("if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH")
+      .braces([](Builder& b) { b.code("::std::result::Result::Ok(Self)"); })
+      .code("else")
+      .braces([&](Builder& b) {
+        b.code("::std::result::Result::Err").parens([&](Builder& b) {
+          if (rejection) {
+            b.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
+          } else {
+            b.code("::zelk::http::StatusCode::NOT_FOUND");
+          }
+        });
+      });
+  if (rejection) {
+    rejection_type.tokens(*rejection);
+  } else {
+    rejection_type.code("::zelk::http::StatusCode");
+  }
+  write_from_request_parts_impl(out, ident, rejection_type.buffer(), names.state, "_state",
+                                body.buffer(), call_site);
+  return std::move(out).finish();
+}
+
+}  // namespace zelk::typed_path

@@ -1,0 +1,36 @@
+// The writers of the typed-path output, one per struct shape.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "syntax/ast.hpp"
+#include "tokens/token.hpp"
+#include "typed_path/generated_names.hpp"
+#include "typed_path/path_template.hpp"
+
+namespace zelk::typed_path {
+
+// `names` are those of generated_names for the item and its captures.
+
+// Struct with named fields: each capture binds the field of its name.
+TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
+                                const std::vector<Segment>& segments,
+                                const std::optional<Path>& rejection, const GeneratedNames& names,
+                                Span call_site);
+
+// Tuple struct: captures bind the fields by position, so their numbers must
+// agree.
+Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
+                                          const LitStr& path, const std::vector<Segment>& segments,
+                                          const std::optional<Path>& rejection,
+                                          const GeneratedNames& names, Span call_site);
+
+// Unit struct: the template is fixed text and must match the request path
+// exactly. Parses the template itself.
+Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
+                                       const std::optional<Path>& rejection,
+                                       const GeneratedNames& names, Span call_site);
+
+}  // namespace zelk::typed_path

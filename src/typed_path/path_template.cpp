@@ -1,0 +1,134 @@
+#include "typed_path/path_template.hpp"
+
+#include <set>
+#include <utility>
+
+#include "lexer/lexer.hpp"
+
+namespace zelk::typed_path {
+
+Result<std::vector<Segment>> parse_path(const LitStr& path) {
+  const std::string_view value = path.value;
+  if (value.empty()) {
+    return Error::at(path.span, "paths must start with a `/`. Use \"/\" for root routes");
+  }
+  if (value.front() != '/') return Error::at(path.span, "paths must start with a `/`");
+
+  std::vector<Segment> segments;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = value.find('/', start);
+    const std::string_view piece = value.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    // Only the first character marks a capture: `:*x` names `*x`, `a:b` is fixed.
+    if (!piece.empty() && (piece.front() == ':' || piece.front() == '*')) {
+      segments.push_back(
+          Segment::capture(std::string(piece.substr(1)), path.span, piece.front() == '*'));
+    } else {
+      segments.push_back(Segment::fixed(std::string(piece)));
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return segments;
+}
+
+namespace {
+
+bool has_ident_chars(std::string_view name) {
+  return is_valid_ident(name) || is_keyword(name);
+}
+
+// `gen` is reserved from edition 2024 on; a raw `r#gen` is valid in every
+// edition, so it is bound raw like the keywords of all editions.
+bool needs_raw(std::string_view name) {
+  return is_keyword(name) || name == "gen";
+}
+
+std::string_view without_raw_prefix(std::string_view name) {
+  return name.substr(0, 2) == "r#" ? name.substr(2) : name;
+}
+
+bool is_bindable(std::string_view name) {
+  if (name.substr(0, 2) == "r#") {
+    const std::string_view rest = name.substr(2);
+    return has_ident_chars(rest) && can_be_raw_ident(rest);
+  }
+  // A bare keyword is written as a raw identifier, so only those that can
+  // be raw are accepted.
+  if (is_keyword(name)) return can_be_raw_ident(name);
+  return is_valid_ident(name);
+}
+
+}  // namespace
+
+Status check_capture_names(const std::vector<Segment>& segments) {
+  // `:type` and `:r#type` bind the same name.
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& segment = segments[i];
+    if (!segment.is_capture()) continue;
+    if (segment.text.empty()) {
+      return Error::at(segment.span,
+                       "empty capture name in path: `:` and `*` must be followed by a name");
+    }
+    if (!is_bindable(segment.text)) {
+      return Error::at(segment.span, "invalid capture name `" + segment.text +
+                                         "` in path: capture names must be identifiers");
+    }
+    if (!seen.insert(without_raw_prefix(segment.text)).second) {
+      return Error::at(segment.span,
+                       "capture `" + segment.text + "` appears more than once in path");
+    }
+    if (segment.wildcard && i + 1 != segments.size()) {
+      return Error::at(segment.span, "wildcard capture `" + segment.text +
+                                         "` must be the last segment of the path");
+    }
+  }
+  return {};
+}
+
+std::vector<Ident> captures_from_path(const std::vector<Segment>& segments) {
+  std::vector<Ident> captures;
+  for (const Segment& segment : segments) {
+    if (!segment.is_capture()) continue;
+    const std::string_view name = without_raw_prefix(segment.text);
+    Ident ident;
+    ident.span = segment.span;
+    // `:type` can only be bound as `r#type`.
+    ident.raw = name.size() != segment.text.size() || needs_raw(name);
+    ident.name = std::string(name);
+    captures.push_back(std::move(ident));
+  }
+  return captures;
+}
+
+std::string format_str_from_path(const std::vector<Segment>& segments) {
+  std::string out;
+  bool first = true;
+  for (const Segment& segment : segments) {
+    if (!first) out += '/';
+    first = false;
+    if (segment.is_capture()) {
+      out += '{';
+      out += without_raw_prefix(segment.text);
+      out += '}';
+      continue;
+    }
+    for (char c : segment.text) {
+      out += c;
+      if (c == '{' || c == '}') out += c;
+    }
+  }
+  return out;
+}
+
+std::string simple_pluralize(std::size_t count, std::string_view word) {
+  std::string out = std::to_string(count);
+  out += ' ';
+  out += word;
+  if (count != 1) out += 's';
+  return out;
+}
+
+}  // namespace zelk::typed_path
