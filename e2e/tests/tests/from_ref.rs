@@ -102,16 +102,11 @@ struct CountingState {
     counted: Counted,
 }
 
-// A reference in a tuple struct is cloned like any other field, which rustc
-// flags as a no-op call on `&str`: the one lint the output can trigger.
-#[allow(noop_method_call)]
-mod tuple {
-    use zelk_macros::FromRef;
-
-    #[derive(FromRef)]
-    pub(crate) struct CountingTuple(pub(crate) super::Counted, pub(crate) &'static str);
-}
-use tuple::CountingTuple;
+// A reference in a tuple struct is cloned like any other field, a no-op call
+// on `&str` that the generated impl allows, so that `#![deny(warnings)]`
+// holds.
+#[derive(FromRef)]
+struct CountingTuple(Counted, &'static str);
 
 #[test]
 fn from_ref_clones_the_field_once_per_call() {
