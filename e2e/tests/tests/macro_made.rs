@@ -53,7 +53,9 @@ mod extractors {
         };
     }
 
-    fn with_user(mut req: zelk::http::Request<zelk::body::Body>) -> zelk::http::Request<zelk::body::Body> {
+    fn with_user(
+        mut req: zelk::http::Request<zelk::body::Body>,
+    ) -> zelk::http::Request<zelk::body::Body> {
         req.extensions_mut().insert(7u32);
         req
     }
@@ -73,7 +75,10 @@ mod extractors {
             pub body: Result<Json<Vec<u8>>, zelk::extract::rejection::JsonRejection>,
         }
     }
-    user_struct!(#[derive(::zelk_macros::FromRequest)] UserWritten);
+    user_struct!(
+        #[derive(::zelk_macros::FromRequest)]
+        UserWritten
+    );
     typed_fields!(#[derive(::zelk_macros::FromRequest)] Fragments { user: Extension<u32>, body: Json<Vec<u8>> });
 
     // At once through another extractor: a struct, a generic wrapper, the
@@ -139,7 +144,10 @@ mod extractors {
         assert_eq!((got.0 .0, got.1), (7, 7));
 
         let got: RequestNamed = extract(with_user(post_json("/", "[1]")), &()).unwrap();
-        assert_eq!((got.user.0, got.again, got.body.unwrap().0), (7, 7, vec![1]));
+        assert_eq!(
+            (got.user.0, got.again, got.body.unwrap().0),
+            (7, 7, vec![1])
+        );
         let got: UserWritten = extract(with_user(post_json("/", "[2]")), &()).unwrap();
         assert_eq!((got.user.0, got.body.0), (7, vec![2]));
         let got: Fragments = extract(with_user(post_json("/", "[3]")), &()).unwrap();
@@ -163,11 +171,23 @@ mod extractors {
         let got: ViaEnum = extract(post_json("/", r#"{"Stop":{"code":9}}"#), &()).unwrap();
         assert_eq!(got, ViaEnum::Stop { code: 9 });
 
-        let state = RefNamed { pool: "db".to_owned(), name: "app" };
-        assert_eq!((String::from_ref(&state), <&str>::from_ref(&state)), ("db".to_owned(), "app"));
+        let state = RefNamed {
+            pool: "db".to_owned(),
+            name: "app",
+        };
+        assert_eq!(
+            (String::from_ref(&state), <&str>::from_ref(&state)),
+            ("db".to_owned(), "app")
+        );
         let state = RefTuple(10, vec![11]);
-        assert_eq!((u16::from_ref(&state), Vec::<u8>::from_ref(&state)), (10, vec![11]));
-        let state = RefFragments { port: 12, label: "l" };
+        assert_eq!(
+            (u16::from_ref(&state), Vec::<u8>::from_ref(&state)),
+            (10, vec![11])
+        );
+        let state = RefFragments {
+            port: 12,
+            label: "l",
+        };
         assert_eq!((u32::from_ref(&state), <&str>::from_ref(&state)), (12, "l"));
     }
 }
