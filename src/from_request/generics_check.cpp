@@ -23,7 +23,8 @@ TokenRange bounds_of(const GenericParam& param) {
   if (!param.range.buf) return out;
   const TokenBuffer& buf = *param.range.buf;
   std::uint32_t i = param.attrs.empty() ? param.range.begin : param.attrs.back().range.end;
-  i = buf.tokens[i].end;  // the name
+  if (i >= param.range.end) return out;
+  i = buf.tokens[i].end;  // past the name
   auto is_punct = [&](std::uint32_t at, char c) {
     return at < param.range.end && buf.tokens[at].kind == TokenKind::Punct &&
            buf.text_of(at).front() == c;

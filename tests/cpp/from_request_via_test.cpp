@@ -46,6 +46,8 @@ TEST(FromRequestVia, TheImplementationsParameterKeepsTheStructsBounds) {
       {"<T = String>(T)", "T"},
       {"<T: Clone>(T)", "T: Clone"},
       {"<T: Clone = String>(T)", "T: Clone"},
+      {"<U: = String>(U)", "T"},
+      {"<U:>(U)", "T"},
       {"<U: Clone + Into<Vec<U>> = Vec<U>>(U)", "T: Clone + Into<Vec<T>>"},
       {"<U: Iterator<Item = u8>>(U)", "T: Iterator<Item = u8>"},
       {"<U: Iterator<Item = u8> = std::vec::IntoIter<u8>>(U)", "T: Iterator<Item = u8>"},

@@ -122,6 +122,20 @@ mod extractors {
     }
     typed_fields!(#[derive(::zelk_macros::FromRef)] RefFragments { port: u32, label: &'static str });
 
+    // Named like the generated parameters, with bounds, with `Self`.
+    derive_from_request_parts! {
+        pub struct S { pub user: Extension<u32> }
+    }
+    derive_from_request! {
+        #[from_request(via(Json))]
+        #[derive(Debug, PartialEq)]
+        pub struct T<U: Clone>(pub U);
+    }
+    derive_from_ref! {
+        #[derive(Clone, Debug, PartialEq)]
+        pub struct Node { pub next: Option<Box<Self>>, pub tag: &'static str }
+    }
+
     #[derive(Debug, PartialEq)]
     pub struct NoUser;
     impl From<zelk::extract::rejection::MissingExtension> for NoUser {
@@ -189,5 +203,20 @@ mod extractors {
             label: "l",
         };
         assert_eq!((u32::from_ref(&state), <&str>::from_ref(&state)), (12, "l"));
+
+        let (mut parts, _) = with_user(get("/")).into_parts();
+        let got: S = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(got.user.0, 7);
+        let got: T<Vec<u8>> = extract(post_json("/", "[13]"), &()).unwrap();
+        assert_eq!(got, T(vec![13]));
+        let leaf = Node {
+            next: None,
+            tag: "leaf",
+        };
+        let state = Node {
+            next: Some(Box::new(leaf.clone())),
+            tag: "root",
+        };
+        assert_eq!(Option::<Box<Node>>::from_ref(&state), Some(Box::new(leaf)));
     }
 }
