@@ -27,6 +27,27 @@ Result<FieldAttrs> FieldAttrs::combine(FieldAttrs self, FieldAttrs other) {
   return self;
 }
 
+namespace {
+
+// The field's type as the implementation's self type. There `Self` would
+// name the field's type itself, so each `Self` is written as the struct's
+// name, at the span of the `Self` it replaces.
+TokenBuffer self_type(const Type& ty, const Ident& state_struct) {
+  TokenBuffer out;
+  if (!ty.range.buf) return out;
+  out.append_range(*ty.range.buf, ty.range.begin, ty.range.end);
+  for (Token& t : out.tokens) {
+    if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
+    t.text_offset = static_cast<std::uint32_t>(out.text.size());
+    t.text_length = static_cast<std::uint32_t>(state_struct.name.size());
+    t.raw = state_struct.raw ? 1 : 0;
+    out.text.append(state_struct.name);
+  }
+  return out;
+}
+
+}  // namespace
+
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
                          Span call_site) {
   auto attrs = attr_parsing::parse_attrs<FieldAttrs>("from_ref", field.attrs);
@@ -34,11 +55,13 @@ TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Fie
   if (attrs->skip) return {};
 
   Builder out(field.ty.range.first_span(call_site));
-  out.code("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)]")
+  // `noop_method_call`: a reference in a tuple field is cloned, a no-op the
+  // user's code cannot avoid.
+  out.code("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]")
       .code("impl ::zelk::extract::FromRef<")
       .ident(state_struct)
       .code("> for ")
-      .tokens(field.ty)
+      .tokens(self_type(field.ty, state_struct))
       .braces([&](Builder& b) {
         b.code("fn from_ref")
             .parens([&](Builder& p) { p.code("state: &").ident(state_struct); })

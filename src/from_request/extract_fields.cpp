@@ -40,23 +40,54 @@ Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form fo
     tail.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); }).code("?");
   }
 
+  // The method's parameters `req`, `parts` and `state` are bound at the call
+  // site; naming them at the field's type would put them in the field's
+  // hygiene context, where a macro-made item cannot see them. rustc blames a
+  // missing extractor impl on the argument whose type holds the state, so
+  // `state` is passed through a call written at the field's type: the error
+  // stays there.
+  const Ident req{"req", false, call_site};
+  const Ident parts{"parts", false, call_site};
+  const Ident state_ident{"state", false, call_site};
+  auto state = [&](Builder& b) {
+    b.code("::std::convert::identity").parens([&](Builder& b) { b.ident(state_ident); });
+  };
   Builder out(ty_span);
   out.tokens(name).code(":").braces([&](Builder& b) {
     switch (form) {
       case Form::Parts:
-        b.code("::zelk::extract::FromRequestParts::from_request_parts(parts, state,).await")
+        b.code("::zelk::extract::FromRequestParts::from_request_parts")
+            .parens([&](Builder& b) {
+              b.ident(parts).code(",");
+              state(b);
+              b.code(",");
+            })
+            .code(".await")
             .tokens(tail.buffer());
         break;
       case Form::PartsOfRequest:
-        b.code("let (mut parts, body) = req.into_parts();")
-            .code(
-                "let value = ::zelk::extract::FromRequestParts::from_request_parts(&mut parts, "
-                "state,).await")
+        b.code("let (mut parts, body) = ")
+            .ident(req)
+            .code(".into_parts();")
+            .code("let value = ::zelk::extract::FromRequestParts::from_request_parts")
+            .parens([&](Builder& b) {
+              b.code("&mut parts,");
+              state(b);
+              b.code(",");
+            })
+            .code(".await")
             .tokens(tail.buffer())
-            .code("; req = ::zelk::http::Request::from_parts(parts, body); value");
+            .code(";")
+            .ident(req)
+            .code(" = ::zelk::http::Request::from_parts(parts, body); value");
         break;
       case Form::Request:
-        b.code("::zelk::extract::FromRequest::from_request(req, state).await")
+        b.code("::zelk::extract::FromRequest::from_request")
+            .parens([&](Builder& b) {
+              b.ident(req).code(",");
+              state(b);
+            })
+            .code(".await")
             .tokens(tail.buffer());
         break;
     }

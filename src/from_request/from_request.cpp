@@ -4,6 +4,7 @@
 
 #include "attr_parsing/attr_parsing.hpp"
 #include "from_request/attr/from_request_container_attrs.hpp"
+#include "from_request/generated_names.hpp"
 #include "from_request/generics_check.hpp"
 #include "from_request/impl_enum_by_extracting_all_at_once.hpp"
 #include "from_request/impl_struct_by_extracting_all_at_once.hpp"
@@ -19,21 +20,22 @@ namespace {
 using attr::FromRequestContainerAttrs;
 
 Result<TokenBuffer> expand_struct(Item item, Trait trait, Span call_site) {
-  ZELK_TRY_ASSIGN(auto generic_ident, parse_single_generic_type_on_struct(
+  const GeneratedNames names = generated_names(item);
+  ZELK_TRY_ASSIGN(auto generic_param, parse_single_generic_type_on_struct(
                                           std::move(item.generics), item.fields, trait, call_site));
   ZELK_TRY_ASSIGN(auto attrs,
                   attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
-  State state = resolve_struct_state(attrs, item.ident, item.fields, call_site);
+  State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
   std::optional<Path> via = attr_parsing::second(std::move(attrs.via));
   std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
   Result<TokenBuffer> out = Error();
   if (via) {
     out = impl_struct_by_extracting_all_at_once(item.ident, std::move(item.fields), std::move(*via),
-                                                std::move(rejection), std::move(generic_ident),
-                                                state, trait, call_site);
+                                                std::move(rejection), std::move(generic_param),
+                                                state, trait, names, call_site);
   } else {
-    ZELK_TRY(error_on_generic_ident(std::move(generic_ident), trait));
+    ZELK_TRY(error_on_generic_ident(std::move(generic_param), trait));
     out = impl_struct_by_extracting_each_field(item.ident, item.fields, rejection, state, trait,
                                                call_site);
   }
@@ -41,7 +43,7 @@ Result<TokenBuffer> expand_struct(Item item, Trait trait, Span call_site) {
   append_compile_errors(
       out.value(),
       Error::at(call_site,
-                "can't infer state type, please add `#[from_request(state = MyStateType)]` "
+                "can't infer state type, please add `#[from_request(state(MyStateType))]` "
                 "attribute"));
   return out;
 }
@@ -58,7 +60,7 @@ Result<TokenBuffer> expand_enum(Item item, Trait trait, Span call_site) {
   }
   ZELK_TRY_ASSIGN(auto attrs,
                   attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
-  State state = resolve_enum_state(attrs, item.ident, call_site);
+  State state = resolve_enum_state(attrs, item.ident, generated_names(item).state, call_site);
   if (attrs.via) {
     return impl_enum_by_extracting_all_at_once(
         std::move(item.ident), std::move(item.variants), std::move(attrs.via->value),

@@ -16,16 +16,46 @@ std::string derive_message(Trait trait, std::string_view rest) {
   return msg;
 }
 
+// The tokens after the parameter's `:` up to its default's `=`. Angle
+// brackets are not groups, so `Item = X` inside them is skipped by depth.
+TokenRange bounds_of(const GenericParam& param) {
+  TokenRange out{param.range.buf, param.range.end, param.range.end};
+  if (!param.range.buf) return out;
+  const TokenBuffer& buf = *param.range.buf;
+  std::uint32_t i = param.attrs.empty() ? param.range.begin : param.attrs.back().range.end;
+  if (i >= param.range.end) return out;
+  i = buf.tokens[i].end;  // past the name
+  auto is_punct = [&](std::uint32_t at, char c) {
+    return at < param.range.end && buf.tokens[at].kind == TokenKind::Punct &&
+           buf.text_of(at).front() == c;
+  };
+  if (!is_punct(i, ':')) return out;
+  out.begin = buf.tokens[i].end;
+  int depth = 0;
+  bool after_joint_minus = false;
+  for (std::uint32_t at = out.begin; at < param.range.end; at = buf.tokens[at].end) {
+    if (is_punct(at, '<')) ++depth;
+    if (is_punct(at, '>') && !after_joint_minus) --depth;
+    if (is_punct(at, '=') && depth == 0) {
+      out.end = at;
+      break;
+    }
+    after_joint_minus = is_punct(at, '-') && buf.tokens[at].spacing == Spacing::Joint;
+  }
+  return out;
+}
+
 }  // namespace
 
-Result<std::optional<Ident>> parse_single_generic_type_on_struct(Generics generics,
-                                                                 const Fields& fields, Trait trait,
-                                                                 Span call_site) {
+Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Generics generics,
+                                                                            const Fields& fields,
+                                                                            Trait trait,
+                                                                            Span call_site) {
   if (generics.where_clause) {
     return error_spanning(generics.where_clause->range, call_site,
                           derive_message(trait, "doesn't support structs with `where` clauses"));
   }
-  if (generics.params.empty()) return std::optional<Ident>();
+  if (generics.params.empty()) return std::optional<GenericTypeParam>();
   if (generics.params.size() > 1) {
     return error_spanning(generics.params_range, call_site,
                           derive_message(trait, "only supports 0 or 1 generic type parameters"));
@@ -51,7 +81,7 @@ Result<std::optional<Ident>> parse_single_generic_type_on_struct(Generics generi
                          "doesn't support named fields for generic structs. Use a tuple struct "
                          "instead"));
     case FieldsKind::Unit:
-      return std::optional<Ident>();
+      return std::optional<GenericTypeParam>();
     case FieldsKind::Unnamed:
       break;
   }
@@ -72,13 +102,13 @@ Result<std::optional<Ident>> parse_single_generic_type_on_struct(Generics generi
                                          "only supports generics on tuple structs that have "
                                          "exactly one field of the generic type"));
   }
-  return std::optional<Ident>(param.ident);
+  return std::optional<GenericTypeParam>(GenericTypeParam{param.ident, bounds_of(param)});
 }
 
-Status error_on_generic_ident(std::optional<Ident> generic_ident, Trait trait) {
-  if (!generic_ident) return {};
+Status error_on_generic_ident(std::optional<GenericTypeParam> generic_param, Trait trait) {
+  if (!generic_param) return {};
   return Error::at(
-      generic_ident->span,
+      generic_param->ident.span,
       derive_message(trait, "only supports generics when used with #[from_request(via)]"));
 }
 

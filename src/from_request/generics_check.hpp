@@ -10,14 +10,23 @@
 
 namespace zelk::from_request {
 
+// The struct's one type parameter: its name as declared, and its bounds (the
+// tokens after `:`, up to a default; empty when it has none), which the
+// implementation's own parameter keeps.
+struct GenericTypeParam {
+  Ident ident;
+  TokenRange bounds;
+};
+
 // The struct's one type parameter when it is a tuple struct whose one field
 // has exactly that type; nothing for a struct without parameters (or a unit
 // struct with one type parameter).
-Result<std::optional<Ident>> parse_single_generic_type_on_struct(Generics generics,
-                                                                 const Fields& fields, Trait trait,
-                                                                 Span call_site);
+Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Generics generics,
+                                                                            const Fields& fields,
+                                                                            Trait trait,
+                                                                            Span call_site);
 
 // A generic struct needs a container `via`.
-Status error_on_generic_ident(std::optional<Ident> generic_ident, Trait trait);
+Status error_on_generic_ident(std::optional<GenericTypeParam> generic_param, Trait trait);
 
 }  // namespace zelk::from_request

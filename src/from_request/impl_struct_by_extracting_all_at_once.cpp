@@ -7,11 +7,10 @@
 
 namespace zelk::from_request {
 
-Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fields, Path via,
-                                                          std::optional<Path> rejection,
-                                                          std::optional<Ident> generic_ident,
-                                                          const State& state, Trait trait,
-                                                          Span call_site) {
+Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
+    Ident ident, Fields fields, Path via, std::optional<Path> rejection,
+    std::optional<GenericTypeParam> generic_param, const State& state, Trait trait,
+    const GeneratedNames& names, Span call_site) {
   for (const Field& field : fields.fields) {
     ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
     if (attrs.via) {
@@ -25,26 +24,37 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fi
   ViaRejection own_rejection = via_rejection(rejection, call_site);
 
   std::optional<Type> marker;
-  if (path_ident_is_state(via)) marker = via_marker_type(trait, call_site);
+  if (path_ident_is_state(via)) marker = via_marker_type(trait, names.marker, call_site);
 
   std::vector<Type> impl_generics;
   if (marker) impl_generics.push_back(*marker);
   for (Type& t : state.impl_generics()) impl_generics.push_back(std::move(t));
-  if (generic_ident) impl_generics.push_back(type_from_ident(Ident{"T", false, call_site}));
+  // The implementation's own parameter in place of the struct's, with the
+  // struct's bounds (its default has no place in an impl).
+  Builder wrapped(call_site);
+  if (generic_param) {
+    wrapped.ident(names.wrapped);
+    if (!generic_param->bounds.empty()) {
+      wrapped.code(":").tokens(
+          rename_ident(generic_param->bounds, generic_param->ident.name, names.wrapped));
+    }
+  }
 
   std::vector<Type> trait_generics = state.trait_generics();
   if (marker) trait_generics.push_back(*marker);
 
+  // `value` names the closure's binding, so it takes the binding's span.
+  const Ident binding{"value", false, via_span};
   Builder self_args(call_site);
   Builder arg(call_site);
   Builder value(call_site);
-  if (generic_ident) {
-    self_args.code("<T>");
-    arg.code("T");
-    value.ident(ident).parens([](Builder& b) { b.code("value"); });
+  if (generic_param) {
+    self_args.code("<").ident(names.wrapped).code(">");
+    arg.ident(names.wrapped);
+    value.ident(ident).parens([&](Builder& b) { b.ident(binding); });
   } else {
     arg.code("Self");
-    value.code("value");
+    value.ident(binding);
   }
 
   Builder rejection_bound(call_site);
@@ -62,7 +72,7 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fi
   }
 
   Builder out(via_span);
-  impl_header(out, trait, impl_generics, trait_generics);
+  impl_header(out, trait, impl_generics, trait_generics, wrapped.buffer());
   out.ident(ident).tokens(self_args.buffer());
   out.code(" where ").tokens(via).code("<").tokens(arg.buffer());
   out.code(">: ::zelk::extract::").ident(display(trait)).code("<");

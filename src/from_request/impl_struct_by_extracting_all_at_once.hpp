@@ -5,16 +5,18 @@
 #include <optional>
 
 #include "errors/error.hpp"
+#include "from_request/generated_names.hpp"
+#include "from_request/generics_check.hpp"
 #include "from_request/state.hpp"
 #include "from_request/trait.hpp"
 #include "syntax/ast.hpp"
 
 namespace zelk::from_request {
 
-Result<TokenBuffer> impl_struct_by_extracting_all_at_once(Ident ident, Fields fields, Path via,
-                                                          std::optional<Path> rejection,
-                                                          std::optional<Ident> generic_ident,
-                                                          const State& state, Trait trait,
-                                                          Span call_site);
+// `names` gives the marker's and the wrapped type's names.
+Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
+    Ident ident, Fields fields, Path via, std::optional<Path> rejection,
+    std::optional<GenericTypeParam> generic_param, const State& state, Trait trait,
+    const GeneratedNames& names, Span call_site);
 
 }  // namespace zelk::from_request

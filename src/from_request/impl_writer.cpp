@@ -7,9 +7,13 @@ void type_list(Builder& out, const std::vector<Type>& types) {
 }
 
 void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generics,
-                 const std::vector<Type>& trait_generics) {
+                 const std::vector<Type>& trait_generics, const TokenBuffer& last_param) {
   out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
   type_list(out, impl_generics);
+  if (last_param.size() > 0) {
+    if (!impl_generics.empty()) out.code(",");
+    out.tokens(last_param);
+  }
   out.code("> ::zelk::extract::").ident(display(trait)).code("<");
   type_list(out, trait_generics);
   out.code("> for ");

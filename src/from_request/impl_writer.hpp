@@ -17,9 +17,10 @@ namespace zelk::from_request {
 // `T1, T2` (no trailing comma).
 void type_list(Builder& out, const std::vector<Type>& types);
 
-// `#[::zelk::async_trait] #[automatically_derived] impl<...> ::zelk::extract::Trait<...> for `
+// `#[::zelk::async_trait] #[automatically_derived] impl<...> ::zelk::extract::Trait<...> for `;
+// `last_param` (a parameter with its bounds, or nothing) ends the list after `impl<`.
 void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generics,
-                 const std::vector<Type>& trait_generics);
+                 const std::vector<Type>& trait_generics, const TokenBuffer& last_param = {});
 
 // The request parameter: moved in, or rebuilt between field extractions.
 enum class RequestParam { Moved, Mutable };

@@ -7,19 +7,20 @@
 namespace zelk::from_request {
 
 State State::custom(Type ty) {
-  return State(Kind::Custom, std::move(ty), 0);
+  return State(Kind::Custom, std::move(ty), {}, 0);
 }
 
-State State::generic(Span call_site) {
-  return State(Kind::Generic, type_from_ident(Ident{"S", false, call_site}), call_site);
+State State::generic(std::string_view name, Span call_site) {
+  return State(Kind::Generic, type_from_ident(Ident{std::string(name), false, call_site}), name,
+               call_site);
 }
 
-State State::ambiguous(Span call_site) {
-  return State(Kind::Ambiguous, std::nullopt, call_site);
+State State::ambiguous(std::string_view name, Span call_site) {
+  return State(Kind::Ambiguous, std::nullopt, name, call_site);
 }
 
 Type State::s_type() const {
-  return type_from_ident(Ident{"S", false, call_site_});
+  return type_from_ident(Ident{name_, false, call_site_});
 }
 
 std::vector<Type> State::impl_generics() const {
@@ -99,7 +100,7 @@ void insert_candidate(std::vector<Type>& set, Type ty) {
 }  // namespace
 
 State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
-                           const Fields& fields, Span call_site) {
+                           const Fields& fields, std::string_view state_name, Span call_site) {
   if (attrs.state) return State::custom(attrs.state->value);
   std::vector<Type> candidates;
   for (Type& ty : infer_state_type_from_field_types(fields)) {
@@ -111,18 +112,18 @@ State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const I
   if (attrs.via) {
     if (auto ty = state_from_via(name, attrs.via->value)) insert_candidate(candidates, *ty);
   }
-  if (candidates.empty()) return State::generic(call_site);
+  if (candidates.empty()) return State::generic(state_name, call_site);
   if (candidates.size() == 1) return State::custom(std::move(candidates.front()));
-  return State::ambiguous(call_site);
+  return State::ambiguous(state_name, call_site);
 }
 
 State resolve_enum_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
-                         Span call_site) {
+                         std::string_view state_name, Span call_site) {
   if (attrs.state) return State::custom(attrs.state->value);
   if (attrs.via) {
     if (auto ty = state_from_via(name, attrs.via->value)) return State::custom(std::move(*ty));
   }
-  return State::generic(call_site);
+  return State::generic(state_name, call_site);
 }
 
 }  // namespace zelk::from_request

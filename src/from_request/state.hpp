@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "from_request/attr/from_request_container_attrs.hpp"
@@ -16,9 +18,10 @@ class State {
   enum class Kind { Custom, Generic, Ambiguous };
 
   static State custom(Type ty);
-  // Generic over a new `S` at the call site.
-  static State generic(Span call_site);
-  static State ambiguous(Span call_site);
+  // Generic over a new parameter `name` (`S`, unless the item uses it) at the
+  // call site.
+  static State generic(std::string_view name, Span call_site);
+  static State ambiguous(std::string_view name, Span call_site);
 
   Kind kind() const { return kind_; }
   bool is_ambiguous() const { return kind_ == Kind::Ambiguous; }
@@ -33,12 +36,13 @@ class State {
   void to_tokens(Builder& out) const;
 
  private:
-  State(Kind kind, std::optional<Type> ty, Span call_site)
-      : kind_(kind), ty_(std::move(ty)), call_site_(call_site) {}
+  State(Kind kind, std::optional<Type> ty, std::string_view name, Span call_site)
+      : kind_(kind), ty_(std::move(ty)), name_(name), call_site_(call_site) {}
   Type s_type() const;
 
   Kind kind_;
   std::optional<Type> ty_;  // Custom and Generic
+  std::string name_;        // Generic and Ambiguous
   Span call_site_;
 };
 
@@ -52,10 +56,11 @@ std::vector<Type> infer_state_type_from_field_types(const Fields& fields);
 // are skipped here and reported by the writer that reads them again.
 std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields);
 
+// `state_name` names the parameter of a generic or ambiguous state.
 State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
-                           const Fields& fields, Span call_site);
+                           const Fields& fields, std::string_view state_name, Span call_site);
 // Variant fields are not inspected, so an enum's state is never ambiguous.
 State resolve_enum_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
-                         Span call_site);
+                         std::string_view state_name, Span call_site);
 
 }  // namespace zelk::from_request

@@ -1,5 +1,7 @@
 #include "from_request/trait.hpp"
 
+#include <string>
+
 #include "syntax/parse.hpp"
 
 namespace zelk::from_request {
@@ -12,9 +14,9 @@ std::string_view method(Trait t) {
   return t == Trait::FromRequest ? "from_request" : "from_request_parts";
 }
 
-std::optional<Type> via_marker_type(Trait t, Span call_site) {
+std::optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site) {
   if (t != Trait::FromRequest) return std::nullopt;
-  return type_from_ident(Ident{"M", false, call_site});
+  return type_from_ident(Ident{std::string(name), false, call_site});
 }
 
 }  // namespace zelk::from_request

@@ -13,7 +13,8 @@ enum class Trait { FromRequest, FromRequestParts };
 std::string_view display(Trait t);
 // `from_request` / `from_request_parts`.
 std::string_view method(Trait t);
-// The marker type `M` (call-site span) for FromRequest; nothing otherwise.
-std::optional<Type> via_marker_type(Trait t, Span call_site);
+// The marker type `name` (`M`, unless the item uses it; call-site span) for
+// FromRequest; nothing otherwise.
+std::optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site);
 
 }  // namespace zelk::from_request

@@ -24,7 +24,7 @@ std::string canon(std::string_view rust) {
 }
 
 std::string impl(std::string_view state, std::string_view ty, std::string_view body) {
-  return "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] impl "
+  return "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] impl "
          "::zelk::extract::FromRef<" +
          std::string(state) + "> for " + std::string(ty) + " { fn from_ref(state: &" +
          std::string(state) + ") -> Self { " + std::string(body) + " } }";
@@ -70,6 +70,20 @@ TEST(FromRef, WholeOutputs) {
        "#[derive(Clone, FromRef)] #[from_ref(whatever)] struct S { #[serde(skip)] #[doc = \"x\"] "
        "a: A }",
        impl("S", "A", "state.a.clone()")},
+      {"`Self` in a field type is the struct, also where it is the self type",
+       "#[derive(FromRef)] struct Node { next: Option<Box<Self>>, all: Vec<(Self, [Self; 2])>, "
+       "r: &'static Self, p: <Self as Tr>::Out, f: fn(Self) -> Self, t: (Self,) }",
+       impl("Node", "Option<Box<Node>>", "state.next.clone()") +
+           impl("Node", "Vec<(Node, [Node; 2])>", "state.all.clone()") +
+           impl("Node", "&'static Node", "state.r") +
+           impl("Node", "<Node as Tr>::Out", "state.p.clone()") +
+           impl("Node", "fn(Node) -> Node", "state.f.clone()") +
+           impl("Node", "(Node,)", "state.t.clone()")},
+      {"`Self` of a raw-named struct, and in a tuple struct",
+       "#[derive(FromRef)] struct r#Node(Box<Self>, SelfRef, Selfish<Self>);",
+       impl("r#Node", "Box<r#Node>", "state.0.clone()") +
+           impl("r#Node", "SelfRef", "state.1.clone()") +
+           impl("r#Node", "Selfish<r#Node>", "state.2.clone()")},
       {"a skip given twice in one attribute",
        "#[derive(FromRef)] struct S { #[from_ref(skip, skip)] a: A }", ""},
       {"unit struct", "#[derive(FromRef)] struct S;", ""},
@@ -103,6 +117,8 @@ TEST(FromRef, SpansOfANamedField) {
                                              ":@&",
                                              ":@&",
                                              "clone_on_ref_ptr@&",
+                                             ",@&",
+                                             "noop_method_call@&",
                                              "impl@&",
                                              ":@&",
                                              ":@&",
@@ -155,6 +171,19 @@ TEST(FromRef, SpansOfTupleFieldIndexes) {
   ASSERT_GE(spans.end() - it, 3);
   EXPECT_EQ(*(it + 1), ".@A");
   EXPECT_EQ(*(it + 2), "clone@A");
+}
+
+// A `Self` written for the struct keeps its own span: an error about the
+// type points at what the user wrote.
+TEST(FromRef, SelfReplacedByTheStructNameKeepsItsSpan) {
+  auto e = expand_derive("#[derive(FromRef)] struct Node { next: Option<Box<Self>> }");
+  ASSERT_TRUE(e.ok) << e.code;
+  std::vector<std::string> names;
+  for (const std::string& t : e.token_spans()) {
+    if (t.rfind("Node@", 0) == 0) names.push_back(t);
+  }
+  // `FromRef<Node>`, the self type, `state: &Node`.
+  EXPECT_EQ(names, (std::vector<std::string>{"Node@Node", "Node@Self", "Node@Node"}));
 }
 
 TEST(FromRef, GenericsFailTheWholeDerive) {

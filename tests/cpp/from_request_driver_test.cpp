@@ -82,7 +82,8 @@ TEST(FromRequestDriver, RejectionWithoutViaIsTheStructsRejectionType) {
              "::std::marker::Sync, { type Rejection = MyRejection; async fn "
              "from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S,) -> "
              "::std::result::Result<Self, Self::Rejection> { ::std::result::Result::Ok(Self { a: { "
-             "::zelk::extract::FromRequestParts::from_request_parts(parts, state,).await"
+             "::zelk::extract::FromRequestParts::from_request_parts(parts, "
+             "::std::convert::identity(state),).await"
              ".map(::std::convert::identity).map_err(<MyRejection as "
              "::std::convert::From<_>>::from)? }, }) } }"));
 }

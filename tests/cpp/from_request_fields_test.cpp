@@ -22,14 +22,20 @@ const std::string kPlainTail =
 std::string split_field(const std::string& member, const std::string& tail) {
   return member +
          ": { let (mut parts, body) = req.into_parts(); let value = "
-         "::zelk::extract::FromRequestParts::from_request_parts(&mut parts, state,).await" +
+         "::zelk::extract::FromRequestParts::from_request_parts(&mut parts, "
+         "::std::convert::identity(state),).await" +
          tail + "; req = ::zelk::http::Request::from_parts(parts, body); value },";
 }
 std::string last_field(const std::string& member, const std::string& tail) {
-  return member + ": { ::zelk::extract::FromRequest::from_request(req, state).await" + tail + " },";
+  return member +
+         ": { ::zelk::extract::FromRequest::from_request(req, "
+         "::std::convert::identity(state)).await" +
+         tail + " },";
 }
 std::string parts_field(const std::string& member, const std::string& tail) {
-  return member + ": { ::zelk::extract::FromRequestParts::from_request_parts(parts, state,).await" +
+  return member +
+         ": { ::zelk::extract::FromRequestParts::from_request_parts(parts, "
+         "::std::convert::identity(state),).await" +
          tail + " },";
 }
 std::string request_impl(const std::string& name, const std::string& rejection,
@@ -227,7 +233,8 @@ TEST(FromRequestFields, InitialiserTokensCarryTheFieldTypeSpan) {
   EXPECT_EQ(spans_of(e, "from_parts"), (std::vector<std::string>{"Option"}));
   EXPECT_EQ(spans_of(e, "ok"), (std::vector<std::string>{"Option"}));
   EXPECT_EQ(spans_of(e, "await"), (std::vector<std::string>{"Option", "Vec"}));
-  EXPECT_EQ(spans_of(e, "identity"), (std::vector<std::string>{"Vec"}));
+  // The state argument of each call, then `$into_inner` of `b`.
+  EXPECT_EQ(spans_of(e, "identity"), (std::vector<std::string>{"Option", "Vec", "Vec"}));
   EXPECT_EQ(spans_of(e, "value"), (std::vector<std::string>{"Option", "Option"}));
   // The via closure sits on the via path; map_err's argument on the call site.
   EXPECT_EQ(spans_of(e, "inner"), (std::vector<std::string>{"Extension", "Extension"}));
@@ -240,6 +247,31 @@ TEST(FromRequestFields, InitialiserTokensCarryTheFieldTypeSpan) {
   EXPECT_EQ(spans_of(e, "async_trait"), (std::vector<std::string>{"FromRequest"}));
   EXPECT_EQ(spans_of(e, "Rejection"), (std::vector<std::string>{"FromRequest", "FromRequest"}));
   EXPECT_EQ(spans_of(e, "Ok"), (std::vector<std::string>{"FromRequest"}));
+}
+
+// Every name of a generated local takes the span of its binding, so that the
+// names resolve whatever hygiene the field's type carries: the method's
+// parameters at the call site, form B's own locals at the field's type.
+TEST(FromRequestFields, LocalsAreNamedAtTheSpanOfTheirBinding) {
+  auto e = expand_derive("#[derive(FromRequest)] struct P { a: Option<A>, b: Vec<u8> }");
+  ASSERT_TRUE(e.ok) << e.code;
+  using V = std::vector<std::string>;
+  // The parameter, `req.into_parts()`, `req = ...`, then the last field's call.
+  EXPECT_EQ(spans_of(e, "req"), V(4, "FromRequest"));
+  EXPECT_EQ(spans_of(e, "state"), V(3, "FromRequest"));
+  // `let (mut parts, body)`, `&mut parts`, `from_parts(parts, body)`.
+  EXPECT_EQ(spans_of(e, "parts"), V(3, "Option"));
+  // After the module `body` of the parameter's type.
+  EXPECT_EQ(spans_of(e, "body"), (V{"FromRequest", "Option", "Option"}));
+  EXPECT_EQ(spans_of(e, "value"), V(2, "Option"));
+
+  e = expand_derive("#[derive(FromRequestParts)] struct P { a: Option<A>, b: Vec<u8> }");
+  ASSERT_TRUE(e.ok) << e.code;
+  EXPECT_EQ(spans_of(e, "parts"), V(3, "FromRequestParts"));
+  EXPECT_EQ(spans_of(e, "state"), V(3, "FromRequestParts"));
+  // The call around `state` sits on the field's type, where rustc reports a
+  // field that is no extractor; then each field's `$into_inner`.
+  EXPECT_EQ(spans_of(e, "identity"), (V{"Option", "Option", "Vec", "Vec"}));
 }
 
 TEST(FromRequestFields, TupleMembersCarryTheSpanOfTheWholeField) {

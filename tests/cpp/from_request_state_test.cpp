@@ -9,7 +9,7 @@ namespace {
 
 const std::string kAttrs = "#[::zelk::async_trait] #[automatically_derived] ";
 const std::string kAmbiguous =
-    "can't infer state type, please add `#[from_request(state = MyStateType)]` attribute";
+    "can't infer state type, please add `#[from_request(state(MyStateType))]` attribute";
 
 std::string custom_header(const std::string& state) {
   return kAttrs + "impl<> ::zelk::extract::FromRequestParts<" + state + "> for P where";

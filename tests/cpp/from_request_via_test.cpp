@@ -17,26 +17,64 @@ const std::string kPartsParams =
     "::std::result::Result<Self, Self::Rejection>";
 const std::string kIntoResponse = "::zelk::response::IntoResponse::into_response";
 
+// `param` is the implementation's own parameter as declared after `S, `.
+std::string generic_payload_impl(const std::string& param) {
+  return kAttrs + "impl<S, " + param +
+         "> ::zelk::extract::FromRequest<S> for Payload<T> where Json<T>: "
+         "::zelk::extract::FromRequest<S>, " +
+         kBoundS + " { type Rejection = ::zelk::response::Response; async fn from_request" +
+         kRequestParams +
+         " { ::zelk::extract::FromRequest::from_request(req, state).await"
+         ".map(|Json(value)| Payload(value)).map_err(" +
+         kIntoResponse + ") } }";
+}
+
 TEST(FromRequestVia, GenericTupleStructAsksTheViaExtractorForItsField) {
   auto e = expand_derive("#[derive(FromRequest)] #[from_request(via(Json))] struct Payload<T>(T);");
-  EXPECT_TRUE(output_is(
-      e, kAttrs +
-             "impl<S, T> ::zelk::extract::FromRequest<S> for Payload<T> where Json<T>: "
-             "::zelk::extract::FromRequest<S>, " +
-             kBoundS + " { type Rejection = ::zelk::response::Response; async fn from_request" +
-             kRequestParams +
-             " { ::zelk::extract::FromRequest::from_request(req, state).await"
-             ".map(|Json(value)| Payload(value)).map_err(" +
-             kIntoResponse + ") } }"));
+  EXPECT_TRUE(output_is(e, generic_payload_impl("T")));
+}
 
-  // The implementation's own parameter is always an unbounded `T`.
-  for (const char* params : {"<U>(U)", "<T: Clone>(T)", "<T = String>(T)"}) {
+TEST(FromRequestVia, TheImplementationsParameterKeepsTheStructsBounds) {
+  // The parameter is always `T`; the struct's bounds follow it, aimed at `T`
+  // where they name the struct's parameter; a default and attributes do not.
+  struct Case {
+    const char* params;
+    const char* param;
+  };
+  const Case cases[] = {
+      {"<U>(U)", "T"},
+      {"<T = String>(T)", "T"},
+      {"<T: Clone>(T)", "T: Clone"},
+      {"<T: Clone = String>(T)", "T: Clone"},
+      {"<U: = String>(U)", "T"},
+      {"<U:>(U)", "T"},
+      {"<U: Clone + Into<Vec<U>> = Vec<U>>(U)", "T: Clone + Into<Vec<T>>"},
+      {"<U: Iterator<Item = u8>>(U)", "T: Iterator<Item = u8>"},
+      {"<U: Iterator<Item = u8> = std::vec::IntoIter<u8>>(U)", "T: Iterator<Item = u8>"},
+      {"<U: Fn() -> U>(U)", "T: Fn() -> T"},
+      {"<U: Fn(u8) -> Vec<u8> = fn(u8) -> Vec<u8>>(U)", "T: Fn(u8) -> Vec<u8>"},
+      {"<U: 'static + ?Sized>(U)", "T: 'static + ?Sized"},
+      {"<U: for<'a> From<&'a U>>(U)", "T: for<'a> From<&'a T>"},
+      // A path continuation named like the parameter is another item.
+      {"<U: other::U<U>>(U)", "T: other::U<T>"},
+      {"<#[cfg(all())] U: Clone>(U)", "T: Clone"},
+      {"<r#U: Into<r#U>>(r#U)", "T: Into<T>"},
+  };
+  for (const Case& c : cases) {
     const std::string src =
-        std::string("#[derive(FromRequest)] #[from_request(via(Json))] struct Payload") + params +
+        std::string("#[derive(FromRequest)] #[from_request(via(Json))] struct Payload") + c.params +
         ";";
-    auto e2 = expand_derive(src);
-    EXPECT_TRUE(output_is(e2, e.code)) << src;
+    EXPECT_TRUE(output_is(expand_derive(src), generic_payload_impl(c.param))) << src;
   }
+
+  // The bounds keep their spans.
+  auto e = expand_derive(
+      "#[derive(FromRequest)] #[from_request(via(Json))] struct Payload<U: Into<U>>(U);");
+  ASSERT_TRUE(e.ok) << e.code;
+  EXPECT_EQ(spans_of(e, "Into"), (std::vector<std::string>{"Into"}));
+  // The renamed `U` of the bound stays where it was written.
+  EXPECT_EQ(spans_of(e, "T"),
+            (std::vector<std::string>{"FromRequest", "U", "FromRequest", "FromRequest"}));
 }
 
 TEST(FromRequestVia, StructWithCustomRejectionGetsAFromBound) {
@@ -137,11 +175,12 @@ TEST(FromRequestVia, StructTemplateTokensCarryTheViaPathSpan) {
   EXPECT_EQ(spans_of(e, "FromRequest"),
             (std::vector<std::string>{"Json", "Json", "FromRequest", "Json"}));
   EXPECT_EQ(spans_of(e, "Self"), (std::vector<std::string>{"Json", "Json"}));
-  // `T` of the lists, of `<T>` and of the via arguments, and the wrapped
-  // value, are the writer's own small pieces: call site.
+  // `T` of the lists, of `<T>` and of the via arguments are the writer's own
+  // small pieces: call site. The wrapped `value` names the closure's binding
+  // and takes its span.
   EXPECT_EQ(spans_of(e, "T"),
             (std::vector<std::string>{"FromRequest", "FromRequest", "FromRequest", "FromRequest"}));
-  EXPECT_EQ(spans_of(e, "value"), (std::vector<std::string>{"Json", "FromRequest"}));
+  EXPECT_EQ(spans_of(e, "value"), (std::vector<std::string>{"Json", "Json"}));
   EXPECT_EQ(spans_of(e, "From"), (std::vector<std::string>{"FromRequest", "FromRequest"}));
   EXPECT_EQ(spans_of(e, "Payload"), (std::vector<std::string>{"Payload", "Payload"}));
   EXPECT_EQ(spans_of(e, "MyRejection"), (std::vector<std::string>{"MyRejection", "MyRejection"}));

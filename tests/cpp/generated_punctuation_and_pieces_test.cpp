@@ -117,8 +117,9 @@ TEST(GeneratedPunctuation, PathRejectionClosesWithJoinedAngleBrackets) {
 
 TEST(GeneratedPieces, NonGenericStructAtOnceKeepsItsSmallPiecesAtTheCallSite) {
   // Without a generic type name `$arg` is `Self` and `$value` is `value`;
-  // both, the marker and the default rejection pieces are the writer's own
+  // `$arg`, the marker and the default rejection pieces are the writer's own
   // small pieces at the call site, inside a template spanned at the via path.
+  // `value` names the closure's binding and takes its span.
   const Expanded e =
       expand_derive("#[derive(FromRequest)] #[from_request(via(State))] struct AppState { a: u8 }");
   ASSERT_TRUE(e.ok) << e.code;
@@ -126,7 +127,7 @@ TEST(GeneratedPieces, NonGenericStructAtOnceKeepsItsSmallPiecesAtTheCallSite) {
   // `State<Self>` of the bound, then `Result<Self, Self::Rejection>`.
   EXPECT_EQ(spans_of(e, "Self"), (V{"FromRequest", "State", "State"}));
   // The closure's pattern `State(value)`, then its result `value`.
-  EXPECT_EQ(spans_of(e, "value"), (V{"State", "FromRequest"}));
+  EXPECT_EQ(spans_of(e, "value"), (V{"State", "State"}));
   EXPECT_EQ(spans_of(e, "M"), (V{"FromRequest", "FromRequest", "FromRequest"}));
   EXPECT_EQ(spans_of(e, "Response"), (V{"FromRequest"}));
   EXPECT_EQ(spans_of(e, "into_response"), (V{"FromRequest"}));

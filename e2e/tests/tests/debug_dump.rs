@@ -86,12 +86,12 @@ pub struct AppState {
 pub struct Second(pub Pool);
 "#;
 
-const APP_STATE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] \
+const APP_STATE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
     impl ::zelk::extract::FromRef<AppState> for Pool { fn from_ref(state: &AppState) -> Self { state.pool.clone() } } \
-    #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] \
+    #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
     impl ::zelk::extract::FromRef<AppState> for &'static str { fn from_ref(state: &AppState) -> Self { state.name } }";
 
-const SECOND_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] \
+const SECOND_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
     impl ::zelk::extract::FromRef<Second> for Pool { fn from_ref(state: &Second) -> Self { state.0.clone() } }";
 
 /// Failing derives next to a successful one, and a derive that succeeds
@@ -121,7 +121,7 @@ pub struct Fine {
 
 const FIELD_ERROR_DUMP: &str = "::core::compile_error! { \"expected `skip`\" }";
 
-const FINE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)] \
+const FINE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
     impl ::zelk::extract::FromRef<Fine> for u16 { fn from_ref(state: &Fine) -> Self { state.value.clone() } }";
 
 /// The text without whitespace: the host's rendering spaces and breaks

@@ -102,16 +102,11 @@ struct CountingState {
     counted: Counted,
 }
 
-// A reference in a tuple struct is cloned like any other field, which rustc
-// flags as a no-op call on `&str`: the one lint the output can trigger.
-#[allow(noop_method_call)]
-mod tuple {
-    use zelk_macros::FromRef;
-
-    #[derive(FromRef)]
-    pub(crate) struct CountingTuple(pub(crate) super::Counted, pub(crate) &'static str);
-}
-use tuple::CountingTuple;
+// A reference in a tuple struct is cloned like any other field, a no-op call
+// on `&str` that the generated impl allows, so that `#![deny(warnings)]`
+// holds.
+#[derive(FromRef)]
+struct CountingTuple(Counted, &'static str);
 
 #[test]
 fn from_ref_clones_the_field_once_per_call() {
@@ -221,4 +216,32 @@ mod shapes {
 fn other_struct_shapes() {
     assert_eq!(u8::from_ref(&shapes::Bounded { value: 9 }), 9);
     assert_eq!(u32::from_ref(&shapes::Decorated { r#type: 4 }), 4);
+}
+
+/// `Self` in a field type is the state struct itself.
+#[derive(FromRef, Clone, Debug, PartialEq)]
+struct Node {
+    next: Option<Box<Self>>,
+    children: Vec<Self>,
+    label: &'static str,
+}
+
+#[test]
+fn self_in_a_field_type_is_the_state_struct() {
+    let leaf = Node {
+        next: None,
+        children: Vec::new(),
+        label: "leaf",
+    };
+    let root = Node {
+        next: Some(Box::new(leaf.clone())),
+        children: vec![leaf.clone(), leaf.clone()],
+        label: "root",
+    };
+    assert_eq!(
+        Option::<Box<Node>>::from_ref(&root),
+        Some(Box::new(leaf.clone()))
+    );
+    assert_eq!(Vec::<Node>::from_ref(&root).len(), 2);
+    assert_eq!(<&'static str>::from_ref(&root), "root");
 }

@@ -408,3 +408,120 @@ fn a_struct_without_fields_is_infallible() {
     let got: Result<Nothing, std::convert::Infallible> = extract(get("/"), &());
     assert!(got.is_ok());
 }
+
+/// Items named like the parameters the implementations declare (`S` for the
+/// state, `M` for the marker, `T` for the wrapped type) get other names.
+mod named_like_the_parameters {
+    use super::{BodyText, Fails, FailsRejection, Payload, Seq};
+    use zelk::extract::Json;
+    use zelk::response::{IntoResponse, Response};
+    use zelk_macros::{FromRequest, FromRequestParts};
+
+    #[derive(FromRequest, Debug, PartialEq)]
+    pub struct S {
+        pub seq: Seq,
+        pub body: BodyText,
+    }
+
+    pub mod field {
+        #[derive(zelk_macros::FromRequestParts, Debug, PartialEq)]
+        pub struct S(pub super::Seq);
+
+        #[derive(zelk_macros::FromRequestParts, Debug, PartialEq)]
+        pub struct HoldsS {
+            pub s: S,
+        }
+    }
+
+    pub mod rejection {
+        use super::*;
+
+        #[derive(Debug, PartialEq)]
+        pub struct S(pub &'static str);
+
+        impl From<FailsRejection> for S {
+            fn from(r: FailsRejection) -> Self {
+                S(r.0)
+            }
+        }
+
+        impl IntoResponse for S {
+            fn into_response(self) -> Response {
+                self.0.into_response()
+            }
+        }
+
+        #[derive(FromRequestParts, Debug)]
+        #[from_request(rejection(S))]
+        pub struct Rejected {
+            pub _fails: Fails,
+        }
+    }
+
+    #[derive(FromRequest, Debug, PartialEq)]
+    #[from_request(via(Json))]
+    pub struct T<U>(pub U);
+
+    /// The marker's name.
+    #[derive(FromRequest, Clone, Debug, PartialEq)]
+    #[from_request(via(zelk::extract::State))]
+    pub struct M {
+        pub v: u8,
+    }
+
+    #[derive(FromRequest, serde::Deserialize, Debug, PartialEq)]
+    #[from_request(via(Json))]
+    pub enum E {
+        S(Payload),
+    }
+}
+
+#[test]
+fn items_named_like_the_generated_parameters() {
+    use named_like_the_parameters::*;
+
+    let got: S = extract(post_json("/", "b"), &()).unwrap();
+    assert_eq!(got.seq, Seq(0));
+    assert_eq!(got.body.text, "b");
+
+    let (mut parts, _) = get("/").into_parts();
+    let got: field::HoldsS = extract_parts(&mut parts, &()).unwrap();
+    assert_eq!(got.s, field::S(Seq(0)));
+
+    let (mut parts, _) = get("/").into_parts();
+    let err = extract_parts::<rejection::Rejected, _>(&mut parts, &()).unwrap_err();
+    assert_eq!(err, rejection::S("fails"));
+
+    let got: T<Vec<u8>> = extract(post_json("/", "[1,2]"), &()).unwrap();
+    assert_eq!(got, T(vec![1, 2]));
+
+    let state = M { v: 3 };
+    let got: M = extract(get("/"), &state).unwrap();
+    assert_eq!(got, state);
+
+    let got: E = extract(post_json("/", r#"{"S":{"name":"e"}}"#), &()).unwrap();
+    assert_eq!(
+        got,
+        E::S(Payload {
+            name: "e".to_owned()
+        })
+    );
+}
+
+/// The wrapper's bounds hold in the implementation too.
+#[derive(FromRequest, Debug, PartialEq)]
+#[from_request(via(Json))]
+struct Bounded<T: Clone>(T);
+
+/// Bounds that name the struct's own parameter, and a default.
+#[derive(FromRequest, Debug, PartialEq)]
+#[from_request(via(Json))]
+struct SelfBounded<U: PartialEq<U> + std::fmt::Debug = Vec<u8>>(U);
+
+#[test]
+fn a_bounded_generic_wrapper_keeps_its_bounds() {
+    let got: Bounded<Vec<u8>> = extract(post_json("/", "[3]"), &()).unwrap();
+    assert_eq!(got, Bounded(vec![3]));
+    let got: SelfBounded = extract(post_json("/", "[4]"), &()).unwrap();
+    assert_eq!(got, SelfBounded(vec![4]));
+}

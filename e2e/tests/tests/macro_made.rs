@@ -1,0 +1,222 @@
+//! Derives applied to items that `macro_rules!` macros put together: tokens
+//! from the macro's body and from its caller carry different hygiene, and the
+//! generated code must compile and run as if the item were written by hand.
+#![deny(warnings)]
+
+// ---------------------------------------------------------------------------
+// FromRequest, FromRequestParts and FromRef
+// ---------------------------------------------------------------------------
+
+mod extractors {
+    use serde::Deserialize;
+    use zelk::extract::{Extension, FromRef, Json, State};
+    use zelk::http::StatusCode;
+    use zelk::test_support::{extract, extract_parts, get, post_json};
+
+    /// The derive is written in the macro's body, the item by its caller.
+    macro_rules! derive_from_request {
+        ($i:item) => {
+            #[derive(::zelk_macros::FromRequest)]
+            $i
+        };
+    }
+    macro_rules! derive_from_request_parts {
+        ($i:item) => {
+            #[derive(::zelk_macros::FromRequestParts)]
+            $i
+        };
+    }
+    macro_rules! derive_from_ref {
+        ($i:item) => {
+            #[derive(::zelk_macros::FromRef)]
+            $i
+        };
+    }
+
+    /// The other way round: the caller writes the derive and the name, the
+    /// macro's body the fields.
+    macro_rules! user_struct {
+        ($(#[$m:meta])* $name:ident) => {
+            $(#[$m])*
+            pub struct $name {
+                pub user: Extension<u32>,
+                pub body: Json<Vec<u8>>,
+            }
+        };
+    }
+
+    /// Field types as `ty` fragments, which arrive in invisible groups.
+    macro_rules! typed_fields {
+        ($(#[$m:meta])* $name:ident { $($field:ident: $ty:ty),* }) => {
+            $(#[$m])*
+            pub struct $name { $(pub $field: $ty),* }
+        };
+    }
+
+    fn with_user(
+        mut req: zelk::http::Request<zelk::body::Body>,
+    ) -> zelk::http::Request<zelk::body::Body> {
+        req.extensions_mut().insert(7u32);
+        req
+    }
+
+    // Field by field, every form: parts only, split request, whole request.
+    derive_from_request_parts! {
+        pub struct PartsNamed { pub user: Extension<u32>, pub maybe: Option<Extension<u8>> }
+    }
+    derive_from_request_parts! {
+        pub struct PartsTuple(pub Extension<u32>, #[from_request(via(Extension))] pub u32);
+    }
+    derive_from_request! {
+        pub struct RequestNamed {
+            pub user: Extension<u32>,
+            #[from_request(via(Extension))]
+            pub again: u32,
+            pub body: Result<Json<Vec<u8>>, zelk::extract::rejection::JsonRejection>,
+        }
+    }
+    user_struct!(
+        #[derive(::zelk_macros::FromRequest)]
+        UserWritten
+    );
+    typed_fields!(#[derive(::zelk_macros::FromRequest)] Fragments { user: Extension<u32>, body: Json<Vec<u8>> });
+
+    // At once through another extractor: a struct, a generic wrapper, the
+    // state itself, an enum.
+    #[derive(Clone, Deserialize, Debug, PartialEq)]
+    pub struct Payload {
+        pub id: u32,
+    }
+    derive_from_request! {
+        #[from_request(via(Json))]
+        #[derive(Deserialize, Debug, PartialEq)]
+        pub struct ViaJson { pub id: u32 }
+    }
+    derive_from_request! {
+        #[from_request(via(Json))]
+        #[derive(Debug, PartialEq)]
+        pub struct ViaWrapper<T>(pub T);
+    }
+    derive_from_request_parts! {
+        #[from_request(via(Extension), rejection(NoUser))]
+        #[derive(Clone, Debug, PartialEq)]
+        pub struct ViaExtension { pub id: u32 }
+    }
+    derive_from_request! {
+        #[from_request(via(State))]
+        #[derive(Clone, Debug, PartialEq)]
+        pub struct ViaState { pub limit: u8 }
+    }
+    derive_from_request! {
+        #[from_request(via(Json))]
+        #[derive(Deserialize, Debug, PartialEq)]
+        pub enum ViaEnum { Start, Stop { code: u8 } }
+    }
+
+    // FromRef, named and tuple.
+    derive_from_ref! {
+        pub struct RefNamed { pub pool: String, pub name: &'static str }
+    }
+    derive_from_ref! {
+        pub struct RefTuple(pub u16, pub Vec<u8>);
+    }
+    typed_fields!(#[derive(::zelk_macros::FromRef)] RefFragments { port: u32, label: &'static str });
+
+    // Named like the generated parameters, with bounds, with `Self`.
+    derive_from_request_parts! {
+        pub struct S { pub user: Extension<u32> }
+    }
+    derive_from_request! {
+        #[from_request(via(Json))]
+        #[derive(Debug, PartialEq)]
+        pub struct T<U: Clone>(pub U);
+    }
+    derive_from_ref! {
+        #[derive(Clone, Debug, PartialEq)]
+        pub struct Node { pub next: Option<Box<Self>>, pub tag: &'static str }
+    }
+
+    #[derive(Debug, PartialEq)]
+    pub struct NoUser;
+    impl From<zelk::extract::rejection::MissingExtension> for NoUser {
+        fn from(_: zelk::extract::rejection::MissingExtension) -> Self {
+            NoUser
+        }
+    }
+    impl zelk::response::IntoResponse for NoUser {
+        fn into_response(self) -> zelk::response::Response {
+            StatusCode::UNAUTHORIZED.into_response()
+        }
+    }
+
+    #[test]
+    fn macro_made_extractors_run() {
+        let (mut parts, _) = with_user(get("/")).into_parts();
+        let got: PartsNamed = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!((got.user.0, got.maybe), (7, None));
+        let got: PartsTuple = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!((got.0 .0, got.1), (7, 7));
+
+        let got: RequestNamed = extract(with_user(post_json("/", "[1]")), &()).unwrap();
+        assert_eq!(
+            (got.user.0, got.again, got.body.unwrap().0),
+            (7, 7, vec![1])
+        );
+        let got: UserWritten = extract(with_user(post_json("/", "[2]")), &()).unwrap();
+        assert_eq!((got.user.0, got.body.0), (7, vec![2]));
+        let got: Fragments = extract(with_user(post_json("/", "[3]")), &()).unwrap();
+        assert_eq!((got.user.0, got.body.0), (7, vec![3]));
+
+        let got: ViaJson = extract(post_json("/", r#"{"id":4}"#), &()).unwrap();
+        assert_eq!(got, ViaJson { id: 4 });
+        let got: ViaWrapper<Payload> = extract(post_json("/", r#"{"id":5}"#), &()).unwrap();
+        assert_eq!(got, ViaWrapper(Payload { id: 5 }));
+        let mut req = get("/");
+        req.extensions_mut().insert(ViaExtension { id: 6 });
+        let (mut parts, _) = req.into_parts();
+        let got: ViaExtension = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(got, ViaExtension { id: 6 });
+        let (mut parts, _) = get("/").into_parts();
+        let err = extract_parts::<ViaExtension, _>(&mut parts, &()).unwrap_err();
+        assert_eq!(err, NoUser);
+        let state = ViaState { limit: 8 };
+        let got: ViaState = extract(get("/"), &state).unwrap();
+        assert_eq!(got, state);
+        let got: ViaEnum = extract(post_json("/", r#"{"Stop":{"code":9}}"#), &()).unwrap();
+        assert_eq!(got, ViaEnum::Stop { code: 9 });
+
+        let state = RefNamed {
+            pool: "db".to_owned(),
+            name: "app",
+        };
+        assert_eq!(
+            (String::from_ref(&state), <&str>::from_ref(&state)),
+            ("db".to_owned(), "app")
+        );
+        let state = RefTuple(10, vec![11]);
+        assert_eq!(
+            (u16::from_ref(&state), Vec::<u8>::from_ref(&state)),
+            (10, vec![11])
+        );
+        let state = RefFragments {
+            port: 12,
+            label: "l",
+        };
+        assert_eq!((u32::from_ref(&state), <&str>::from_ref(&state)), (12, "l"));
+
+        let (mut parts, _) = with_user(get("/")).into_parts();
+        let got: S = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(got.user.0, 7);
+        let got: T<Vec<u8>> = extract(post_json("/", "[13]"), &()).unwrap();
+        assert_eq!(got, T(vec![13]));
+        let leaf = Node {
+            next: None,
+            tag: "leaf",
+        };
+        let state = Node {
+            next: Some(Box::new(leaf.clone())),
+            tag: "root",
+        };
+        assert_eq!(Option::<Box<Node>>::from_ref(&state), Some(Box::new(leaf)));
+    }
+}
