@@ -42,7 +42,7 @@ def impls(i):
     for name, ty, is_ref in FIELDS:
         body = f"state.{name}" if is_ref else f"state.{name}.clone()"
         out.append(
-            "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)]\n"
+            "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\n"
             f"impl ::zelk::extract::FromRef<State{i}> for {ty} {{\n"
             f"    fn from_ref(state: &State{i}) -> Self {{\n"
             f"        {body}\n"

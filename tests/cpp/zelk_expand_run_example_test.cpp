@@ -51,7 +51,10 @@ TEST(RunExample, PrintsTheExpansionAndNothingElse) {
       r.out, [](std::uint32_t, std::uint32_t) { return zelk::Span{0}; }, tokens);
   EXPECT_TRUE(lexed.ok()) << r.out;
   EXPECT_GT(tokens.size(), 100u);
-  EXPECT_EQ(r.out.rfind("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)]\nimpl ", 0), 0u)
+  EXPECT_EQ(
+      r.out.rfind(
+          "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\nimpl ", 0),
+      0u)
       << r.out.substr(0, 200);
 }
 

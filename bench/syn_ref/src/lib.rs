@@ -28,7 +28,7 @@ pub fn derive_from_ref(input: TokenStream) -> TokenStream {
             }
         };
         quote! {
-            #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr)]
+            #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]
             impl ::zelk::extract::FromRef<#state> for #ty {
                 fn from_ref(state: &#state) -> Self {
                     #body
