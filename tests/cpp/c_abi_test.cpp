@@ -49,7 +49,7 @@ struct Output {
 Output run(uint32_t macro, const Input& in) {
   zelk_output out{};
   int ok = zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                       kCallSite, &out);
+                       kCallSite, ZELK_OUTPUT_TOKENS, &out);
   Output result;
   result.ok = ok;
   EXPECT_EQ(ok, out.ok);
@@ -158,13 +158,13 @@ TEST(CAbi, OnlyDerivesAndValidPointersAreAccepted) {
     EXPECT_EQ(out.code, internal_error("macro " + std::to_string(macro) + " is not a derive"));
   }
   zelk_output out{};
-  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, &out), 0);
+  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, 0, &out), 0);
   EXPECT_EQ(out.ok, 0);
   zelk_output_free(&out);
-  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, &out), 0);
+  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, 0, &out), 0);
   zelk_output_free(&out);
   EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                        kCallSite, nullptr),
+                        kCallSite, 0, nullptr),
             0);
   zelk_output_free(nullptr);
 }
