@@ -5,8 +5,8 @@
 //! Each call into the host's token API is a round trip into the compiler, and
 //! this code runs unoptimised in users' debug builds, so the work per record
 //! is kept small: a plan's runs of call-site tokens are lexed by the host in
-//! one call each, and output trees that copy an input tree are the host's own
-//! objects, cloned.
+//! one call each, and output tokens that copy an input token are the host's
+//! own objects, cloned.
 
 use std::str::FromStr;
 
@@ -98,14 +98,10 @@ pub(crate) fn rebuild(
                     .trees
                     .get(start)
                     .ok_or_else(|| format!("input tree {start} out of range"))?;
-                let mut tree = tree.clone();
-                // A group rebuilt from records carries one span throughout;
-                // so does the copy.
-                if let TokenTree::Group(group) = &mut tree {
-                    let span = group.span();
-                    group.set_span(span);
+                if let TokenTree::Group(_) = tree {
+                    return Err(format!("input tree {start} is a group"));
                 }
-                open.trees.push(tree);
+                open.trees.push(tree.clone());
             }
             KIND_GROUP => {
                 let end = token.end as usize;
@@ -252,6 +248,15 @@ pub(crate) fn compare(a: &TokenStream, b: &TokenStream) -> Result<usize, String>
             _ => false,
         };
         if !same || span(x.span()) != span(y.span()) {
+            if let (TokenTree::Group(g), TokenTree::Group(h)) = (&x, &y) {
+                return Err(format!(
+                    "tree {count}: group {:?} {:?} against {:?} {:?}",
+                    g.span_open(),
+                    g.span_close(),
+                    h.span_open(),
+                    h.span_close()
+                ));
+            }
             return Err(format!("tree {count}: {x:?} against {y:?}"));
         }
     }

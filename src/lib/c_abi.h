@@ -64,8 +64,8 @@ enum {
    * as above, plus runs (kind 4: text_offset/text_length name source text
    * of trees that all carry the call-site span, separated by a space except
    * after a joint character) and reused input trees (kind 5: text_offset is
-   * the index of the input record, token or whole group, that the output
-   * copies exactly). Internal errors always come as plain tokens. */
+   * the index of the input record, an identifier, punctuation or literal,
+   * that the output copies exactly). Internal errors always come as plain tokens. */
   ZELK_OUTPUT_PLAN = 1
 };
 

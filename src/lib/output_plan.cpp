@@ -116,14 +116,16 @@ bool same_token(const TokenBuffer& a, std::uint32_t i, const TokenBuffer& b, std
     case TokenKind::Literal:
       return true;
     case TokenKind::Group:
-      return x.delim == y.delim && x.close_span == y.close_span && x.end - i == y.end - j;
+      break;
   }
   return false;
 }
 
-// For each output tree, the input token it is a copy of (kNone if none): the
-// input token its span came from, equal to it in kind, text, spacing and,
-// for a group, in every content record and span.
+// For each output token, the input token it is a copy of (kNone if none):
+// the input token its span came from, equal to it in kind, text and spacing.
+// Only identifiers, punctuation and literals: a copied group would keep the
+// host's own record of its contents (the inner delimiters' separate spans,
+// the spacing the source had), which a group built anew does not have.
 std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuffer& input) {
   const std::uint32_t n = out.size();
   std::vector<std::uint32_t> result(n, kNone);
@@ -133,26 +135,14 @@ std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuff
   for (const Token& t : input.tokens) max_span = t.span > max_span ? t.span : max_span;
   if (input.size() == 0 || max_span > 4u * input.size() + 1024u) return result;
   std::vector<std::uint32_t> by_span(std::size_t{max_span} + 1, kNone);
-  for (std::uint32_t i = 0; i < input.size(); ++i) by_span[input.tokens[i].span] = i;
-
-  std::vector<std::uint32_t> from(n, kNone);  // the equal input token, per output token
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const Span s = out.tokens[k].span;
-    const std::uint32_t i = s <= max_span ? by_span[s] : kNone;
-    if (i != kNone && same_token(out, k, input, i)) from[k] = i;
-  }
-  // breaks[k]: tokens in [0, k) that do not continue the copy of the token
-  // before them; a group is a copy when none breaks inside it.
-  std::vector<std::uint32_t> breaks(n + 1, 0);
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const bool continues =
-        k > 0 && from[k] != kNone && from[k - 1] != kNone && from[k] == from[k - 1] + 1;
-    breaks[k + 1] = breaks[k] + (continues ? 0 : 1);
+  for (std::uint32_t i = 0; i < input.size(); ++i) {
+    if (input.tokens[i].kind != TokenKind::Group) by_span[input.tokens[i].span] = i;
   }
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (from[k] == kNone) continue;
-    const std::uint32_t end = out.tokens[k].end;
-    if (breaks[end] == breaks[k + 1]) result[k] = from[k];
+    const Token& t = out.tokens[k];
+    if (t.kind == TokenKind::Group || t.span > max_span) continue;
+    const std::uint32_t i = by_span[t.span];
+    if (i != kNone && same_token(out, k, input, i)) result[k] = i;
   }
   return result;
 }

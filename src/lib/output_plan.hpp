@@ -8,9 +8,10 @@
 //     span, which the host lexes in one call (its lexer gives every token the
 //     call-site span). Tokens are separated by one space, except after a
 //     joint punctuation character, so the host sees the same spacing;
-//   - a reused input tree: the output token (or whole group) equals, span for
-//     span, the input tree its span came from, so the host clones its own
-//     object instead of building a new one.
+//   - a reused input token: an output identifier, punctuation character or
+//     literal equal to the input token its span came from, so the host
+//     clones its own object (no literal to re-lex, and `$crate`, which not
+//     every host can make anew, survives).
 // Every other output token stays an ordinary record.
 #pragma once
 
