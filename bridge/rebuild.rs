@@ -181,12 +181,19 @@ fn make_ident(
     if raw && matches!(name, "_" | "crate" | "self" | "super" | "Self") {
         return Err(bad());
     }
+    // A plain loop: this runs unoptimised in users' debug builds, where
+    // iterator adapters cost many times more per byte.
     let bytes = name.as_bytes();
-    if name.is_ascii() {
-        let valid = matches!(bytes.first(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'))
-            && bytes[1..]
-                .iter()
-                .all(|b| matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_'));
+    let mut valid = matches!(bytes.first(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'));
+    let mut ascii = true;
+    let mut i = 1;
+    while i < bytes.len() {
+        let b = bytes[i];
+        ascii &= b.is_ascii();
+        valid &= matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
+        i += 1;
+    }
+    if ascii && bytes.first().is_some_and(u8::is_ascii) {
         if !valid {
             return Err(bad());
         }
