@@ -64,100 +64,120 @@ pub(crate) fn rebuild(
     text: &[u8],
     input: &Flat,
 ) -> Result<TokenStream, String> {
-    let mut stack = vec![Open::new(Delimiter::None, Span::call_site(), tokens.len())];
-    for (index, token) in tokens.iter().enumerate() {
+    // Written for an unoptimised build: plain indexing, one UTF-8 check of
+    // the whole arena, and the innermost open group in a local.
+    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
+    let spans = &input.spans[..];
+    let mut parents: Vec<Open> = Vec::new();
+    let mut open = Open::new(Delimiter::None, Span::call_site(), tokens.len());
+    let count = tokens.len();
+    let mut index = 0;
+    while index < count {
+        let token = &tokens[index];
+        index += 1;
         let start = token.text_offset as usize;
-        let text_of = || -> Result<&str, String> {
-            let bytes = start
-                .checked_add(token.text_length as usize)
-                .and_then(|end| text.get(start..end))
-                .ok_or("token text out of range")?;
-            std::str::from_utf8(bytes).map_err(|_| "token text is not UTF-8".to_owned())
+        let end = start.checked_add(token.text_length as usize).unwrap_or(usize::MAX);
+        let Some(token_text) = text.get(start..end) else {
+            return Err(format!("token text out of range at token {}", index - 1));
         };
-        let span_of = |handle: u32| -> Result<Span, String> {
-            input
-                .spans
-                .get(handle as usize)
-                .copied()
-                .ok_or_else(|| format!("span handle {handle} out of range"))
-        };
-        let open = stack.last_mut().ok_or("unbalanced groups")?;
-        let parent_end = open.end;
-        if token.kind != KIND_GROUP && token.end as usize != index + 1 {
-            return Err(format!("bad end at token {index}"));
+        let handle = token.span as usize;
+        if token.kind != KIND_RUN && token.kind != KIND_INPUT && handle >= spans.len() {
+            return Err(format!("span handle {handle} out of range"));
+        }
+        if token.kind != KIND_GROUP && token.end as usize != index {
+            return Err(format!("bad end at token {}", index - 1));
         }
         match token.kind {
-            KIND_RUN => {
-                let source = text_of()?;
-                let stream = TokenStream::from_str(source)
-                    .map_err(|_| format!("bad token run `{source}`"))?;
-                open.push_stream(stream);
-            }
-            KIND_INPUT => {
-                let tree = input
-                    .trees
-                    .get(start)
-                    .ok_or_else(|| format!("input tree {start} out of range"))?;
-                if let TokenTree::Group(_) = tree {
-                    return Err(format!("input tree {start} is a group"));
-                }
-                open.trees.push(tree.clone());
-            }
-            KIND_GROUP => {
-                let end = token.end as usize;
-                if end <= index || end > parent_end {
-                    return Err(format!("group end {end} out of place at token {index}"));
-                }
-                let delim = delimiter(token.delim)
-                    .ok_or_else(|| format!("bad delimiter {}", token.delim))?;
-                let span = span_of(token.span)?;
-                stack.push(Open::new(delim, span, end));
-            }
             KIND_IDENT => {
-                let span = span_of(token.span)?;
-                let ident = make_ident(text_of()?, token.raw != 0, span, token.span, input)?;
+                let ident =
+                    make_ident(token_text, token.raw != 0, spans[handle], token.span, input)?;
                 open.trees.push(TokenTree::Ident(ident));
             }
             KIND_PUNCT => {
-                let span = span_of(token.span)?;
-                let text = text_of()?;
-                let mut chars = text.chars();
-                let (Some(ch), None) = (chars.next(), chars.next()) else {
-                    return Err(format!("bad punctuation `{text}`"));
+                let ch = match token_text.as_bytes() {
+                    [b] if is_punct_byte(*b) => *b as char,
+                    _ => return Err(format!("bad punctuation `{token_text}`")),
                 };
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
-                    return Err(format!("bad punctuation `{text}`"));
-                }
-                let spacing = spacing(token.spacing)
-                    .ok_or_else(|| format!("bad spacing {}", token.spacing))?;
+                let Some(spacing) = spacing(token.spacing) else {
+                    return Err(format!("bad spacing {}", token.spacing));
+                };
                 let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
+                punct.set_span(spans[handle]);
                 open.trees.push(TokenTree::Punct(punct));
             }
+            KIND_INPUT => match input.trees.get(start) {
+                Some(
+                    tree @ (TokenTree::Ident(_) | TokenTree::Punct(_) | TokenTree::Literal(_)),
+                ) => open.trees.push(tree.clone()),
+                _ => return Err(format!("input tree {start} cannot be reused")),
+            },
+            KIND_RUN => match TokenStream::from_str(token_text) {
+                Ok(stream) => open.push_stream(stream),
+                Err(_) => return Err(format!("bad token run `{token_text}`")),
+            },
+            KIND_GROUP => {
+                let end = token.end as usize;
+                if end < index || end > open.end {
+                    return Err(format!(
+                        "group end {end} out of place at token {}",
+                        index - 1
+                    ));
+                }
+                let Some(delim) = delimiter(token.delim) else {
+                    return Err(format!("bad delimiter {}", token.delim));
+                };
+                let inner = Open::new(delim, spans[handle], end);
+                parents.push(std::mem::replace(&mut open, inner));
+            }
             KIND_LITERAL => {
-                let span = span_of(token.span)?;
-                let text = text_of()?;
-                let mut literal =
-                    Literal::from_str(text).map_err(|_| format!("bad literal `{text}`"))?;
-                literal.set_span(span);
+                let Ok(mut literal) = Literal::from_str(token_text) else {
+                    return Err(format!("bad literal `{token_text}`"));
+                };
+                literal.set_span(spans[handle]);
                 open.trees.push(TokenTree::Literal(literal));
             }
             other => return Err(format!("bad token kind {other}")),
         }
-        while stack.len() > 1 && stack.last().is_some_and(|open| open.end == index + 1) {
-            let Some(open) = stack.pop() else { break };
-            let (delim, span) = (open.delim, open.span);
-            let mut group = Group::new(delim, open.finish());
+        while open.end == index {
+            let Some(parent) = parents.pop() else { break };
+            let done = std::mem::replace(&mut open, parent);
+            let (delim, span) = (done.delim, done.span);
+            let mut group = Group::new(delim, done.finish());
             group.set_span(span);
-            if let Some(parent) = stack.last_mut() {
-                parent.trees.push(TokenTree::Group(group));
-            }
+            open.trees.push(TokenTree::Group(group));
         }
     }
-    match stack.pop() {
-        Some(top) if stack.is_empty() => Ok(top.finish()),
-        _ => Err("unclosed group".to_owned()),
+    if !parents.is_empty() {
+        return Err("unclosed group".to_owned());
     }
+    Ok(open.finish())
+}
+
+fn is_punct_byte(b: u8) -> bool {
+    matches!(
+        b,
+        b'=' | b'<'
+            | b'>'
+            | b'!'
+            | b'~'
+            | b'+'
+            | b'-'
+            | b'*'
+            | b'/'
+            | b'%'
+            | b'^'
+            | b'&'
+            | b'|'
+            | b'@'
+            | b'.'
+            | b','
+            | b';'
+            | b':'
+            | b'#'
+            | b'$'
+            | b'?'
+            | b'\''
+    )
 }
 
 /// `Ident::new` panics on text that is not an identifier, so check first.
