@@ -18,6 +18,8 @@
 //! Set the environment variable `ZELK_MACROS_DEBUG` (any value, even empty)
 //! while compiling to have every successful derive print its generated code
 //! to standard error.
+//! The value `rebuild-check` also rebuilds each output token by token and
+//! compares the two host streams (a check of this crate's own bridge).
 //!
 //! The macros are implemented in C++ (the sources ship with the crate and are
 //! compiled by its build script); this file only moves token streams across.

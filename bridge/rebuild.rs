@@ -76,7 +76,7 @@ pub(crate) fn rebuild(
         let token = &tokens[index];
         index += 1;
         let start = token.text_offset as usize;
-        let end = start.checked_add(token.text_length as usize).unwrap_or(usize::MAX);
+        let end = start.saturating_add(token.text_length as usize);
         let Some(token_text) = text.get(start..end) else {
             return Err(format!("token text out of range at token {}", index - 1));
         };
