@@ -184,6 +184,38 @@ TEST(CAbi, DeepNestingIsHandled) {
   EXPECT_FALSE(out.code.empty());
 }
 
+// Every pass of the plan is linear: 100,000 nested groups, all at the call
+// site (one run) or all at another span (one record each, nothing reused).
+TEST(CAbi, APlanOfDeeplyNestedGroups) {
+  constexpr uint32_t kDepth = 100000;
+  for (const zelk::Span span : {zelk::Span{0}, zelk::Span{9}}) {
+    zelk::TokenBuffer out;
+    std::vector<uint32_t> open;
+    for (uint32_t i = 0; i < kDepth; ++i)
+      open.push_back(out.open_group(zelk::Delimiter::Bracket, span));
+    out.push_ident("u8", false, span);
+    while (!open.empty()) {
+      out.close_group(open.back(), span);
+      open.pop_back();
+    }
+    zelk::TokenBuffer input;
+    input.push_ident("u8", false, 9);
+    const zelk::TokenBuffer plan = zelk::make_output_plan(out, input, 0);
+    if (span == 0) {
+      ASSERT_EQ(plan.size(), 1u);
+      EXPECT_EQ(static_cast<int>(plan.tokens[0].kind), zelk::kPlanRun);
+      EXPECT_EQ(plan.text.size(), 4u * kDepth + 3u);
+      EXPECT_EQ(plan.text.substr(2 * kDepth - 4, 9), "[ [ u8 ] ");
+    } else {
+      ASSERT_EQ(plan.size(), kDepth + 1);
+      EXPECT_EQ(plan.tokens[0].end, kDepth + 1);
+      EXPECT_EQ(plan.tokens[kDepth - 1].end, kDepth + 1);
+      EXPECT_EQ(static_cast<int>(plan.tokens[kDepth].kind), zelk::kPlanInput);
+      EXPECT_EQ(plan.tokens[kDepth].text_offset, 0u);
+    }
+  }
+}
+
 TEST(CAbi, TheMacroTableIsTheCoresTable) {
   ASSERT_EQ(zelk_macro_count(), zelk::kMacros.size());
   for (size_t i = 0; i < zelk::kMacros.size(); ++i) {
