@@ -229,7 +229,7 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       return out->ok;
     }
     if (output_form == ZELK_OUTPUT_PLAN) {
-      result.tokens = make_output_plan(result.tokens, *input, call_site);
+      result.tokens = make_output_plan(std::move(result.tokens), *input, call_site);
     }
     if (!fill(out, result.tokens, result.ok)) fill_error(out, "out of memory", call_site);
   } catch (const std::exception& e) {

@@ -4,7 +4,9 @@
 #include "lib/output_plan.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.hpp"
@@ -189,19 +191,21 @@ std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
 
 }  // namespace
 
-TokenBuffer make_output_plan(const TokenBuffer& out, const TokenBuffer& input, Span call_site) {
+TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
   const std::vector<std::uint8_t> run = runnable_trees(out, call_site);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
+  // Records keep their text where it is; the runs' text goes after it.
   TokenBuffer plan;
-  plan.tokens.reserve(n / 2 + 1);
-  plan.text.reserve(out.text.size() + 2 * n);
+  plan.tokens.reserve(n);
+  const auto base = static_cast<std::uint32_t>(out.text.size());
+  std::string runs;
   std::uint32_t open_run = kNone;
   auto flush = [&] {
     if (open_run == kNone) return;
     Token& r = plan.tokens[open_run];
-    r.text_length = static_cast<std::uint32_t>(plan.text.size()) - r.text_offset;
+    r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
     open_run = kNone;
   };
   struct Open {
@@ -225,10 +229,10 @@ TokenBuffer make_output_plan(const TokenBuffer& out, const TokenBuffer& input, S
         r.kind = static_cast<TokenKind>(kPlanRun);
         r.span = call_site;
         r.close_span = call_site;
-        r.text_offset = static_cast<std::uint32_t>(plan.text.size());
+        r.text_offset = base + static_cast<std::uint32_t>(runs.size());
         open_run = push_plan_record(plan, r);
       }
-      append_run_text(out, k, t.end, plan.text);
+      append_run_text(out, k, t.end, runs);
       k = t.end;
       continue;
     }
@@ -243,15 +247,16 @@ TokenBuffer make_output_plan(const TokenBuffer& out, const TokenBuffer& input, S
       k = t.end;
       continue;
     }
-    Token r = t;
-    r.text_offset = static_cast<std::uint32_t>(plan.text.size());
-    plan.text += out.text_of(t);
-    const std::uint32_t index = push_plan_record(plan, r);
+    const std::uint32_t index = push_plan_record(plan, t);
     if (t.kind == TokenKind::Group) open.push_back({index, t.end});
     ++k;
   }
   close_groups_ending_at(n);
   flush();
+  // Offsets are 32 bits; a plan too large for them is the plain tokens.
+  if (runs.size() > UINT32_MAX - std::size_t{base}) return out;
+  plan.text = std::move(out.text);
+  plan.text += runs;
   return plan;
 }
 

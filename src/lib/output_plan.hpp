@@ -26,6 +26,7 @@ inline constexpr std::uint8_t kPlanRun = 4;    // text_offset/text_length: the r
 inline constexpr std::uint8_t kPlanInput = 5;  // text_offset: index of the input token reused
 
 // `out` must be well formed (as the core writes it) and `input` validated.
-TokenBuffer make_output_plan(const TokenBuffer& out, const TokenBuffer& input, Span call_site);
+// The plan takes over `out`'s text arena.
+TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site);
 
 }  // namespace zelk

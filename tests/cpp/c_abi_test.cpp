@@ -204,8 +204,9 @@ TEST(CAbi, APlanOfDeeplyNestedGroups) {
     if (span == 0) {
       ASSERT_EQ(plan.size(), 1u);
       EXPECT_EQ(static_cast<int>(plan.tokens[0].kind), zelk::kPlanRun);
-      EXPECT_EQ(plan.text.size(), 4u * kDepth + 3u);
-      EXPECT_EQ(plan.text.substr(2 * kDepth - 4, 9), "[ [ u8 ] ");
+      const std::string_view run = plan.text_of(0);
+      EXPECT_EQ(run.size(), 4u * kDepth + 3u);
+      EXPECT_EQ(run.substr(2 * kDepth - 4, 9), "[ [ u8 ] ");
     } else {
       ASSERT_EQ(plan.size(), kDepth + 1);
       EXPECT_EQ(plan.tokens[0].end, kDepth + 1);
