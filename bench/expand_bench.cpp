@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lexer/lexer.hpp"
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 
 namespace {
 

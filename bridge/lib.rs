@@ -18,15 +18,23 @@
 //! Set the environment variable `ZELK_MACROS_DEBUG` (any value, even empty)
 //! while compiling to have every successful derive print its generated code
 //! to standard error.
+//! The value `rebuild-check` also rebuilds each output token by token and
+//! compares the two host streams (a check of this crate's own bridge).
 //!
 //! The macros are implemented in C++ (the sources ship with the crate and are
 //! compiled by its build script); this file only moves token streams across.
 
-use std::ffi::{c_char, c_int};
+mod abi;
+mod flat;
+mod rebuild;
+
 use std::io::Write;
 use std::panic::{self, AssertUnwindSafe};
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+use abi::{Form, Output};
+use flat::Flat;
 
 /// Extracts a struct or enum from a request, with the whole request (body
 /// included) available to the last field.
@@ -195,7 +203,8 @@ pub fn derive_from_ref(item: TokenStream) -> TokenStream {
     run_derive(Derive::FromRef, item)
 }
 
-/// The derives, numbered as in the macro table the core uses.
+/// The derives, by their index in the core's macro table (a test checks them
+/// against it through the C ABI).
 #[derive(Clone, Copy)]
 enum Derive {
     FromRequest = 0,
@@ -204,52 +213,17 @@ enum Derive {
     FromRef = 5,
 }
 
-// The record of src/lib/c_abi.h, field for field.
-#[allow(non_camel_case_types)]
-#[repr(C)]
-#[derive(Clone, Copy)]
-struct zelk_token {
-    kind: u8,
-    delim: u8,
-    spacing: u8,
-    raw: u8,
-    span: u32,
-    close_span: u32,
-    text_offset: u32,
-    text_length: u32,
-    end: u32,
-}
-
-#[allow(non_camel_case_types)]
-#[repr(C)]
-struct zelk_output {
-    tokens: *mut zelk_token,
-    token_count: usize,
-    text: *mut c_char,
-    text_length: usize,
-    ok: c_int,
-}
-
-extern "C" {
-    fn zelk_expand(
-        macro_index: u32,
-        tokens: *const zelk_token,
-        token_count: usize,
-        text: *const c_char,
-        text_length: usize,
-        call_site: u32,
-        out: *mut zelk_output,
-    ) -> c_int;
-    fn zelk_output_free(out: *mut zelk_output);
-}
-
-const KIND_IDENT: u8 = 0;
-const KIND_PUNCT: u8 = 1;
-const KIND_LITERAL: u8 = 2;
-const KIND_GROUP: u8 = 3;
-
-/// Span handle 0 is the call site; the core puts errors it cannot place there.
-const CALL_SITE: u32 = 0;
+/// Every entry of the macro table as this crate publishes it: name, index,
+/// and whether it is a derive.
+#[cfg(test)]
+const PUBLISHED: [(&str, u32, bool); 6] = [
+    ("FromRequest", Derive::FromRequest as u32, true),
+    ("FromRequestParts", Derive::FromRequestParts as u32, true),
+    ("debug_handler", 2, false),
+    ("debug_middleware", 3, false),
+    ("TypedPath", Derive::TypedPath as u32, true),
+    ("FromRef", Derive::FromRef as u32, true),
+];
 
 fn run_derive(derive: Derive, item: TokenStream) -> TokenStream {
     // Nothing below should panic; this keeps a mistake from surfacing as a
@@ -261,310 +235,56 @@ fn run_derive(derive: Derive, item: TokenStream) -> TokenStream {
     }
 }
 
+/// The value of `ZELK_MACROS_DEBUG` that also rebuilds every output token by
+/// token and compares the two streams (a check of the bridge itself).
+const REBUILD_CHECK: &str = "rebuild-check";
+
 fn expand(derive: Derive, item: TokenStream) -> Result<TokenStream, String> {
     let input = Flat::from_stream(item)?;
-    let mut out = zelk_output {
-        tokens: std::ptr::null_mut(),
-        token_count: 0,
-        text: std::ptr::null_mut(),
-        text_length: 0,
-        ok: 0,
-    };
-    // SAFETY: the pointers and lengths describe live vectors, and `out` is a
-    // valid output record; the core reads the input only during the call.
-    unsafe {
-        zelk_expand(
-            derive as u32,
-            input.tokens.as_ptr(),
-            input.tokens.len(),
-            input.text.as_ptr().cast(),
-            input.text.len(),
-            CALL_SITE,
-            &mut out,
-        );
-    }
-    // SAFETY: the core filled `out` with `token_count` records and
-    // `text_length` bytes (null pointers only for empty arrays), which stay
-    // valid until zelk_output_free below.
-    let (tokens, text) = unsafe {
-        (
-            raw_slice(out.tokens, out.token_count),
-            raw_slice(out.text.cast::<u8>(), out.text_length),
-        )
-    };
-    let rebuilt = rebuild(tokens, text, &input.spans);
-    let ok = out.ok == 1;
-    // SAFETY: `out` was filled by zelk_expand and is freed once; the slices
-    // borrowed from it are no longer used.
-    unsafe { zelk_output_free(&mut out) };
-    let output = rebuilt?;
-    if ok {
-        dump_if_requested(&output);
-    }
-    Ok(output)
-}
-
-/// # Safety
-/// `ptr` must point to `len` initialised values, or `len` must be 0.
-unsafe fn raw_slice<'a, T>(ptr: *const T, len: usize) -> &'a [T] {
-    if len == 0 || ptr.is_null() {
-        &[]
+    let output = Output::expand(derive as u32, &input, Form::Plan);
+    let stream = rebuild::rebuild(output.tokens(), output.text(), &input)?;
+    let ok = output.ok();
+    drop(output);
+    // Read on every expansion, never cached: the variable counts as set
+    // whatever its value.
+    let debug = if ok {
+        std::env::var_os("ZELK_MACROS_DEBUG")
     } else {
-        std::slice::from_raw_parts(ptr, len)
-    }
-}
-
-/// Read on every expansion, never cached: the variable counts as set whatever
-/// its value. One write, so the dumps of parallel expansions don't interleave.
-fn dump_if_requested(output: &TokenStream) {
-    if std::env::var_os("ZELK_MACROS_DEBUG").is_some() {
-        let mut text = output.to_string();
-        text.push('\n');
-        let _ = std::io::stderr().lock().write_all(text.as_bytes());
-    }
-}
-
-/// A token stream in the core's flat layout, with the table that maps span
-/// handles back to the host's spans.
-struct Flat {
-    tokens: Vec<zelk_token>,
-    text: String,
-    spans: Vec<Span>,
-}
-
-impl Flat {
-    /// One pass with an explicit stack, so deeply nested input cannot
-    /// overflow ours.
-    fn from_stream(stream: TokenStream) -> Result<Flat, String> {
-        let mut flat = Flat {
-            tokens: Vec::new(),
-            text: String::new(),
-            spans: vec![Span::call_site()],
-        };
-        const TOP: usize = usize::MAX;
-        let mut stack = vec![(stream.into_iter(), TOP)];
-        while let Some((trees, _)) = stack.last_mut() {
-            let Some(tree) = trees.next() else {
-                let (_, group) = stack.pop().unwrap_or((TokenStream::new().into_iter(), TOP));
-                if group != TOP {
-                    flat.tokens[group].end = flat.tokens.len() as u32;
-                }
-                continue;
-            };
-            let index = flat.tokens.len();
-            match tree {
-                TokenTree::Group(group) => {
-                    let span = flat.span(group.span());
-                    let close_span = flat.span(group.span_close());
-                    let delim = match group.delimiter() {
-                        Delimiter::Parenthesis => 0,
-                        Delimiter::Brace => 1,
-                        Delimiter::Bracket => 2,
-                        Delimiter::None => 3,
-                    };
-                    flat.push(KIND_GROUP, delim, 0, 0, span, close_span, "");
-                    stack.push((group.stream().into_iter(), index));
-                }
-                TokenTree::Ident(ident) => {
-                    let span = flat.span(ident.span());
-                    let text = ident.to_string();
-                    let (raw, name) = match text.strip_prefix("r#") {
-                        Some(name) => (1, name),
-                        None => (0, text.as_str()),
-                    };
-                    flat.push(KIND_IDENT, 0, 0, raw, span, span, name);
-                }
-                TokenTree::Punct(punct) => {
-                    let span = flat.span(punct.span());
-                    let spacing = match punct.spacing() {
-                        Spacing::Alone => 0,
-                        Spacing::Joint => 1,
-                    };
-                    let mut buf = [0u8; 4];
-                    flat.push(
-                        KIND_PUNCT,
-                        0,
-                        spacing,
-                        0,
-                        span,
-                        span,
-                        punct.as_char().encode_utf8(&mut buf),
-                    );
-                }
-                TokenTree::Literal(literal) => {
-                    let span = flat.span(literal.span());
-                    flat.push(KIND_LITERAL, 0, 0, 0, span, span, &literal.to_string());
-                }
-            }
-        }
-        let limit = u32::MAX as usize;
-        if flat.tokens.len() >= limit || flat.text.len() >= limit || flat.spans.len() >= limit {
-            return Err("the item is too large".to_owned());
-        }
-        Ok(flat)
-    }
-
-    fn span(&mut self, span: Span) -> u32 {
-        self.spans.push(span);
-        (self.spans.len() - 1) as u32
-    }
-
-    #[allow(clippy::too_many_arguments)]
-    fn push(
-        &mut self,
-        kind: u8,
-        delim: u8,
-        spacing: u8,
-        raw: u8,
-        span: u32,
-        close_span: u32,
-        text: &str,
-    ) {
-        let end = self.tokens.len() as u32 + 1;
-        self.tokens.push(zelk_token {
-            kind,
-            delim,
-            spacing,
-            raw,
-            span,
-            close_span,
-            text_offset: self.text.len() as u32,
-            text_length: text.len() as u32,
-            end,
-        });
-        self.text.push_str(text);
-    }
-}
-
-/// Rebuilds a host stream from the core's output in one pass, checking every
-/// record first: a bad record becomes an error, never a panic in the host's
-/// constructors.
-fn rebuild(tokens: &[zelk_token], text: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
-    struct Open {
-        delim: Delimiter,
-        span: Span,
-        end: usize,
-        trees: Vec<TokenTree>,
-    }
-    let mut stack = vec![Open {
-        delim: Delimiter::None,
-        span: Span::call_site(),
-        end: tokens.len(),
-        trees: Vec::new(),
-    }];
-    for (index, token) in tokens.iter().enumerate() {
-        let span = *spans
-            .get(token.span as usize)
-            .ok_or_else(|| format!("span handle {} out of range", token.span))?;
-        let start = token.text_offset as usize;
-        let bytes = start
-            .checked_add(token.text_length as usize)
-            .and_then(|end| text.get(start..end))
-            .ok_or("token text out of range")?;
-        let text = std::str::from_utf8(bytes).map_err(|_| "token text is not UTF-8")?;
-        let parent_end = stack.last().map_or(tokens.len(), |open| open.end);
-        let tree = match token.kind {
-            KIND_GROUP => {
-                let end = token.end as usize;
-                if end <= index || end > parent_end {
-                    return Err(format!("group end {end} out of place at token {index}"));
-                }
-                let delim = match token.delim {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    other => return Err(format!("bad delimiter {other}")),
-                };
-                stack.push(Open {
-                    delim,
-                    span,
-                    end,
-                    trees: Vec::new(),
-                });
-                None
-            }
-            KIND_IDENT => Some(TokenTree::Ident(make_ident(text, token.raw != 0, span)?)),
-            KIND_PUNCT => {
-                let mut chars = text.chars();
-                let (Some(ch), None) = (chars.next(), chars.next()) else {
-                    return Err(format!("bad punctuation `{text}`"));
-                };
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) {
-                    return Err(format!("bad punctuation `{text}`"));
-                }
-                let spacing = if token.spacing == 1 {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
-                };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
-                Some(TokenTree::Punct(punct))
-            }
-            KIND_LITERAL => {
-                let mut literal = text
-                    .parse::<Literal>()
-                    .map_err(|_| format!("bad literal `{text}`"))?;
-                literal.set_span(span);
-                Some(TokenTree::Literal(literal))
-            }
-            other => return Err(format!("bad token kind {other}")),
-        };
-        if let (Some(tree), Some(open)) = (tree, stack.last_mut()) {
-            open.trees.push(tree);
-        }
-        while stack.len() > 1 && stack.last().is_some_and(|open| open.end == index + 1) {
-            let Some(open) = stack.pop() else { break };
-            let mut group = Group::new(open.delim, open.trees.into_iter().collect());
-            group.set_span(open.span);
-            if let Some(parent) = stack.last_mut() {
-                parent.trees.push(TokenTree::Group(group));
-            }
-        }
-    }
-    match stack.pop() {
-        Some(top) if stack.is_empty() => Ok(top.trees.into_iter().collect()),
-        _ => Err("unclosed group".to_owned()),
-    }
-}
-
-/// `Ident::new` panics on text that is not an identifier, so check first.
-fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let bad = || format!("bad identifier `{}{name}`", if raw { "r#" } else { "" });
-    if raw && matches!(name, "_" | "crate" | "self" | "super" | "Self") {
-        return Err(bad());
-    }
-    let mut chars = name.chars();
-    let first = chars.next().ok_or_else(bad)?;
-    if name.is_ascii() {
-        let valid = (first.is_ascii_alphabetic() || first == '_')
-            && chars.all(|c| c.is_ascii_alphanumeric() || c == '_');
-        if !valid {
-            return Err(bad());
-        }
-        return Ok(if raw {
-            Ident::new_raw(name, span)
-        } else {
-            Ident::new(name, span)
-        });
-    }
-    // Non-ASCII: let the host's lexer judge, and keep what it made.
-    let source = if raw {
-        format!("r#{name}")
-    } else {
-        name.to_owned()
+        None
     };
-    let mut trees = source
-        .parse::<TokenStream>()
-        .map_err(|_| bad())?
-        .into_iter();
-    match (trees.next(), trees.next()) {
-        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == source => {
-            ident.set_span(span);
-            Ok(ident)
+    let stream = match &debug {
+        Some(value) if value == REBUILD_CHECK => check_rebuild(derive, &input, stream)?,
+        _ => stream,
+    };
+    if debug.is_some() {
+        dump(&stream);
+    }
+    Ok(stream)
+}
+
+/// One write, so the dumps of parallel expansions don't interleave.
+fn dump(output: &TokenStream) {
+    let mut text = output.to_string();
+    text.push('\n');
+    let _ = std::io::stderr().lock().write_all(text.as_bytes());
+}
+
+/// Rebuilds the output again token by token and compares; a difference
+/// becomes a compile error after the output.
+fn check_rebuild(derive: Derive, input: &Flat, fast: TokenStream) -> Result<TokenStream, String> {
+    let output = Output::expand(derive as u32, input, Form::Tokens);
+    let reference = rebuild::rebuild(output.tokens(), output.text(), input)?;
+    match rebuild::compare(&fast, &reference) {
+        Ok(count) => {
+            let note = format!("zelk_macros rebuild check: {count} trees identical\n");
+            let _ = std::io::stderr().lock().write_all(note.as_bytes());
+            Ok(fast)
         }
-        _ => Err(bad()),
+        Err(difference) => {
+            let mut out = fast;
+            out.extend(internal_error(&format!("rebuild check: {difference}")));
+            Ok(out)
+        }
     }
 }
 
@@ -593,4 +313,30 @@ fn internal_error(message: &str) -> TokenStream {
     ]
     .into_iter()
     .collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::PUBLISHED;
+
+    #[test]
+    fn published_macros_match_the_core_table() {
+        assert_eq!(abi::macro_count(), PUBLISHED.len());
+        for (name, index, is_derive) in PUBLISHED {
+            assert_eq!(
+                abi::macro_name(index as usize).as_deref(),
+                Some(name),
+                "{name}"
+            );
+            assert_eq!(
+                abi::macro_kind(index as usize),
+                Some(!is_derive as i32),
+                "{name}"
+            );
+        }
+        assert_eq!(abi::macro_name(PUBLISHED.len()), None);
+        assert_eq!(abi::macro_kind(PUBLISHED.len()), None);
+    }
+
+    use super::abi;
 }

@@ -1,17 +1,98 @@
 #!/usr/bin/env bash
 # Measures (a) a clean build of zelk_macros and (b) `cargo check` of a crate
 # with 1,000 `#[derive(FromRef)]` structs of five fields, against the same
-# crate with the expansion written by hand. Uses its own target directories
-# under target/bench, so the workspace's build is left alone.
+# crate with the expansion written by hand; then (c) the instructions each
+# derive costs inside rustc (see expansion_cost below). Uses its own target
+# directories under target/bench, so the workspace's build is left alone.
 #
 # usage: scripts/bench.sh [number of structs] [repetitions]
+#        scripts/bench.sh expansion [number of structs]   (only (c); default 200)
+# ZELK_BENCH_ONLY="fromref_zelk ..." re-measures only the crates named in (c)
+# and takes the others' counts from the previous run's logs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-n="${1:-1000}"
-reps="${2:-3}"
 bench="$root/target/bench"
 cargo=("$root/scripts/cargo.sh")
 mkdir -p "$bench"
+
+# (c) Instructions per derive inside rustc, over the same impls written by
+# hand, for a dev `cargo check` (the macro crates unoptimised, as cargo builds
+# them): the bench crate's rustc process alone runs under cachegrind, through
+# a RUSTC_WRAPPER; every other crate compiles normally. Incremental
+# compilation is off so that each run does the whole check.
+expansion_cost() {
+  local n="$1" dir="$bench/expansion"
+  command -v valgrind >/dev/null || { echo "expansion cost: valgrind not found" >&2; return 1; }
+  python3 "$root/scripts/gen_bench_crates.py" --expansion "$dir/crates" "$root" "$n"
+  mkdir -p "$dir/logs"
+  cat >"$dir/rustc-wrapper" <<'SH'
+#!/bin/sh
+# cargo runs: rustc-wrapper RUSTC ARGS...; only the bench crates are measured.
+name=
+prev=
+for arg in "$@"; do
+  [ "$prev" = --crate-name ] && name="$arg"
+  prev="$arg"
+done
+case "$name" in
+  bench_*)
+    if [ -z "${ZELK_BENCH_CG_OFF:-}" ]; then
+      exec valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
+        --log-file="$ZELK_BENCH_CG_LOGS/$name.log" "$@"
+    fi ;;
+esac
+exec "$@"
+SH
+  chmod +x "$dir/rustc-wrapper"
+  local crate
+  local -A irefs
+  for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
+    frp_handwritten frp_zelk frp_empty; do
+    local manifest="$dir/crates/$crate/Cargo.toml"
+    if [ -n "${ZELK_BENCH_ONLY:-}" ] && [[ " $ZELK_BENCH_ONLY " != *" $crate "* ]] &&
+      [ -s "$dir/logs/bench_$crate.log" ]; then
+      irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+      continue
+    fi
+    # Dependencies first, outside the measurement.
+    ZELK_BENCH_CG_OFF=1 CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$dir/rustc-wrapper" \
+      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+      >/dev/null
+    touch "$dir/crates/$crate/src/lib.rs"
+    rm -f "$dir/logs/bench_$crate.log"
+    ZELK_BENCH_CG_LOGS="$dir/logs" CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$dir/rustc-wrapper" \
+      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+      >/dev/null
+    irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+  done
+  per() { awk -v a="${irefs[$1]}" -v b="${irefs[$2]}" -v n="$n" 'BEGIN { printf "%.0f", (a - b) / n }'; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2fx", a / b }'; }
+  local fr_zelk fr_syn fr_empty frp_zelk frp_empty
+  fr_zelk=$(per fromref_zelk fromref_handwritten)
+  fr_syn=$(per fromref_syn fromref_handwritten)
+  fr_empty=$(per fromref_empty fromref_handwritten)
+  frp_zelk=$(per frp_zelk frp_handwritten)
+  frp_empty=$(per frp_empty frp_handwritten)
+  printf '\ninstructions per derive over hand-written impls (dev cargo check, %s structs of 5 fields)\n' "$n"
+  printf '%-44s %12s %10s %10s\n' "derive" "instructions" "/ syn ref" "/ empty"
+  printf '%-44s %12s %10s %10s\n' "FromRef, zelk_macros" "$fr_zelk" "$(ratio "$fr_zelk" "$fr_syn")" "$(ratio "$fr_zelk" "$fr_empty")"
+  printf '%-44s %12s %10s %10s\n' "FromRef, syn reference (syn 1, full)" "$fr_syn" "1.00x" "$(ratio "$fr_syn" "$fr_empty")"
+  printf '%-44s %12s %10s %10s\n' "FromRef, empty derive" "$fr_empty" "$(ratio "$fr_empty" "$fr_syn")" "1.00x"
+  printf '%-44s %12s %10s %10s\n' "FromRequestParts, zelk_macros" "$frp_zelk" "-" "$(ratio "$frp_zelk" "$frp_empty")"
+  printf '%-44s %12s %10s %10s\n' "FromRequestParts, empty derive" "$frp_empty" "-" "1.00x"
+  printf '%-44s\n' "rustc totals (I refs):"
+  for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
+    frp_handwritten frp_zelk frp_empty; do
+    printf '  %-42s %14s\n' "$crate" "${irefs[$crate]}"
+  done
+}
+
+if [ "${1:-}" = expansion ]; then
+  expansion_cost "${2:-200}"
+  exit
+fi
+n="${1:-1000}"
+reps="${2:-3}"
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -50,3 +131,5 @@ printf '\n%-52s %10s\n' "measurement (best of $reps)" "seconds"
 printf '%-52s %10s\n' "clean build of zelk_macros (cc, C++ core, bridge)" "$(best "${build_times[@]}")"
 printf '%-52s %10s\n' "cargo check, $n structs with #[derive(FromRef)]" "$derived"
 printf '%-52s %10s\n' "cargo check, $n structs with hand-written impls" "$handwritten"
+
+expansion_cost 200

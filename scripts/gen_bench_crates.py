@@ -1,9 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the two crates that scripts/bench.sh checks: N application-state
-structs of five fields each, once with #[derive(FromRef)] and once with the
-derive's expansion written out by hand.
+"""Writes the crates that scripts/bench.sh checks.
 
-usage: gen_bench_crates.py OUT_DIR REPO_ROOT [N]
+Default: N application-state structs of five fields each, once with
+#[derive(FromRef)] and once with the derive's expansion written out by hand.
+
+--expansion: the crates of the expansion-cost measurement, N structs of five
+fields each in every one:
+  fromref_{handwritten,zelk,syn,empty}  #[derive(FromRef)] from zelk_macros,
+      from the syn reference derive (bench/syn_ref), from a derive that returns
+      nothing (bench/empty_derive) next to the impls written by hand (the
+      floor: calling a derive at all), and the impls written by hand alone;
+  frp_{handwritten,zelk,empty}  #[derive(FromRequestParts)] likewise (there is
+      no syn reference for it).
+
+usage: gen_bench_crates.py [--expansion] OUT_DIR REPO_ROOT [N]
 """
 import os
 import sys
@@ -28,9 +38,10 @@ pub struct Config;
 
 
 def struct(i, derive):
+    """State{i}, under `#[derive(<derive>)]` unless `derive` is None."""
     lines = []
     if derive:
-        lines.append("#[derive(::zelk_macros::FromRef)]")
+        lines.append(f"#[derive({derive})]")
     lines.append(f"pub struct State{i} {{")
     lines += [f"    pub {name}: {ty}," for name, ty, _ in FIELDS]
     lines.append("}")
@@ -65,14 +76,141 @@ def write_crate(path, name, root, derive, n):
     with open(os.path.join(path, "src", "lib.rs"), "w") as f:
         f.write(PRELUDE)
         for i in range(n):
-            f.write("\n" + struct(i, derive))
+            f.write("\n" + struct(i, "::zelk_macros::FromRef" if derive else None))
             if not derive:
                 f.write(impls(i))
 
 
+# The FromRequestParts crates: five extractor fields of the kinds the derive
+# writes differently (required, `Option`, `Result`, the state).
+FRP_PRELUDE = """\
+#![allow(dead_code)]
+
+use zelk::extract::rejection::MissingExtension;
+use zelk::extract::{Extension, State};
+
+#[derive(Clone)]
+pub struct AppState;
+
+#[derive(Clone)]
+pub struct Pool;
+
+#[derive(Clone)]
+pub struct Config;
+
+#[derive(Clone)]
+pub struct User;
+
+#[derive(Clone)]
+pub struct Label;
+"""
+
+FRP_FIELDS = [
+    ("state", "State<AppState>", "required"),
+    ("pool", "Extension<Pool>", "required"),
+    ("config", "Option<Extension<Config>>", "option"),
+    ("user", "Result<Extension<User>, MissingExtension>", "result"),
+    ("label", "Extension<Label>", "required"),
+]
+
+FRP_TAIL = {
+    "required": ".map(::std::convert::identity)"
+    ".map_err(::zelk::response::IntoResponse::into_response)?",
+    "option": ".ok().map(::std::convert::identity)",
+    "result": ".map(::std::convert::identity)",
+}
+
+
+def frp_struct(i, derive):
+    lines = [f"#[derive({derive})]"] if derive else []
+    lines.append(f"pub struct Ctx{i} {{")
+    lines += [f"    pub {name}: {ty}," for name, ty, _ in FRP_FIELDS]
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def frp_impl(i):
+    """What zelk_macros' FromRequestParts writes for Ctx{i}, by hand."""
+    fields = "".join(
+        f"            {name}: {{\n"
+        "                ::zelk::extract::FromRequestParts::from_request_parts(parts, state,)"
+        f".await{FRP_TAIL[kind]}\n"
+        "            },\n"
+        for name, _, kind in FRP_FIELDS
+    )
+    return (
+        "#[::zelk::async_trait]\n"
+        "#[automatically_derived]\n"
+        f"impl<> ::zelk::extract::FromRequestParts<AppState> for Ctx{i} where {{\n"
+        "    type Rejection = ::zelk::response::Response;\n"
+        "    async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, "
+        "state: &AppState,) -> ::std::result::Result<Self, Self::Rejection> {\n"
+        "        ::std::result::Result::Ok(Self {\n"
+        f"{fields}"
+        "        })\n"
+        "    }\n"
+        "}\n"
+    )
+
+
+# variant -> (dependency line, derive path); neither for the hand-written impls
+FROM_REF_VARIANTS = {
+    "handwritten": (None, None),
+    "zelk": ('zelk_macros = {{ path = "{root}" }}', "::zelk_macros::FromRef"),
+    "syn": ('syn_ref = {{ path = "{root}/bench/syn_ref" }}', "::syn_ref::FromRef"),
+    "empty": ('empty_derive = {{ path = "{root}/bench/empty_derive" }}', "::empty_derive::FromRef"),
+}
+FRP_VARIANTS = {
+    "handwritten": (None, None),
+    "zelk": ('zelk_macros = {{ path = "{root}" }}', "::zelk_macros::FromRequestParts"),
+    "empty": (
+        'empty_derive = {{ path = "{root}/bench/empty_derive" }}',
+        "::empty_derive::FromRequestParts",
+    ),
+}
+
+
+def write_variant(path, name, root, dep, body):
+    os.makedirs(os.path.join(path, "src"), exist_ok=True)
+    deps = f'zelk = {{ path = "{root}/e2e/zelk" }}\n'
+    if dep:
+        deps += dep.format(root=root) + "\n"
+    with open(os.path.join(path, "Cargo.toml"), "w") as f:
+        f.write(
+            f'[package]\nname = "{name}"\nversion = "0.0.0"\nedition = "2021"\n'
+            f"publish = false\n\n[dependencies]\n{deps}\n[workspace]\n"
+        )
+    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
+        f.write(body)
+
+
+def write_expansion_crates(out, root, n):
+    for variant, (dep, derive) in FROM_REF_VARIANTS.items():
+        body = PRELUDE
+        for i in range(n):
+            body += "\n" + struct(i, derive)
+            if variant in ("handwritten", "empty"):
+                body += impls(i)
+        write_variant(os.path.join(out, f"fromref_{variant}"), f"bench_fromref_{variant}", root, dep, body)
+    for variant, (dep, derive) in FRP_VARIANTS.items():
+        body = FRP_PRELUDE
+        for i in range(n):
+            body += "\n" + frp_struct(i, derive)
+            if variant in ("handwritten", "empty"):
+                body += frp_impl(i)
+        write_variant(os.path.join(out, f"frp_{variant}"), f"bench_frp_{variant}", root, dep, body)
+
+
 def main():
-    out, root = sys.argv[1], os.path.abspath(sys.argv[2])
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    args = sys.argv[1:]
+    expansion = bool(args) and args[0] == "--expansion"
+    if expansion:
+        args = args[1:]
+    out, root = args[0], os.path.abspath(args[1])
+    n = int(args[2]) if len(args) > 2 else 1000
+    if expansion:
+        write_expansion_crates(out, root, n)
+        return
     write_crate(os.path.join(out, "derived"), "bench_derived", root, True, n)
     write_crate(os.path.join(out, "handwritten"), "bench_handwritten", root, False, n)
 

@@ -2,6 +2,9 @@
 // the result back in malloc'd arrays. Nothing thrown gets past this file.
 #include "lib/c_abi.h"
 
+#include "lib/c_abi_fallback.hpp"
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -11,12 +14,24 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "lib/frame.hpp"
 #include "lib/macros.hpp"
+#include "lib/output_plan.hpp"
 #include "quote/compile_error.hpp"
 #include "tokens/token.hpp"
 
-static_assert(sizeof(zelk_token) == sizeof(zelk::Token), "zelk_token must mirror zelk::Token");
-static_assert(alignof(zelk_token) == alignof(zelk::Token), "zelk_token must mirror zelk::Token");
+// The record layout the bridge declares (bridge/lib.rs checks the same
+// numbers). Records are converted field by field, so zelk::Token may differ.
+static_assert(sizeof(zelk_token) == 24 && alignof(zelk_token) == 4, "zelk_token layout");
+static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 1 &&
+                  offsetof(zelk_token, spacing) == 2 && offsetof(zelk_token, raw) == 3 &&
+                  offsetof(zelk_token, span) == 4 && offsetof(zelk_token, close_span) == 8 &&
+                  offsetof(zelk_token, text_offset) == 12 &&
+                  offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
+              "zelk_token field offsets");
+static_assert(static_cast<int>(zelk::TokenKind::Group) == 3 && zelk::kPlanRun == 4 &&
+                  zelk::kPlanInput == 5,
+              "record kinds of lib/c_abi.h");
 
 namespace zelk {
 namespace {
@@ -112,13 +127,17 @@ const zelk_token kFallbackTokens[] = {
     {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
 };
 
-void fill_fallback(zelk_output* out) {
+}  // namespace
+
+void fill_fallback(zelk_output* out) noexcept {
   out->tokens = const_cast<zelk_token*>(kFallbackTokens);
   out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]);
   out->text = const_cast<char*>(kFallbackText);
   out->text_length = sizeof(kFallbackText) - 1;
   out->ok = 0;
 }
+
+namespace {
 
 // Copies `buf` into malloc'd arrays; false when memory runs out.
 bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
@@ -154,23 +173,42 @@ void fill_error(zelk_output* out, const std::string& what, Span call_site) noexc
 }
 
 bool is_derive(uint32_t index) {
-  return index == static_cast<uint32_t>(Macro::FromRequest) ||
-         index == static_cast<uint32_t>(Macro::FromRequestParts) ||
-         index == static_cast<uint32_t>(Macro::TypedPath) ||
-         index == static_cast<uint32_t>(Macro::FromRef);
+  return index < kMacros.size() && kMacros[index].kind == MacroKind::Derive;
 }
 
 }  // namespace
 }  // namespace zelk
 
+extern "C" size_t zelk_macro_count(void) noexcept {
+  return zelk::kMacros.size();
+}
+
+extern "C" int zelk_macro_kind(size_t index) noexcept {
+  if (index >= zelk::kMacros.size()) return -1;
+  return zelk::kMacros[index].kind == zelk::MacroKind::Derive ? 0 : 1;
+}
+
+extern "C" const char* zelk_macro_name(size_t index, size_t* length) noexcept {
+  if (index >= zelk::kMacros.size()) {
+    if (length != nullptr) *length = 0;
+    return nullptr;
+  }
+  if (length != nullptr) *length = zelk::kMacros[index].name.size();
+  return zelk::kMacros[index].name.data();
+}
+
 extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
                            const char* text, size_t text_length, uint32_t call_site,
-                           zelk_output* out) noexcept {
+                           uint32_t output_form, zelk_output* out) noexcept {
   using namespace zelk;
   if (out == nullptr) return 0;
   try {
     if (!is_derive(macro_index)) {
       fill_error(out, "macro " + std::to_string(macro_index) + " is not a derive", call_site);
+      return out->ok;
+    }
+    if (output_form != ZELK_OUTPUT_TOKENS && output_form != ZELK_OUTPUT_PLAN) {
+      fill_error(out, "output form " + std::to_string(output_form) + " is unknown", call_site);
       return out->ok;
     }
     if (text_length > 0 && text == nullptr) {
@@ -185,12 +223,15 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
     input->tokens.reserve(token_count);
     for (size_t i = 0; i < token_count; ++i) input->tokens.push_back(to_token(tokens[i]));
     if (text_length > 0) input->text.assign(text, text_length);
-    Expansion result = expand_with(static_cast<Macro>(macro_index), std::move(input), call_site);
+    Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {
       fill_error(out, "the derive produced no output", call_site);
-    } else if (!fill(out, result.tokens, result.ok)) {
-      fill_error(out, "out of memory", call_site);
+      return out->ok;
     }
+    if (output_form == ZELK_OUTPUT_PLAN) {
+      result.tokens = make_output_plan(std::move(result.tokens), *input, call_site);
+    }
+    if (!fill(out, result.tokens, result.ok)) fill_error(out, "out of memory", call_site);
   } catch (const std::exception& e) {
     fill_error(out, e.what(), call_site);
   } catch (...) {

@@ -2,8 +2,24 @@
  *
  * Tokens travel as the core's flat layout: records in preorder, a group
  * followed by its contents and carrying the index just past them. Text
- * (identifier names, punctuation characters, literal source text) lives in
- * one byte arena. Spans are indices into the caller's span table.
+ * (identifier names without `r#`, punctuation characters, literal source
+ * text) lives in one byte arena and is UTF-8. Spans are handles into the
+ * caller's span table; handle 0 must be valid (the bridge maps it to the call
+ * site), and the core only copies handles from input to output.
+ *
+ * Validation, enforced on both sides (the core checks the input, the bridge
+ * checks the output before calling any host constructor):
+ *   - kind, delim, spacing and raw are within the ranges below;
+ *   - text_offset + text_length lies inside the arena; an identifier or a
+ *     literal has text, a punctuation record exactly one character;
+ *   - a group's end lies past the group and not past its parent's end (or
+ *     the array's); every other record's end is its index + 1.
+ *   The bridge also checks what only the host can judge: identifier and
+ *   literal text, punctuation characters, span handles within its table.
+ *   Input close_span is the closing delimiter's span; output close_span is
+ *   what the group record carries, and the bridge gives a rebuilt group the
+ *   single span `span` (the host cannot set the two apart), so the output
+ *   close_span is ignored.
  *
  * Memory: the input belongs to the caller; the output is allocated by the core
  * and must be released with zelk_output_free. */
@@ -21,7 +37,7 @@ extern "C" {
 #endif
 
 typedef struct zelk_token {
-  uint8_t kind;    /* 0 ident, 1 punct, 2 literal, 3 group */
+  uint8_t kind;    /* 0 ident, 1 punct, 2 literal, 3 group; plans also 4 run, 5 reused input */
   uint8_t delim;   /* groups: 0 ( ), 1 { }, 2 [ ], 3 invisible */
   uint8_t spacing; /* puncts: 0 alone, 1 joint */
   uint8_t raw;     /* idents: 1 for r#name */
@@ -40,12 +56,33 @@ typedef struct zelk_output {
   int ok; /* 1: the derive succeeded; 0: the tokens are compile errors */
 } zelk_output;
 
-/* Runs derive number `macro_index` (0 FromRequest, 1 FromRequestParts,
- * 4 TypedPath, 5 FromRef) on the item. Always fills `out` with tokens; returns
- * `out->ok`. Malformed input records or an internal failure become a compile
- * error at `call_site`. */
+/* How zelk_expand hands back a successful or failed expansion. */
+enum {
+  /* The output tokens, record for record. */
+  ZELK_OUTPUT_TOKENS = 0,
+  /* A plan for the host (see lib/output_plan.hpp): records of kinds 0 to 3
+   * as above, plus runs (kind 4: text_offset/text_length name source text
+   * of trees that all carry the call-site span, separated by a space except
+   * after a joint character) and reused input trees (kind 5: text_offset is
+   * the index of the input record, an identifier, punctuation or literal,
+   * that the output copies exactly). Internal errors always come as plain tokens. */
+  ZELK_OUTPUT_PLAN = 1
+};
+
+/* The macro table, in the order the host publishes it: FromRequest,
+ * FromRequestParts, debug_handler, debug_middleware, TypedPath, FromRef.
+ * Names are UTF-8, not NUL-terminated; an index past the table gives kind -1
+ * and a null name. */
+size_t zelk_macro_count(void) ZELK_NOEXCEPT;
+int zelk_macro_kind(size_t index) ZELK_NOEXCEPT; /* 0 derive, 1 attribute */
+const char* zelk_macro_name(size_t index, size_t* length) ZELK_NOEXCEPT;
+
+/* Runs derive number `macro_index` of the table on the item. Always fills
+ * `out` in the form `output_form` asks for; returns `out->ok`. Malformed input
+ * records, an index that is not a derive, or an internal failure become a
+ * compile error at `call_site`. */
 int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
-                const char* text, size_t text_length, uint32_t call_site,
+                const char* text, size_t text_length, uint32_t call_site, uint32_t output_form,
                 zelk_output* out) ZELK_NOEXCEPT;
 
 void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;

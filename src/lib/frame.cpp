@@ -8,7 +8,7 @@
 
 #include "from_ref/from_ref.hpp"
 #include "from_request/from_request.hpp"
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 #include "quote/compile_error.hpp"
 #include "syntax/parse.hpp"
 #include "typed_path/typed_path.hpp"
@@ -43,13 +43,13 @@ Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> i
 
 }  // namespace
 
-Expansion expand(Result<TokenBuffer> result) {
+Expansion to_expansion(Result<TokenBuffer>&& result) {
   Expansion out;
   if (!result) {
     out.tokens = to_compile_errors(result.error());
     return out;
   }
-  out.tokens.append(result.value());
+  out.tokens = std::move(result).value();
   out.ok = true;
   return out;
 }
@@ -64,28 +64,21 @@ Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
     if (result && result->text.size() > std::numeric_limits<std::uint32_t>::max()) {
       result = Error::at(call_site, "the generated code is too large (over 4 GiB of text)");
     }
-    return expand(std::move(result));
+    return to_expansion(std::move(result));
   } catch (const std::exception& e) {
     try {
-      return expand(
+      return to_expansion(
           Error::at(call_site, std::string("internal error in zelk_macros: ") + e.what()));
     } catch (...) {
     }
   } catch (...) {
     try {
-      return expand(Error::at(call_site, "internal error in zelk_macros"));
+      return to_expansion(Error::at(call_site, "internal error in zelk_macros"));
     } catch (...) {
     }
   }
   // Out of memory even for the message: an empty, failed expansion.
   return Expansion{};
-}
-
-TokenBuffer debug_handler(const TokenBuffer& /*args*/, const TokenBuffer& item) {
-  return item;
-}
-TokenBuffer debug_middleware(const TokenBuffer& /*args*/, const TokenBuffer& item) {
-  return item;
 }
 
 }  // namespace zelk

@@ -1,13 +1,11 @@
-// The table of the six macros, in the order the host publishes them.
+// The table of the six macros, in the order the host publishes them: the
+// one list of the macros (the C ABI hands it to the bridge, which checks its
+// own entries against it). The frame that runs them is lib/frame.hpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
-
-#include "errors/error.hpp"
-#include "tokens/token.hpp"
 
 namespace zelk {
 
@@ -37,25 +35,5 @@ inline constexpr std::array<MacroDecl, 6> kMacros{{
     {MacroKind::Derive, "TypedPath", "typed_path", "derive_typed_path"},
     {MacroKind::Derive, "FromRef", "from_ref", "derive_from_ref"},
 }};
-
-// What a derive hands back: the tokens, and whether the derive succeeded (the
-// host dumps successful outputs when ZELK_MACROS_DEBUG is set).
-struct Expansion {
-  TokenBuffer tokens;
-  bool ok = false;
-};
-
-// Parses `input` as the derive's input kind and runs its expander; never
-// throws. `macro` must be a derive.
-Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
-                      Span call_site) noexcept;
-
-// An expansion result made into the returned tokens: compile errors for an
-// error, a fresh copy of the tokens otherwise.
-Expansion expand(Result<TokenBuffer> result);
-
-// The pass-through attribute macros: the item, untouched.
-TokenBuffer debug_handler(const TokenBuffer& args, const TokenBuffer& item);
-TokenBuffer debug_middleware(const TokenBuffer& args, const TokenBuffer& item);
 
 }  // namespace zelk

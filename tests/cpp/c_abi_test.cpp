@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "lexer/lexer.hpp"
+#include "lib/c_abi_fallback.hpp"
+#include "lib/macros.hpp"
+#include "lib/output_plan.hpp"
 #include "tokens/token.hpp"
 
 namespace {
@@ -49,7 +52,7 @@ struct Output {
 Output run(uint32_t macro, const Input& in) {
   zelk_output out{};
   int ok = zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                       kCallSite, &out);
+                       kCallSite, ZELK_OUTPUT_TOKENS, &out);
   Output result;
   result.ok = ok;
   EXPECT_EQ(ok, out.ok);
@@ -158,13 +161,13 @@ TEST(CAbi, OnlyDerivesAndValidPointersAreAccepted) {
     EXPECT_EQ(out.code, internal_error("macro " + std::to_string(macro) + " is not a derive"));
   }
   zelk_output out{};
-  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, &out), 0);
+  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, 0, &out), 0);
   EXPECT_EQ(out.ok, 0);
   zelk_output_free(&out);
-  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, &out), 0);
+  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, 0, &out), 0);
   zelk_output_free(&out);
   EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                        kCallSite, nullptr),
+                        kCallSite, 0, nullptr),
             0);
   zelk_output_free(nullptr);
 }
@@ -179,6 +182,297 @@ TEST(CAbi, DeepNestingIsHandled) {
   source += " }";
   Output out = run(5, lex_input(source));
   EXPECT_FALSE(out.code.empty());
+}
+
+// Every pass of the plan is linear: 100,000 nested groups, all at the call
+// site (one run) or all at another span (one record each, nothing reused).
+TEST(CAbi, APlanOfDeeplyNestedGroups) {
+  constexpr uint32_t kDepth = 100000;
+  for (const zelk::Span span : {zelk::Span{0}, zelk::Span{9}}) {
+    zelk::TokenBuffer out;
+    std::vector<uint32_t> open;
+    for (uint32_t i = 0; i < kDepth; ++i)
+      open.push_back(out.open_group(zelk::Delimiter::Bracket, span));
+    out.push_ident("u8", false, span);
+    while (!open.empty()) {
+      out.close_group(open.back(), span);
+      open.pop_back();
+    }
+    zelk::TokenBuffer input;
+    input.push_ident("u8", false, 9);
+    const zelk::TokenBuffer plan = zelk::make_output_plan(out, input, 0);
+    if (span == 0) {
+      ASSERT_EQ(plan.size(), 1u);
+      EXPECT_EQ(static_cast<int>(plan.tokens[0].kind), zelk::kPlanRun);
+      const std::string_view run = plan.text_of(0);
+      EXPECT_EQ(run.size(), 4u * kDepth + 3u);
+      EXPECT_EQ(run.substr(2 * kDepth - 4, 9), "[ [ u8 ] ");
+    } else {
+      ASSERT_EQ(plan.size(), kDepth + 1);
+      EXPECT_EQ(plan.tokens[0].end, kDepth + 1);
+      EXPECT_EQ(plan.tokens[kDepth - 1].end, kDepth + 1);
+      EXPECT_EQ(static_cast<int>(plan.tokens[kDepth].kind), zelk::kPlanInput);
+      EXPECT_EQ(plan.tokens[kDepth].text_offset, 0u);
+    }
+  }
+}
+
+TEST(CAbi, TheMacroTableIsTheCoresTable) {
+  ASSERT_EQ(zelk_macro_count(), zelk::kMacros.size());
+  for (size_t i = 0; i < zelk::kMacros.size(); ++i) {
+    size_t length = 0;
+    const char* name = zelk_macro_name(i, &length);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name, length), zelk::kMacros[i].name);
+    EXPECT_EQ(zelk_macro_kind(i), zelk::kMacros[i].kind == zelk::MacroKind::Derive ? 0 : 1);
+  }
+  size_t length = 99;
+  EXPECT_EQ(zelk_macro_name(6, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(zelk_macro_kind(6), -1);
+  // Only the derives run.
+  const Input in = lex_input("struct S;");
+  for (uint32_t m = 0; m < 6; ++m) {
+    Output out = run(m, in);
+    const bool derive = zelk::kMacros[m].kind == zelk::MacroKind::Derive;
+    EXPECT_EQ(out.code.find("is not a derive") == std::string::npos, derive) << m;
+  }
+}
+
+TEST(CAbi, TheFallbackOutputIsAWellFormedCompileError) {
+  zelk_output fallback{};
+  zelk::fill_fallback(&fallback);
+  EXPECT_EQ(fallback.ok, 0);
+  Input in;
+  in.tokens.assign(fallback.tokens, fallback.tokens + fallback.token_count);
+  in.text.assign(fallback.text, fallback.text_length);
+  zelk::TokenBuffer buf;
+  for (const zelk_token& t : in.tokens) {
+    EXPECT_EQ(t.span, 0u);
+    buf.tokens.push_back({static_cast<zelk::TokenKind>(t.kind),
+                          static_cast<zelk::Delimiter>(t.delim),
+                          static_cast<zelk::Spacing>(t.spacing), t.raw, t.span, t.close_span,
+                          t.text_offset, t.text_length, t.end});
+  }
+  buf.text = in.text;
+  EXPECT_EQ(zelk::to_string(buf),
+            ":: core :: compile_error ! { \"internal error in zelk_macros\" }");
+  // The records pass the entry's own validation: as input they are an
+  // ordinary (non-struct) item, not malformed records.
+  Output out = run(5, in);
+  EXPECT_EQ(out.code.find("malformed"), std::string::npos) << out.code;
+  EXPECT_NE(out.code.find("expected `struct`"), std::string::npos) << out.code;
+  // Static storage: freeing clears the record and leaves the arrays alone.
+  zelk_output_free(&fallback);
+  EXPECT_EQ(fallback.tokens, nullptr);
+  EXPECT_EQ(fallback.text, nullptr);
+  zelk_output again{};
+  zelk::fill_fallback(&again);
+  EXPECT_EQ(std::string(again.text, again.text_length), in.text);
+  zelk_output_free(&again);
+}
+
+// What the host does with a plan, done with our own lexer: runs lexed with
+// the call-site span, reused records copied from the input.
+zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
+  zelk::TokenBuffer buf;
+  std::vector<uint32_t> open;  // plan ends of the groups being written
+  std::vector<uint32_t> groups;
+  for (size_t i = 0; i < plan.token_count; ++i) {
+    while (!open.empty() && open.back() == i) {
+      buf.close_group(groups.back(), kCallSite);
+      open.pop_back();
+      groups.pop_back();
+    }
+    const zelk_token& t = plan.tokens[i];
+    const std::string_view text(plan.text + t.text_offset, t.text_length);
+    switch (t.kind) {
+      case zelk::kPlanRun:
+        EXPECT_TRUE(zelk::lex(
+                        text, [](uint32_t, uint32_t) { return kCallSite; }, buf)
+                        .ok())
+            << text;
+        break;
+      case zelk::kPlanInput: {
+        const zelk_token& from = in.tokens.at(t.text_offset);
+        const std::string_view from_text(in.text.data() + from.text_offset, from.text_length);
+        uint32_t k = 0;
+        if (from.kind == 0) k = buf.push_ident(from_text, from.raw != 0, from.span);
+        if (from.kind == 1) {
+          k = buf.push_punct(from_text[0], static_cast<zelk::Spacing>(from.spacing), from.span);
+        }
+        if (from.kind == 2) k = buf.push_literal(from_text, from.span);
+        EXPECT_LT(from.kind, 3) << "only leaf tokens are reused";
+        (void)k;
+        break;
+      }
+      case 0:
+        buf.push_ident(text, t.raw != 0, t.span);
+        break;
+      case 1:
+        buf.push_punct(text[0], static_cast<zelk::Spacing>(t.spacing), t.span);
+        break;
+      case 2:
+        buf.push_literal(text, t.span);
+        break;
+      case 3:
+        groups.push_back(buf.open_group(static_cast<zelk::Delimiter>(t.delim), t.span));
+        open.push_back(t.end);
+        break;
+      default:
+        ADD_FAILURE() << "bad kind " << int{t.kind};
+    }
+  }
+  while (!groups.empty()) {
+    buf.close_group(groups.back(), kCallSite);
+    groups.pop_back();
+  }
+  return buf;
+}
+
+TEST(CAbi, APlanReplaysToTheSameTokensSpacingAndSpans) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {5,
+       "pub struct AppState { pool: Pool, name: &'static str, r#type: ::std::sync::Arc<u8>, "
+       "#[from_ref(skip)] s: S } "},
+      {5, "struct T(pub Pool, [u8; 4]);"},
+      {1, "struct Ctx { state: State<App>, a: Option<Extension<A>>, b: Result<B, R> }"},
+      {0, "#[from_request(via(Json), rejection(E))] struct Body { name: String }"},
+      {0, "#[from_request(via(Json))] enum Command { Start }"},
+      {4, "#[typed_path(\"/users/:id/*rest\", rejection(R))] struct P { id: u32, rest: String }"},
+      {4, "#[typed_path(\"/unit\")] struct U;"},
+      {5, "enum NotAStruct {}"},
+      {0, "struct G<T, U>(T, U);"},
+  };
+  for (const auto& [macro, source] : cases) {
+    const Input in = lex_input(source);
+    zelk_output tokens{};
+    zelk_output plan{};
+    zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
+                kCallSite, ZELK_OUTPUT_TOKENS, &tokens);
+    zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
+                kCallSite, ZELK_OUTPUT_PLAN, &plan);
+    EXPECT_EQ(tokens.ok, plan.ok) << source;
+    EXPECT_LE(plan.token_count, tokens.token_count) << source;
+    const zelk::TokenBuffer got = replay(plan, in);
+    ASSERT_EQ(got.size(), tokens.token_count) << source;
+    for (uint32_t i = 0; i < got.size(); ++i) {
+      const zelk::Token& g = got.tokens[i];
+      const zelk_token& w = tokens.tokens[i];
+      const std::string_view want(tokens.text + w.text_offset, w.text_length);
+      EXPECT_EQ(static_cast<int>(g.kind), w.kind) << source << " @" << i;
+      EXPECT_EQ(got.text_of(g), want) << source << " @" << i;
+      EXPECT_EQ(g.span, w.span) << source << " @" << i << " " << want;
+      EXPECT_EQ(g.end, w.end) << source << " @" << i;
+      if (w.kind == 0) {
+        EXPECT_EQ(g.raw, w.raw) << source << " @" << i;
+      }
+      if (w.kind == 1) {
+        EXPECT_EQ(static_cast<int>(g.spacing), w.spacing) << source << " @" << i << " " << want;
+      }
+      if (w.kind == 3) {
+        EXPECT_EQ(static_cast<int>(g.delim), w.delim) << source << " @" << i;
+      }
+    }
+    zelk_output_free(&tokens);
+    zelk_output_free(&plan);
+  }
+}
+
+// Tokens whose text the host would lex differently stay single records.
+TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
+  const zelk::Span cs = 0;
+  struct Case {
+    const char* name;
+    void (*build)(zelk::TokenBuffer&);
+    const char*
+        plan;  // runs in «», records as I/P/L and their text, groups {...}, or (...} if invisible
+  };
+  const Case cases[] = {
+      {"joint pairs and a lifetime stay in the run",
+       [](zelk::TokenBuffer& b) {
+         b.push_punct(':', zelk::Spacing::Joint, 0);
+         b.push_punct(':', zelk::Spacing::Alone, 0);
+         b.push_ident("a", false, 0);
+         b.push_punct('=', zelk::Spacing::Joint, 0);
+         b.push_punct('>', zelk::Spacing::Alone, 0);
+         b.push_punct('\'', zelk::Spacing::Joint, 0);
+         b.push_ident("static", false, 0);
+         b.push_ident("fn", true, 0);
+       },
+       "«:: a => 'static r#fn »"},
+      {"a negative literal",
+       [](zelk::TokenBuffer& b) {
+         b.push_ident("x", false, 0);
+         b.push_literal("-1", 0);
+         b.push_literal("1u8", 0);
+       },
+       "«x »L-1«1u8 »"},
+      {"a joint character before an identifier, a lone quote, a joint slash pair",
+       [](zelk::TokenBuffer& b) {
+         b.push_punct(':', zelk::Spacing::Joint, 0);
+         b.push_ident("x", false, 0);
+         b.push_punct('\'', zelk::Spacing::Alone, 0);
+         b.push_punct('/', zelk::Spacing::Joint, 0);
+         b.push_punct('/', zelk::Spacing::Alone, 0);
+       },
+       "P:«x »P'P/«/ »"},
+      {"a joint character before a token of another span",
+       [](zelk::TokenBuffer& b) {
+         b.push_punct('<', zelk::Spacing::Joint, 0);
+         b.push_punct('=', zelk::Spacing::Alone, 9);
+       },
+       "P<P="},
+      {"groups: whole in the run, or open around other spans, invisible apart",
+       [](zelk::TokenBuffer& b) {
+         auto g = b.open_group(zelk::Delimiter::Parenthesis, 0);
+         b.push_ident("a", false, 0);
+         b.close_group(g, 0);
+         g = b.open_group(zelk::Delimiter::Brace, 0);
+         b.push_ident("b", false, 0);
+         b.push_ident("c", false, 9);
+         b.close_group(g, 0);
+         g = b.open_group(zelk::Delimiter::None, 0);
+         b.push_ident("d", false, 0);
+         b.close_group(g, 0);
+       },
+       "«( a ) »{«b »Ic}(«d »}"},
+  };
+  for (const Case& c : cases) {
+    zelk::TokenBuffer out;
+    c.build(out);
+    const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, cs);
+    std::string got;
+    std::vector<uint32_t> ends;
+    for (uint32_t i = 0; i < plan.size(); ++i) {
+      while (!ends.empty() && ends.back() == i) {
+        ends.pop_back();
+        got += "}";
+      }
+      const zelk::Token& t = plan.tokens[i];
+      const std::string text(plan.text_of(t));
+      switch (static_cast<int>(t.kind)) {
+        case zelk::kPlanRun:
+          got += "«" + text + "»";
+          break;
+        case 0:
+          got += "I" + text;
+          break;
+        case 1:
+          got += "P" + text;
+          break;
+        case 2:
+          got += "L" + text;
+          break;
+        case 3:
+          got += t.delim == zelk::Delimiter::None ? "(" : "{";
+          ends.push_back(t.end);
+          break;
+      }
+    }
+    for (size_t i = 0; i < ends.size(); ++i) got += "}";
+    EXPECT_EQ(got, c.plan) << c.name;
+  }
 }
 
 }  // namespace

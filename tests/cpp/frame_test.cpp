@@ -1,5 +1,5 @@
-// The expansion frame: input kinds per derive, error conversion, success
-// copies, and the pass-through attribute macros.
+// The expansion frame: input kinds per derive, error conversion and the
+// hand-over of a successful output.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 
 namespace zelk {
 namespace {
@@ -74,10 +74,10 @@ TEST(Frame, ErrorSpanningSeveralTokens) {
   EXPECT_EQ(e.errors[0].at, "2:9-2:16");
 }
 
-TEST(Frame, ExpandTurnsEachMessageIntoOneInvocation) {
+TEST(Frame, EachMessageBecomesOneInvocation) {
   Error err = Error::spanning(3, 4, "first \"quoted\"");
   err.combine(Error::at(7, "second"));
-  Expansion x = expand(Result<TokenBuffer>(err));
+  Expansion x = to_expansion(Result<TokenBuffer>(err));
   EXPECT_FALSE(x.ok);
   EXPECT_EQ(to_string(x.tokens),
             to_string(lex_with_index_spans("::core::compile_error! { \"first \\\"quoted\\\"\" } "
@@ -88,14 +88,18 @@ TEST(Frame, ExpandTurnsEachMessageIntoOneInvocation) {
   EXPECT_EQ(x.tokens.tokens[7].close_span, 4u);
 }
 
-TEST(Frame, ExpandCopiesASuccessfulOutput) {
-  TokenBuffer produced = lex_with_index_spans("impl A for B { fn f() -> u8 { 1 } }");
-  Expansion x = expand(Result<TokenBuffer>(produced));
+TEST(Frame, ASuccessfulOutputIsHandedOverWhole) {
+  const TokenBuffer produced = lex_with_index_spans("impl A for B { fn f() -> u8 { 1 } }");
+  Result<TokenBuffer> result(produced);
+  const char* arena = result->text.data();
+  Expansion x = to_expansion(std::move(result));
   EXPECT_TRUE(x.ok);
   EXPECT_TRUE(tokens_equal(x.tokens, 0, x.tokens.size(), produced, 0, produced.size()));
   EXPECT_EQ(spans_of(x.tokens), spans_of(produced));
+  // Moved, not copied: the text arena is the expander's own.
+  EXPECT_EQ(x.tokens.text.data(), arena);
   // An empty output is a success too (a struct without fields).
-  Expansion empty = expand(Result<TokenBuffer>(TokenBuffer{}));
+  Expansion empty = to_expansion(Result<TokenBuffer>(TokenBuffer{}));
   EXPECT_TRUE(empty.ok);
   EXPECT_EQ(empty.tokens.size(), 0u);
 }
@@ -131,32 +135,6 @@ TEST(Frame, AttributeMacrosNamedAsDerivesFailCleanly) {
     EXPECT_FALSE(x.ok);
     ASSERT_GT(x.tokens.size(), 0u);
     EXPECT_EQ(x.tokens.tokens[0].span, 9u);
-  }
-}
-
-TEST(Frame, PassThroughAttributesReturnTheItemUntouched) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "async fn handler(State(s): State<AppState>) -> impl IntoResponse { s }"},
-      {"state = AppState, body(x), 1 + ; => [{}]", "struct NotEvenAFunction;"},
-      {"anything at all", "impl X { fn broken(;) -> }"},
-      {"", ""},
-  };
-  for (const auto& [args, item] : cases) {
-    TokenBuffer a = lex_with_index_spans(args);
-    TokenBuffer it;
-    // Unbalanced arguments cannot be lexed; hand the raw tokens we have.
-    Span next = 500;
-    (void)lex(
-        item, [&](std::uint32_t, std::uint32_t) { return next++; }, it);
-    for (auto f : {&debug_handler, &debug_middleware}) {
-      TokenBuffer out = f(a, it);
-      EXPECT_TRUE(tokens_equal(out, 0, out.size(), it, 0, it.size())) << item;
-      EXPECT_EQ(spans_of(out), spans_of(it)) << item;
-      std::vector<Spacing> sa, sb;
-      for (const Token& t : out.tokens) sa.push_back(t.spacing);
-      for (const Token& t : it.tokens) sb.push_back(t.spacing);
-      EXPECT_EQ(sa, sb) << item;
-    }
   }
 }
 

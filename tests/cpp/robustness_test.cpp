@@ -18,7 +18,7 @@
 
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -859,7 +859,7 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
       for (std::uint32_t m : {0u, 1u, 4u, 5u}) {
         zelk_output out{};
         const int ok = zelk_expand(m, records.data(), records.size(), text.data(), text.size(),
-                                   kCallSite, &out);
+                                   kCallSite, ZELK_OUTPUT_TOKENS, &out);
         ASSERT_EQ(ok, out.ok);
         ok_count += ok ? 1 : 0;
         // Record texts are the caller's business (the bridge checks each one

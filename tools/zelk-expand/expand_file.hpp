@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 #include "zelk-expand/source_file.hpp"
 
 namespace zelk::expand_tool {

@@ -1,0 +1,210 @@
+//! The C ABI of the core (src/lib/c_abi.h): the record type, the codes of its
+//! fields, and the output, owned.
+
+use std::ffi::{c_char, c_int};
+
+use proc_macro::{Delimiter, Spacing};
+
+use crate::flat::Flat;
+
+/// The record of src/lib/c_abi.h, field for field.
+#[allow(non_camel_case_types)]
+#[repr(C)]
+#[derive(Clone, Copy)]
+pub(crate) struct zelk_token {
+    pub kind: u8,
+    pub delim: u8,
+    pub spacing: u8,
+    pub raw: u8,
+    pub span: u32,
+    pub close_span: u32,
+    pub text_offset: u32,
+    pub text_length: u32,
+    pub end: u32,
+}
+
+// The same numbers src/lib/c_abi.cpp checks on its side.
+const _: () = assert!(std::mem::size_of::<zelk_token>() == 24);
+const _: () = assert!(std::mem::align_of::<zelk_token>() == 4);
+
+#[allow(non_camel_case_types)]
+#[repr(C)]
+struct zelk_output {
+    tokens: *mut zelk_token,
+    token_count: usize,
+    text: *mut c_char,
+    text_length: usize,
+    ok: c_int,
+}
+
+#[cfg(test)]
+extern "C" {
+    fn zelk_macro_count() -> usize;
+    fn zelk_macro_kind(index: usize) -> c_int;
+    fn zelk_macro_name(index: usize, length: *mut usize) -> *const c_char;
+}
+
+extern "C" {
+    #[allow(clippy::too_many_arguments)]
+    fn zelk_expand(
+        macro_index: u32,
+        tokens: *const zelk_token,
+        token_count: usize,
+        text: *const c_char,
+        text_length: usize,
+        call_site: u32,
+        output_form: u32,
+        out: *mut zelk_output,
+    ) -> c_int;
+    fn zelk_output_free(out: *mut zelk_output);
+}
+
+/// Record kinds.
+pub(crate) const KIND_IDENT: u8 = 0;
+pub(crate) const KIND_PUNCT: u8 = 1;
+pub(crate) const KIND_LITERAL: u8 = 2;
+pub(crate) const KIND_GROUP: u8 = 3;
+/// Plans only: source text of call-site trees, lexed by the host.
+pub(crate) const KIND_RUN: u8 = 4;
+/// Plans only: a copy of the input tree whose index is in `text_offset`.
+pub(crate) const KIND_INPUT: u8 = 5;
+
+/// Span handle 0 is the call site; the core puts errors it cannot place there.
+pub(crate) const CALL_SITE: u32 = 0;
+
+pub(crate) fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+pub(crate) fn delimiter(code: u8) -> Option<Delimiter> {
+    match code {
+        0 => Some(Delimiter::Parenthesis),
+        1 => Some(Delimiter::Brace),
+        2 => Some(Delimiter::Bracket),
+        3 => Some(Delimiter::None),
+        _ => None,
+    }
+}
+
+pub(crate) fn spacing_code(spacing: Spacing) -> u8 {
+    match spacing {
+        Spacing::Alone => 0,
+        Spacing::Joint => 1,
+    }
+}
+
+pub(crate) fn spacing(code: u8) -> Option<Spacing> {
+    match code {
+        0 => Some(Spacing::Alone),
+        1 => Some(Spacing::Joint),
+        _ => None,
+    }
+}
+
+/// What the core hands back: plain token records, or a plan for the host.
+#[derive(Clone, Copy)]
+pub(crate) enum Form {
+    Tokens = 0,
+    Plan = 1,
+}
+
+/// An expansion's output, freed on drop (also when a rebuild unwinds); the
+/// slices borrow from it.
+pub(crate) struct Output {
+    raw: zelk_output,
+}
+
+impl Output {
+    pub(crate) fn expand(macro_index: u32, input: &Flat, form: Form) -> Output {
+        let mut output = Output {
+            raw: zelk_output {
+                tokens: std::ptr::null_mut(),
+                token_count: 0,
+                text: std::ptr::null_mut(),
+                text_length: 0,
+                ok: 0,
+            },
+        };
+        // SAFETY: the pointers and lengths describe live vectors, and `raw`
+        // is a valid output record; the core reads the input only during the
+        // call and always fills the record.
+        unsafe {
+            zelk_expand(
+                macro_index,
+                input.tokens.as_ptr(),
+                input.tokens.len(),
+                input.text.as_ptr().cast(),
+                input.text.len(),
+                CALL_SITE,
+                form as u32,
+                &mut output.raw,
+            );
+        }
+        output
+    }
+
+    pub(crate) fn tokens(&self) -> &[zelk_token] {
+        // SAFETY: the core filled `token_count` records, valid until drop.
+        unsafe { raw_slice(self.raw.tokens, self.raw.token_count) }
+    }
+
+    pub(crate) fn text(&self) -> &[u8] {
+        // SAFETY: the core filled `text_length` bytes, valid until drop.
+        unsafe { raw_slice(self.raw.text.cast::<u8>(), self.raw.text_length) }
+    }
+
+    pub(crate) fn ok(&self) -> bool {
+        self.raw.ok == 1
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: `raw` was filled by zelk_expand and is freed once.
+        unsafe { zelk_output_free(&mut self.raw) };
+    }
+}
+
+/// # Safety
+/// `ptr` must point to `len` initialised values, or `len` must be 0.
+unsafe fn raw_slice<'a, T>(ptr: *const T, len: usize) -> &'a [T] {
+    if len == 0 || ptr.is_null() {
+        &[]
+    } else {
+        std::slice::from_raw_parts(ptr, len)
+    }
+}
+
+/// The core's macro table, for the test that checks this crate's entries.
+#[cfg(test)]
+pub(crate) fn macro_count() -> usize {
+    // SAFETY: no arguments, no state.
+    unsafe { zelk_macro_count() }
+}
+
+#[cfg(test)]
+pub(crate) fn macro_kind(index: usize) -> Option<i32> {
+    // SAFETY: any index is accepted.
+    let kind = unsafe { zelk_macro_kind(index) };
+    (kind >= 0).then_some(kind)
+}
+
+#[cfg(test)]
+pub(crate) fn macro_name(index: usize) -> Option<String> {
+    let mut length = 0usize;
+    // SAFETY: any index is accepted; the name is static UTF-8 of `length`
+    // bytes, or null.
+    unsafe {
+        let name = zelk_macro_name(index, &mut length);
+        if name.is_null() {
+            return None;
+        }
+        let bytes = std::slice::from_raw_parts(name.cast::<u8>(), length);
+        Some(String::from_utf8_lossy(bytes).into_owned())
+    }
+}

@@ -1,0 +1,294 @@
+//! The core's output back into a host stream, in one pass, checking every
+//! record first: a bad record becomes an error, never a panic in the host's
+//! constructors.
+//!
+//! Each call into the host's token API is a round trip into the compiler, and
+//! this code runs unoptimised in users' debug builds, so the work per record
+//! is kept small: a plan's runs of call-site tokens are lexed by the host in
+//! one call each, and output tokens that copy an input token are the host's
+//! own objects, cloned.
+
+use std::str::FromStr;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Span, TokenStream, TokenTree};
+
+use crate::abi::{
+    delimiter, spacing, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
+    KIND_RUN,
+};
+use crate::flat::Flat;
+
+/// A group being rebuilt: its trees so far, and the streams they were cut
+/// into where a run came between.
+struct Open {
+    delim: Delimiter,
+    span: Span,
+    end: usize,
+    trees: Vec<TokenTree>,
+    pieces: Vec<TokenStream>,
+}
+
+impl Open {
+    fn new(delim: Delimiter, span: Span, end: usize) -> Open {
+        Open {
+            delim,
+            span,
+            end,
+            trees: Vec::new(),
+            pieces: Vec::new(),
+        }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.pieces.push(trees.into_iter().collect());
+        }
+        self.pieces.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.pieces.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.pieces.push(trees.into_iter().collect());
+        }
+        self.pieces.into_iter().collect()
+    }
+}
+
+pub(crate) fn rebuild(
+    tokens: &[zelk_token],
+    text: &[u8],
+    input: &Flat,
+) -> Result<TokenStream, String> {
+    // Written for an unoptimised build: plain indexing, one UTF-8 check of
+    // the whole arena, and the innermost open group in a local.
+    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
+    let spans = &input.spans[..];
+    let mut parents: Vec<Open> = Vec::new();
+    let mut open = Open::new(Delimiter::None, Span::call_site(), tokens.len());
+    let count = tokens.len();
+    let mut index = 0;
+    while index < count {
+        let token = &tokens[index];
+        index += 1;
+        let start = token.text_offset as usize;
+        let end = start.saturating_add(token.text_length as usize);
+        let Some(token_text) = text.get(start..end) else {
+            return Err(format!("token text out of range at token {}", index - 1));
+        };
+        let handle = token.span as usize;
+        if token.kind != KIND_RUN && token.kind != KIND_INPUT && handle >= spans.len() {
+            return Err(format!("span handle {handle} out of range"));
+        }
+        if token.kind != KIND_GROUP && token.end as usize != index {
+            return Err(format!("bad end at token {}", index - 1));
+        }
+        match token.kind {
+            KIND_IDENT => {
+                let ident =
+                    make_ident(token_text, token.raw != 0, spans[handle], token.span, input)?;
+                open.trees.push(TokenTree::Ident(ident));
+            }
+            KIND_PUNCT => {
+                let ch = match token_text.as_bytes() {
+                    [b] if is_punct_byte(*b) => *b as char,
+                    _ => return Err(format!("bad punctuation `{token_text}`")),
+                };
+                let Some(spacing) = spacing(token.spacing) else {
+                    return Err(format!("bad spacing {}", token.spacing));
+                };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(spans[handle]);
+                open.trees.push(TokenTree::Punct(punct));
+            }
+            KIND_INPUT => match input.trees.get(start) {
+                Some(
+                    tree @ (TokenTree::Ident(_) | TokenTree::Punct(_) | TokenTree::Literal(_)),
+                ) => open.trees.push(tree.clone()),
+                _ => return Err(format!("input tree {start} cannot be reused")),
+            },
+            KIND_RUN => match TokenStream::from_str(token_text) {
+                Ok(stream) => open.push_stream(stream),
+                Err(_) => return Err(format!("bad token run `{token_text}`")),
+            },
+            KIND_GROUP => {
+                let end = token.end as usize;
+                if end < index || end > open.end {
+                    return Err(format!(
+                        "group end {end} out of place at token {}",
+                        index - 1
+                    ));
+                }
+                let Some(delim) = delimiter(token.delim) else {
+                    return Err(format!("bad delimiter {}", token.delim));
+                };
+                let inner = Open::new(delim, spans[handle], end);
+                parents.push(std::mem::replace(&mut open, inner));
+            }
+            KIND_LITERAL => {
+                let Ok(mut literal) = Literal::from_str(token_text) else {
+                    return Err(format!("bad literal `{token_text}`"));
+                };
+                literal.set_span(spans[handle]);
+                open.trees.push(TokenTree::Literal(literal));
+            }
+            other => return Err(format!("bad token kind {other}")),
+        }
+        while open.end == index {
+            let Some(parent) = parents.pop() else { break };
+            let done = std::mem::replace(&mut open, parent);
+            let (delim, span) = (done.delim, done.span);
+            let mut group = Group::new(delim, done.finish());
+            group.set_span(span);
+            open.trees.push(TokenTree::Group(group));
+        }
+    }
+    if !parents.is_empty() {
+        return Err("unclosed group".to_owned());
+    }
+    Ok(open.finish())
+}
+
+fn is_punct_byte(b: u8) -> bool {
+    matches!(
+        b,
+        b'=' | b'<'
+            | b'>'
+            | b'!'
+            | b'~'
+            | b'+'
+            | b'-'
+            | b'*'
+            | b'/'
+            | b'%'
+            | b'^'
+            | b'&'
+            | b'|'
+            | b'@'
+            | b'.'
+            | b','
+            | b';'
+            | b':'
+            | b'#'
+            | b'$'
+            | b'?'
+            | b'\''
+    )
+}
+
+/// `Ident::new` panics on text that is not an identifier, so check first.
+/// `$crate` (from a `macro_rules!` expansion) cannot be made anew on every
+/// host, so it is the input's own identifier, cloned.
+fn make_ident(
+    name: &str,
+    raw: bool,
+    span: Span,
+    handle: u32,
+    input: &Flat,
+) -> Result<Ident, String> {
+    let bad = || format!("bad identifier `{}{name}`", if raw { "r#" } else { "" });
+    if name == "$crate" && !raw {
+        let owner = input.span_owner.get(handle as usize).copied();
+        return match owner.and_then(|index| input.trees.get(index as usize)) {
+            Some(TokenTree::Ident(ident)) if ident.to_string() == name => Ok(ident.clone()),
+            _ => Err(bad()),
+        };
+    }
+    if raw && matches!(name, "_" | "crate" | "self" | "super" | "Self") {
+        return Err(bad());
+    }
+    // A plain loop: this runs unoptimised in users' debug builds, where
+    // iterator adapters cost many times more per byte.
+    let bytes = name.as_bytes();
+    let mut valid = matches!(bytes.first(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'));
+    let mut ascii = true;
+    let mut i = 1;
+    while i < bytes.len() {
+        let b = bytes[i];
+        ascii &= b.is_ascii();
+        valid &= matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
+        i += 1;
+    }
+    if ascii && bytes.first().is_some_and(u8::is_ascii) {
+        if !valid {
+            return Err(bad());
+        }
+        return Ok(if raw {
+            Ident::new_raw(name, span)
+        } else {
+            Ident::new(name, span)
+        });
+    }
+    // Non-ASCII: let the host's lexer judge, and keep what it made.
+    let source = if raw {
+        format!("r#{name}")
+    } else {
+        name.to_owned()
+    };
+    let mut trees = TokenStream::from_str(&source)
+        .map_err(|_| bad())?
+        .into_iter();
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == source => {
+            ident.set_span(span);
+            Ok(ident)
+        }
+        _ => Err(bad()),
+    }
+}
+
+/// Compares two streams as far as a proc macro can observe them: kinds,
+/// texts, spacing, delimiters, and every span (position and hygiene, as the
+/// host's debug form of a span shows both), then the host's rendering.
+/// Returns the number of trees compared, or the first difference.
+pub(crate) fn compare(a: &TokenStream, b: &TokenStream) -> Result<usize, String> {
+    let span = |s: Span| format!("{s:?}");
+    let mut count = 0;
+    let mut stack = vec![(a.clone().into_iter(), b.clone().into_iter())];
+    while let Some((left, right)) = stack.last_mut() {
+        let (x, y) = match (left.next(), right.next()) {
+            (None, None) => {
+                stack.pop();
+                continue;
+            }
+            (Some(x), Some(y)) => (x, y),
+            (x, y) => return Err(format!("tree {count}: {x:?} against {y:?}")),
+        };
+        count += 1;
+        let same = match (&x, &y) {
+            (TokenTree::Group(g), TokenTree::Group(h)) => {
+                let same = g.delimiter() == h.delimiter()
+                    && span(g.span_open()) == span(h.span_open())
+                    && span(g.span_close()) == span(h.span_close());
+                stack.push((g.stream().into_iter(), h.stream().into_iter()));
+                same
+            }
+            (TokenTree::Ident(i), TokenTree::Ident(j)) => i.to_string() == j.to_string(),
+            (TokenTree::Punct(p), TokenTree::Punct(q)) => {
+                p.as_char() == q.as_char() && p.spacing() == q.spacing()
+            }
+            (TokenTree::Literal(l), TokenTree::Literal(m)) => l.to_string() == m.to_string(),
+            _ => false,
+        };
+        if !same || span(x.span()) != span(y.span()) {
+            if let (TokenTree::Group(g), TokenTree::Group(h)) = (&x, &y) {
+                return Err(format!(
+                    "tree {count}: group {:?} {:?} against {:?} {:?}",
+                    g.span_open(),
+                    g.span_close(),
+                    h.span_open(),
+                    h.span_close()
+                ));
+            }
+            return Err(format!("tree {count}: {x:?} against {y:?}"));
+        }
+    }
+    if a.to_string() != b.to_string() {
+        return Err(format!("rendering `{a}` against `{b}`"));
+    }
+    Ok(count)
+}

@@ -1,0 +1,263 @@
+// Output plans: which output trees the host lexes as text, which it clones
+// from its input, and which it builds one by one. Every pass is linear in the
+// number of tokens, whatever the nesting.
+#include "lib/output_plan.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexer/lexer.hpp"
+
+namespace zelk {
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+bool is_plain_ascii_ident(std::string_view s) {
+  if (s.empty()) return false;
+  auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!start(s[0])) return false;
+  for (char c : s.substr(1)) {
+    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The host's lexer must read the text back as this one literal: a negative
+// number, say, would come back as `-` and a literal.
+bool lexes_as_one_literal(std::string_view text) {
+  if (text.empty() || text[0] == '-') return false;
+  TokenBuffer lexed;
+  Status st = lex(
+      text, [](std::uint32_t, std::uint32_t) { return Span{0}; }, lexed);
+  return st.ok() && lexed.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
+         lexed.text_of(0) == text;
+}
+
+bool is_punct_char(char c) {
+  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+}
+
+// Index past the innermost group holding each token (the buffer's size at
+// the top level).
+std::vector<std::uint32_t> parent_ends(const TokenBuffer& out) {
+  std::vector<std::uint32_t> parent(out.size());
+  std::vector<std::uint32_t> open;
+  for (std::uint32_t k = 0; k < out.size(); ++k) {
+    while (!open.empty() && open.back() == k) open.pop_back();
+    parent[k] = open.empty() ? out.size() : open.back();
+    if (out.tokens[k].kind == TokenKind::Group) open.push_back(out.tokens[k].end);
+  }
+  return parent;
+}
+
+// Whether each tree can go into a run: call-site spans throughout, and text
+// that the host lexes back into exactly these tokens with this spacing. A
+// joint character must be followed by another punctuation character of the
+// run (or be the `'` of a lifetime), since the host's lexer makes a
+// character joint only when one follows.
+std::vector<std::uint8_t> runnable_trees(const TokenBuffer& out, Span call_site) {
+  const std::uint32_t n = out.size();
+  const std::vector<std::uint32_t> parent = parent_ends(out);
+  std::vector<std::uint8_t> run(n, 0);
+  std::vector<std::uint32_t> not_runnable_from(n + 1, 0);  // count in [k, n)
+  for (std::uint32_t k = n; k-- > 0;) {
+    const Token& t = out.tokens[k];
+    bool ok = false;
+    if (t.span == call_site) {
+      const std::string_view text = out.text_of(t);
+      switch (t.kind) {
+        case TokenKind::Ident:
+          ok = is_plain_ascii_ident(text) && (t.raw == 0 || can_be_raw_ident(text));
+          break;
+        case TokenKind::Literal:
+          ok = lexes_as_one_literal(text);
+          break;
+        case TokenKind::Punct: {
+          const char ch = text.size() == 1 ? text[0] : '\0';
+          if (!is_punct_char(ch)) break;
+          if (t.spacing == Spacing::Alone) {
+            ok = ch != '\'';
+            break;
+          }
+          const std::uint32_t next = k + 1;
+          if (next >= parent[k] || !run[next]) break;
+          const Token& u = out.tokens[next];
+          if (ch == '\'') {
+            ok = u.kind == TokenKind::Ident && u.raw == 0;
+          } else if (u.kind == TokenKind::Punct) {
+            const char nch = out.text_of(u)[0];
+            ok = nch != '\'' && !(ch == '/' && (nch == '/' || nch == '*'));
+          }
+          break;
+        }
+        case TokenKind::Group:
+          ok = t.close_span == call_site && t.delim != Delimiter::None &&
+               not_runnable_from[k + 1] == not_runnable_from[t.end];
+          break;
+      }
+    }
+    run[k] = ok ? 1 : 0;
+    not_runnable_from[k] = not_runnable_from[k + 1] + (ok ? 0 : 1);
+  }
+  return run;
+}
+
+bool same_token(const TokenBuffer& a, std::uint32_t i, const TokenBuffer& b, std::uint32_t j) {
+  const Token& x = a.tokens[i];
+  const Token& y = b.tokens[j];
+  if (x.kind != y.kind || a.text_of(x) != b.text_of(y)) return false;
+  switch (x.kind) {
+    case TokenKind::Ident:
+      return x.raw == y.raw;
+    case TokenKind::Punct:
+      return x.spacing == y.spacing;
+    case TokenKind::Literal:
+      return true;
+    case TokenKind::Group:
+      break;
+  }
+  return false;
+}
+
+// For each output token, the input token it is a copy of (kNone if none):
+// the input token its span came from, equal to it in kind, text and spacing.
+// Only identifiers, punctuation and literals: a copied group would keep the
+// host's own record of its contents (the inner delimiters' separate spans,
+// the spacing the source had), which a group built anew does not have.
+std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuffer& input) {
+  const std::uint32_t n = out.size();
+  std::vector<std::uint32_t> result(n, kNone);
+  // The bridge numbers spans densely; anything else gets no reuse rather
+  // than a huge table.
+  Span max_span = 0;
+  for (const Token& t : input.tokens) max_span = t.span > max_span ? t.span : max_span;
+  if (input.size() == 0 || max_span > 4u * input.size() + 1024u) return result;
+  std::vector<std::uint32_t> by_span(std::size_t{max_span} + 1, kNone);
+  for (std::uint32_t i = 0; i < input.size(); ++i) {
+    if (input.tokens[i].kind != TokenKind::Group) by_span[input.tokens[i].span] = i;
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const Token& t = out.tokens[k];
+    if (t.kind == TokenKind::Group || t.span > max_span) continue;
+    const std::uint32_t i = by_span[t.span];
+    if (i != kNone && same_token(out, k, input, i)) result[k] = i;
+  }
+  return result;
+}
+
+void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end,
+                     std::string& text) {
+  std::vector<std::uint32_t> open;  // indices of the groups being written
+  for (std::uint32_t k = begin; k < end; ++k) {
+    while (!open.empty() && out.tokens[open.back()].end == k) {
+      text += close_char(out.tokens[open.back()].delim);
+      text += ' ';
+      open.pop_back();
+    }
+    const Token& t = out.tokens[k];
+    switch (t.kind) {
+      case TokenKind::Group:
+        text += open_char(t.delim);
+        text += ' ';
+        open.push_back(k);
+        continue;
+      case TokenKind::Ident:
+        if (t.raw != 0) text += "r#";
+        break;
+      case TokenKind::Punct:
+      case TokenKind::Literal:
+        break;
+    }
+    text += out.text_of(t);
+    if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) text += ' ';
+  }
+  while (!open.empty()) {
+    text += close_char(out.tokens[open.back()].delim);
+    text += ' ';
+    open.pop_back();
+  }
+}
+
+std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
+  Token t = proto;
+  t.end = plan.size() + 1;
+  plan.tokens.push_back(t);
+  return plan.size() - 1;
+}
+
+}  // namespace
+
+TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
+  const std::uint32_t n = out.size();
+  const std::vector<std::uint8_t> run = runnable_trees(out, call_site);
+  const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
+
+  // Records keep their text where it is; the runs' text goes after it.
+  TokenBuffer plan;
+  plan.tokens.reserve(n);
+  const auto base = static_cast<std::uint32_t>(out.text.size());
+  std::string runs;
+  std::uint32_t open_run = kNone;
+  auto flush = [&] {
+    if (open_run == kNone) return;
+    Token& r = plan.tokens[open_run];
+    r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
+    open_run = kNone;
+  };
+  struct Open {
+    std::uint32_t plan_index;
+    std::uint32_t out_end;
+  };
+  std::vector<Open> open;
+  auto close_groups_ending_at = [&](std::uint32_t k) {
+    while (!open.empty() && open.back().out_end <= k) {
+      flush();
+      plan.tokens[open.back().plan_index].end = plan.size();
+      open.pop_back();
+    }
+  };
+  for (std::uint32_t k = 0; k < n;) {
+    close_groups_ending_at(k);
+    const Token& t = out.tokens[k];
+    if (run[k]) {
+      if (open_run == kNone) {
+        Token r{};
+        r.kind = static_cast<TokenKind>(kPlanRun);
+        r.span = call_site;
+        r.close_span = call_site;
+        r.text_offset = base + static_cast<std::uint32_t>(runs.size());
+        open_run = push_plan_record(plan, r);
+      }
+      append_run_text(out, k, t.end, runs);
+      k = t.end;
+      continue;
+    }
+    flush();
+    if (reuse[k] != kNone) {
+      Token r{};
+      r.kind = static_cast<TokenKind>(kPlanInput);
+      r.span = t.span;
+      r.close_span = t.span;
+      r.text_offset = reuse[k];
+      push_plan_record(plan, r);
+      k = t.end;
+      continue;
+    }
+    const std::uint32_t index = push_plan_record(plan, t);
+    if (t.kind == TokenKind::Group) open.push_back({index, t.end});
+    ++k;
+  }
+  close_groups_ending_at(n);
+  flush();
+  // Offsets are 32 bits; a plan too large for them is the plain tokens.
+  if (runs.size() > UINT32_MAX - std::size_t{base}) return out;
+  plan.text = std::move(out.text);
+  plan.text += runs;
+  return plan;
+}
+
+}  // namespace zelk

@@ -1,0 +1,32 @@
+// The output of a derive as the host bridge rebuilds it cheaply: every call
+// to the host's token constructors is a round trip into the compiler, so the
+// plan keeps those few.
+//
+// A plan is a flat record list like a token stream (groups carry the index
+// past their contents), with two more record kinds:
+//   - a run: source text of consecutive trees that all carry the call-site
+//     span, which the host lexes in one call (its lexer gives every token the
+//     call-site span). Tokens are separated by one space, except after a
+//     joint punctuation character, so the host sees the same spacing;
+//   - a reused input token: an output identifier, punctuation character or
+//     literal equal to the input token its span came from, so the host
+//     clones its own object (no literal to re-lex, and `$crate`, which not
+//     every host can make anew, survives).
+// Every other output token stays an ordinary record.
+#pragma once
+
+#include <cstdint>
+
+#include "tokens/token.hpp"
+
+namespace zelk {
+
+// Record kinds past those of TokenKind.
+inline constexpr std::uint8_t kPlanRun = 4;    // text_offset/text_length: the run's text
+inline constexpr std::uint8_t kPlanInput = 5;  // text_offset: index of the input token reused
+
+// `out` must be well formed (as the core writes it) and `input` validated.
+// The plan takes over `out`'s text arena.
+TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site);
+
+}  // namespace zelk
