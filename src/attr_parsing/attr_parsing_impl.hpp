@@ -109,9 +109,10 @@ Result<R> parse_attribute_arguments(std::string_view name, const Attribute& attr
       break;
   }
   const Token& group = attr.range.buf->tokens[attr.group];
-  ParseStream args(attr.range.buf, attr.group + 1, group.end, group.close_span);
+  ParseContext ctx(attr.range.buf);
+  ParseStream args = ctx.stream(attr.group + 1, group.end, group.close_span);
   ZELK_TRY_ASSIGN(R record, R::parse(args));
-  if (auto leftover = args.first_leftover()) {
+  if (auto leftover = ctx.first_leftover()) {
     return Error::at(*leftover, "unexpected token, expected `)`");
   }
   ZELK_TRY(args.expect_empty());

@@ -86,6 +86,7 @@ enum class TypeKind {
 struct Type {
   TypeKind kind = TypeKind::Infer;
   bool has_qself = false;   // Path types only
+  bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
   Path path;                // Path types (the part after any `<X as Y>::`)
   std::vector<Type> elems;  // element types as documented per kind
   TokenRange range;

@@ -278,7 +278,8 @@ TEST(Keywords, PeekParseAndTokens) {
           file.text(), [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf)
           .ok());
   Span end = file.make_span(15, 15);
-  ParseStream in(buf, 0, buf->size(), end);
+  ParseContext ctx(buf);
+  ParseStream in = ctx.stream(end);
 
   EXPECT_TRUE(attr_parsing::peek_keyword<kw::via>(in));
   EXPECT_FALSE(attr_parsing::peek_keyword<kw::state>(in));
