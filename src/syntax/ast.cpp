@@ -31,6 +31,61 @@ const Ident* Path::as_ident() const {
   return &segments[0].ident;
 }
 
+const Type& peel_invisible_groups(const Type& ty) {
+  const Type* t = &ty;
+  while (t->kind == TypeKind::Group && !t->elems.empty()) t = &t->elems.front();
+  return *t;
+}
+
+const PathSegment* last_segment_named(const Path& path, std::string_view name) {
+  if (path.segments.empty()) return nullptr;
+  const PathSegment& last = path.segments.back();
+  if (last.ident.raw || last.ident.name != name) return nullptr;
+  return &last;
+}
+
+const PathSegment* generic_last_segment(const Type& ty, std::string_view name) {
+  const Type& t = peel_invisible_groups(ty);
+  if (t.kind != TypeKind::Path) return nullptr;
+  const PathSegment* last = last_segment_named(t.path, name);
+  if (!last || last->args_kind != PathArgsKind::AngleBracketed) return nullptr;
+  return last;
+}
+
+void append_type_tokens(TokenBuffer& out, const Type& ty) {
+  const TokenRange& r = ty.range;
+  if (!r.buf || r.empty()) return;
+  // The invisible groups to parenthesise, found by walking the type's tree
+  // with a stack of our own (the tree may be thousands of levels deep). Only
+  // the innermost group around such a type is marked: one pair of
+  // parentheses is enough.
+  std::vector<std::uint32_t> marked;
+  std::vector<const Type*> todo{&ty};
+  while (!todo.empty()) {
+    const Type* t = todo.back();
+    todo.pop_back();
+    if (t->kind == TypeKind::Group && t->elems.size() == 1) {
+      const Type& inner = t->elems.front();
+      const bool plus =
+          (inner.kind == TypeKind::TraitObject || inner.kind == TypeKind::ImplTrait) && inner.plus;
+      const std::uint32_t g = t->range.begin;
+      if (plus && t->range.buf == r.buf && g >= r.begin && g < r.end) marked.push_back(g);
+    }
+    for (const Type& e : t->elems) todo.push_back(&e);
+    for (const PathSegment& seg : t->path.segments) {
+      for (const GenericArgument& arg : seg.args) {
+        for (const Type& a : arg.type) todo.push_back(&a);
+      }
+    }
+  }
+  const std::uint32_t base = out.size();
+  out.append_range(*r.buf, r.begin, r.end);
+  for (const std::uint32_t g : marked) {
+    Token& t = out.tokens[base + (g - r.begin)];
+    if (t.kind == TokenKind::Group && t.delim == Delimiter::None) t.delim = Delimiter::Parenthesis;
+  }
+}
+
 Type type_from_ident(const Ident& ident) {
   auto buf = std::make_shared<TokenBuffer>();
   buf->push_ident(ident.name, ident.raw, ident.span);
