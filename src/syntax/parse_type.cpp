@@ -386,11 +386,13 @@ ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty
   }
   if (in.peek_punct("&")) {
     in.advance();
-    if (in.peek_lifetime()) {
+    // A fragment after `&` is the referent, even one that starts with a
+    // lifetime (`&$t` with `$t` = `'a + Send`).
+    if (!in.peek_group(Delimiter::None) && in.peek_lifetime()) {
       in.advance();
       in.advance();
     }
-    if (in.peek_ident("mut")) in.advance();
+    if (!in.peek_group(Delimiter::None) && in.peek_ident("mut")) in.advance();
     ty.kind = TypeKind::Reference;
     ty.elems.emplace_back();
     return parse_type(in, false, ty.elems.back());
