@@ -128,6 +128,22 @@ macro_rules! made {
         #[derive(FromRequestParts)]
         pub struct $name { pub plugin: Extension<&'static $t> }
     };
+    // `$crate` paths: in a field type, a container via and rejection, and a
+    // typed path's rejection.
+    (crate_state $name:ident) => {
+        #[derive(FromRequestParts)]
+        pub struct $name { pub state: $crate::State<$crate::AppState>, pub only: $crate::OnlyAppState }
+    };
+    (crate_via $name:ident) => {
+        #[derive(FromRequestParts, Clone, Debug, PartialEq)]
+        #[from_request(via($crate::Extension), rejection($crate::MyRejection))]
+        pub struct $name { pub name: String }
+    };
+    (crate_path $name:ident, $p:literal) => {
+        #[derive(TypedPath, Deserialize, Debug, PartialEq)]
+        #[typed_path($p, rejection($crate::PathRejected))]
+        pub struct $name { pub id: u32 }
+    };
 }
 
 made!(parts StateFromField { state: State<AppState>, only: OnlyAppState });
@@ -139,6 +155,9 @@ made!(via ViaUserQualified, zelk::extract::Extension, MyRejection);
 made!(field_via StateFromFieldVia, State);
 made!(from_ref PluginState, dyn Plugin + Send);
 made!(plugin_field PluginField, dyn Plugin + Send);
+made!(crate_state CrateState);
+made!(crate_via CrateVia);
+made!(crate_path CratePath, "/crate/:id");
 
 #[derive(Debug, PartialEq)]
 pub struct PathRejected;
@@ -227,4 +246,22 @@ fn a_trait_object_with_a_plus_behind_a_reference() {
     let (mut parts, _) = req.into_parts();
     let got: PluginField = extract_parts(&mut parts, &()).unwrap();
     assert_eq!(got.plugin.0.name(), "logger");
+}
+
+#[test]
+fn dollar_crate_paths() {
+    let (mut parts, _) = get("/").into_parts();
+    let got: CrateState = extract_parts(&mut parts, &AppState { retries: 6 }).unwrap();
+    assert_eq!(got.only, OnlyAppState(6));
+
+    let (mut parts, _) = get("/").into_parts();
+    let err = extract_parts::<CrateVia, ()>(&mut parts, &()).unwrap_err();
+    assert!(err.0.ends_with("CrateVia"), "{err:?}");
+
+    assert_eq!(CratePath { id: 1 }.to_string(), "/crate/1");
+    let (mut parts, _) = get("/crate/1").into_parts();
+    assert_eq!(
+        extract_parts::<CratePath, ()>(&mut parts, &()),
+        Err(PathRejected)
+    );
 }
