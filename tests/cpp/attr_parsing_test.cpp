@@ -93,7 +93,7 @@ template <class R>
 Outcome run(std::string_view source, std::string_view name = "t", bool fragments = false) {
   SourceFile file("t.rs", std::string(source));
   auto buf = std::make_shared<TokenBuffer>();
-  const SpanMaker spans = [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); };
+  auto spans = [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); };
   Status lexed = Status();
   if (fragments) {
     if (!testing::lex_with_fragments(file.text(), spans, *buf)) lexed = Error::at(0, "lex");
