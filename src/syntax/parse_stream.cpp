@@ -10,7 +10,27 @@ bool is_invisible(const Token& t) {
   return t.kind == TokenKind::Group && t.delim == Delimiter::None;
 }
 
+// The current stack position. Stacks grow downwards on every platform the
+// crate builds for.
+std::uintptr_t stack_position() {
+#if defined(__GNUC__)
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+  volatile char here = 0;
+  return reinterpret_cast<std::uintptr_t>(&here);
+#endif
+}
+
 }  // namespace
+
+ParseContext::ParseContext(std::shared_ptr<const TokenBuffer> buf)
+    : buf_(std::move(buf)), raw_(buf_.get()), stack_base_(stack_position()) {}
+
+bool ParseContext::too_deep() const {
+  if (depth_ > kMaxParseDepth) return true;
+  const std::uintptr_t here = stack_position();
+  return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
+}
 
 std::uint32_t ParseStream::effective_from(std::uint32_t i) const {
   const TokenBuffer& b = buf();
@@ -177,7 +197,7 @@ TokenRange ParseStream::range_from(std::uint32_t begin) const {
   return TokenRange{buffer(), begin, begin < pos_ ? pos_ : begin};
 }
 
-void ParseStream::note_leftover() const {
+void ParseStream::note_leftover() {
   if (!is_empty()) ctx_->note_leftover(span());
 }
 

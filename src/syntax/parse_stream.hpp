@@ -35,13 +35,17 @@ namespace zelk {
 // levels each), and keeps the deepest accepted input under 4 MiB of the host
 // thread's stack; deeper input is a syntax error, never an overflow.
 inline constexpr int kMaxParseDepth = 12800;
+// A second bound, on the stack the parse itself has used: it holds in builds
+// whose frames are far larger than optimised ones (sanitizers, no
+// optimisation), where the level limit alone would not keep the parse within
+// an 8 MiB thread. Optimised builds reach the level limit first.
+inline constexpr std::uintptr_t kMaxParseStackBytes = std::uintptr_t{6} << 20;
 
 class ParseStream;
 
 class ParseContext {
  public:
-  explicit ParseContext(std::shared_ptr<const TokenBuffer> buf)
-      : buf_(std::move(buf)), raw_(buf_.get()) {}
+  explicit ParseContext(std::shared_ptr<const TokenBuffer> buf);
   ParseContext(const ParseContext&) = delete;
   ParseContext& operator=(const ParseContext&) = delete;
 
@@ -66,10 +70,15 @@ class ParseContext {
 
  private:
   friend class ParseLevel;
+  // Whether the limit is passed: too many levels, or too much stack used
+  // since the context was made.
+  bool too_deep() const;
+
   std::shared_ptr<const TokenBuffer> buf_;
   const TokenBuffer* raw_;
   std::optional<Span> leftover_;
   int depth_ = 0;
+  std::uintptr_t stack_base_;  // the stack position where the parse began
 };
 
 class ParseStream {
@@ -131,7 +140,7 @@ class ParseStream {
   TokenRange range_from(std::uint32_t begin) const;
 
   // Records the next token as the context's leftover (see ParseContext).
-  void note_leftover() const;
+  void note_leftover();
   std::optional<Span> first_leftover() const { return ctx_->first_leftover(); }
 
  private:
@@ -164,7 +173,7 @@ class ParseLevel {
   ~ParseLevel() { --ctx_.depth_; }
   ParseLevel(const ParseLevel&) = delete;
   ParseLevel& operator=(const ParseLevel&) = delete;
-  bool too_deep() const { return ctx_.depth_ > kMaxParseDepth; }
+  bool too_deep() const { return ctx_.too_deep(); }
 
  private:
   ParseContext& ctx_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -709,6 +710,31 @@ TEST(ParseStreamTest, LeftoverCellIsSharedWithGroups) {
   EXPECT_FALSE(other.stream().first_leftover().has_value());
 }
 
+// A stream is a view into its context: copies are plain values, and the
+// streams of groups, copies and probes all write the one leftover cell and
+// count into the one depth.
+static_assert(std::is_trivially_copyable_v<ParseStream>);
+static_assert(sizeof(ParseStream) <= 3 * sizeof(void*));
+
+TEST(ParseStreamTest, StreamsOfOneParseShareTheirContext) {
+  Src src("(a (b c)) d");
+  ParseStream in = src.stream();
+  ParseStream copy = in;
+  auto outer = copy.parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(outer.ok());
+  EXPECT_EQ(&outer->context(), &in.context());
+  outer->advance();
+  auto inner = outer->parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(inner.ok());
+  inner->advance();
+  inner->note_leftover();
+  ASSERT_TRUE(src.ctx->first_leftover().has_value());
+  EXPECT_EQ(src.at(*src.ctx->first_leftover()), "c");
+  EXPECT_TRUE(in.peek_group(Delimiter::Parenthesis));  // the original has not moved
+  EXPECT_TRUE(copy.peek_ident("d"));
+  EXPECT_EQ(src.ctx->depth(), 0);
+}
+
 // --- depth ------------------------------------------------------------------
 
 std::shared_ptr<TokenBuffer> nested_groups(Delimiter d, std::size_t depth) {
@@ -738,7 +764,8 @@ std::shared_ptr<TokenBuffer> repeated_prefix(const std::string& prefix, std::siz
 }
 
 // Every nesting construct of types: 2,048 levels parse (rustc compiles them
-// with a raised recursion limit), 100,000 fail with a clean error.
+// with a raised recursion limit; fewer in builds with large frames, see
+// kAcceptedDepth), 100,000 fail with a clean error.
 TEST(ParserDepth, DeepInputParsesToTheLimitAndFailsCleanlyBeyond) {
   struct Construct {
     const char* name;
@@ -769,7 +796,8 @@ TEST(ParserDepth, DeepInputParsesToTheLimitAndFailsCleanlyBeyond) {
   };
   zelk::testing::run_with_large_stack([&] {
     for (const auto& c : constructs) {
-      auto fine = parse_type_from(repeated_prefix(c.prefix, 2048, c.middle, c.suffix), 0);
+      auto fine = parse_type_from(
+          repeated_prefix(c.prefix, zelk::testing::kAcceptedDepth, c.middle, c.suffix), 0);
       EXPECT_TRUE(fine.ok()) << c.name << ": "
                              << (fine.ok() ? "" : fine.error().messages().front().message);
       auto deep = parse_type_from(repeated_prefix(c.prefix, 100000, c.middle, c.suffix), 0);
@@ -777,7 +805,7 @@ TEST(ParserDepth, DeepInputParsesToTheLimitAndFailsCleanlyBeyond) {
       EXPECT_EQ(deep.error().messages().front().message, "nesting too deep") << c.name;
     }
     for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::None}) {
-      EXPECT_TRUE(parse_type_from(nested_groups(d, 2048), 0).ok());
+      EXPECT_TRUE(parse_type_from(nested_groups(d, zelk::testing::kAcceptedDepth), 0).ok());
       auto deep = parse_type_from(nested_groups(d, 100000), 0);
       ASSERT_FALSE(deep.ok());
       EXPECT_EQ(deep.error().messages().front().message, "nesting too deep");

@@ -530,11 +530,14 @@ TEST(Robustness, DeeplyNestedTypes) {
 }
 
 // 2,048 levels of every construct, as deep as rustc compiles with a raised
-// recursion limit, expand in every place a type goes.
+// recursion limit, expand in every place a type goes (fewer in builds with
+// large frames, see kAcceptedDepth).
 TEST(Robustness, NestedTypesAtRustcsDepthExpand) {
-  const auto types = nested_types(2048);
+  const auto types = nested_types(zelk::testing::kAcceptedDepth);
   zelk::testing::run_with_large_stack([&] {
-    for (const auto& [name, type] : types) {
+    for (const auto& named_type : types) {
+      const std::string name = named_type.first;
+      const std::string& type = named_type.second;
       const std::string field = fill("struct S { a: @ }", type);
       for (Macro m : {Macro::FromRequestParts, Macro::FromRef}) {
         Expansion x = check_derive(m, std::make_shared<const TokenBuffer>(lex_or_die(field)),
@@ -542,8 +545,7 @@ TEST(Robustness, NestedTypesAtRustcsDepthExpand) {
         EXPECT_TRUE(x.ok) << name_of(m) << " on " << name << ": "
                           << to_string(x.tokens).substr(0, 300);
       }
-      for (const char* hole : kTypeHoles)
-        run_all(fill(hole, type), std::string(name) + " in " + hole);
+      for (const char* hole : kTypeHoles) run_all(fill(hole, type), name + " in " + hole);
     }
   });
 }
