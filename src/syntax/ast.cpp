@@ -19,10 +19,58 @@ Span TokenRange::last_span(Span fallback) const {
   }
 }
 
+namespace {
+
+// A walk over a range's tokens that steps through invisible groups and
+// counts the visible groups that close before each token.
+struct VisibleTokens {
+  const TokenBuffer& buf;
+  std::uint32_t at;
+  std::uint32_t end;
+  std::vector<std::uint32_t> open;  // ends of the visible groups entered
+
+  // Moves to the next visible token (or the end); returns how many visible
+  // groups closed on the way.
+  std::size_t settle() {
+    std::size_t closed = 0;
+    for (;;) {
+      while (!open.empty() && open.back() <= at) {
+        open.pop_back();
+        ++closed;
+      }
+      if (at >= end) return closed + open.size();
+      const Token& t = buf.tokens[at];
+      if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return closed;
+      ++at;  // into the invisible group
+    }
+  }
+};
+
+}  // namespace
+
 bool same_tokens(const TokenRange& a, const TokenRange& b) {
   if (a.empty() || !a.buf || b.empty() || !b.buf)
     return (a.empty() || !a.buf) && (b.empty() || !b.buf);
-  return tokens_equal(*a.buf, a.begin, a.end, *b.buf, b.begin, b.end);
+  // The common case, no invisible group on either side, is one comparison.
+  if (tokens_equal(*a.buf, a.begin, a.end, *b.buf, b.begin, b.end)) return true;
+  VisibleTokens x{*a.buf, a.begin, a.end, {}};
+  VisibleTokens y{*b.buf, b.begin, b.end, {}};
+  for (;;) {
+    if (x.settle() != y.settle()) return false;
+    const bool x_done = x.at >= x.end;
+    if (x_done || y.at >= y.end) return x_done && y.at >= y.end;
+    const Token& s = x.buf.tokens[x.at];
+    const Token& t = y.buf.tokens[y.at];
+    if (s.kind != t.kind || x.buf.text_of(s) != y.buf.text_of(t)) return false;
+    if (s.kind == TokenKind::Ident && s.raw != t.raw) return false;
+    if (s.kind == TokenKind::Group) {
+      if (s.delim != t.delim) return false;
+      x.open.push_back(s.end);
+      y.open.push_back(t.end);
+    }
+    ++x.at;
+    ++y.at;
+  }
 }
 
 const Ident* Path::as_ident() const {

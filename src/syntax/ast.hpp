@@ -27,7 +27,8 @@ struct TokenRange {
   Span last_span(Span fallback) const;
 };
 
-// Structural equality (spans and spacing ignored).
+// Structural equality: spans and spacing ignored, and invisible groups too,
+// which are not written (`$t` holding `AppState` is the type `AppState`).
 bool same_tokens(const TokenRange& a, const TokenRange& b);
 
 struct Ident {

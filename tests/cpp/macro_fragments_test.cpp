@@ -152,6 +152,36 @@ TEST(MacroFragments, TypeShapesAreSeenThroughGroups) {
   EXPECT_EQ(peel_invisible_groups(*ty).kind, TypeKind::Path);
 }
 
+// Types compare equal through invisible groups, which are not written; the
+// visible structure still counts.
+TEST(MacroFragments, TypesCompareThroughGroups) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"$(AppState)", "AppState", true},
+      {"State<$($(AppState))>", "$(State<AppState>)", true},
+      {"Vec<$(Option<u8>)>", "Vec<Option<$(u8)>>", true},
+      {"($(a::B), C)", "(a::B, C)", true},
+      {"[$(u8); 4]", "[u8; 4]", true},
+      {"$()", "$($())", true},
+      {"$(AppState)", "app::AppState", false},
+      {"($(A))", "$((A))", true},
+      {"(A, $(B))", "(A, B,)", false},
+      {"[$(u8)]", "($(u8))", false},
+      {"$(r#A)", "A", false},
+  };
+  for (const auto& c : cases) {
+    Frag a(c.a), b(c.b);
+    const TokenRange ra{a.buf, 0, a.buf->size()};
+    const TokenRange rb{b.buf, 0, b.buf->size()};
+    EXPECT_EQ(same_tokens(ra, rb), c.same) << c.a << " vs " << c.b;
+    EXPECT_EQ(same_tokens(rb, ra), c.same) << c.b << " vs " << c.a;
+  }
+}
+
 // Emitting a parsed type keeps its groups, except that a group holding a
 // `+`-joined trait object or impl type becomes parentheses, as rustc would
 // otherwise read `&'static dyn A + B` from the flattened group.
@@ -275,6 +305,9 @@ TEST(MacroFragments, DerivesReadFragmentsAsThePlainInput) {
       {"Option and Result peeled", Macro::FromRequest,
        "struct S { a: $(Option<A>), b: $($(Result<B, E>)), c: $(C) }",
        "struct S { a: Option<A>, b: Result<B, E>, c: C }"},
+      {"one state type, written plainly and through a fragment", Macro::FromRequestParts,
+       "struct S { a: State<$(AppState)>, b: State<AppState>, c: $(State<AppState>) }",
+       "struct S { a: State<AppState>, b: State<AppState>, c: State<AppState> }"},
       {"state inferred through nested groups", Macro::FromRequest,
        "struct S($($(zelk::extract::State<AppState>)));",
        "struct S(zelk::extract::State<AppState>);"},
