@@ -97,6 +97,10 @@ macro_rules! made {
         #[derive(FromRequestParts)]
         pub struct $name { $(pub $field: $t),* }
     };
+    (state_arg $name:ident, $s:ty) => {
+        #[derive(FromRequestParts)]
+        pub struct $name { pub a: State<$s>, pub b: State<AppState>, pub only: OnlyAppState }
+    };
     (request $name:ident { $($field:ident: $t:ty),* $(,)? }) => {
         #[derive(FromRequest)]
         pub struct $name { $(pub $field: $t),* }
@@ -147,6 +151,7 @@ macro_rules! made {
 }
 
 made!(parts StateFromField { state: State<AppState>, only: OnlyAppState });
+made!(state_arg OneStateTwoWays, AppState);
 made!(request Peeled { opt: Option<Fails>, res: Result<Fails, FailsRejection>, state: State<AppState>, only: OnlyAppState });
 made!(path_literal LiteralPath, "/users/:id");
 made!(path_expr ExprPath, "/items/:id", PathRejected);
@@ -180,6 +185,15 @@ fn a_ty_fragment_state_field_pins_the_state() {
     let got: StateFromField = extract_parts(&mut parts, &AppState { retries: 4 }).unwrap();
     assert_eq!(got.state.0, AppState { retries: 4 });
     assert_eq!(got.only, OnlyAppState(4));
+
+    // `State<$s>` and `State<AppState>` name one state type.
+    let (mut parts, _) = get("/").into_parts();
+    let got: OneStateTwoWays = extract_parts(&mut parts, &AppState { retries: 3 }).unwrap();
+    assert_eq!(
+        (got.a.0, got.b.0),
+        (AppState { retries: 3 }, AppState { retries: 3 })
+    );
+    assert_eq!(got.only, OnlyAppState(3));
 
     let (mut parts, _) = get("/").into_parts();
     let got: StateFromFieldVia = extract_parts(&mut parts, &AppState { retries: 5 }).unwrap();
