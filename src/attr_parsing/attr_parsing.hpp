@@ -13,22 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "attr_parsing/custom_keyword.hpp"
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 
 namespace zelk::attr_parsing {
-
-// A custom keyword: holds the span of the identifier it was read from.
-// `text` is its name (used in "`{}` specified more than once"), `display` its
-// look-ahead form.
-#define ZELK_CUSTOM_KEYWORD(NAME)                              \
-  struct NAME {                                                \
-    ::zelk::Span span = 0;                                     \
-    static constexpr std::string_view text = #NAME;            \
-    static constexpr std::string_view display = "`" #NAME "`"; \
-  }
 
 template <class K>
 bool peek_keyword(const ParseStream& in);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "attr_parsing/attr_parsing.hpp"
+#include "attr_parsing/custom_keyword.hpp"
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"

@@ -6,15 +6,6 @@ namespace zelk::from_request {
 
 namespace {
 
-// The last segment of a path type, when it has angle-bracketed arguments.
-const PathSegment* generic_last_segment(const Type& ty, std::string_view name) {
-  if (ty.kind != TypeKind::Path || ty.path.segments.empty()) return nullptr;
-  const PathSegment& last = ty.path.segments.back();
-  if (last.ident.raw || last.ident.name != name) return nullptr;
-  if (last.args_kind != PathArgsKind::AngleBracketed) return nullptr;
-  return &last;
-}
-
 enum class Form { Parts, PartsOfRequest, Request };
 
 Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form form,

@@ -57,9 +57,7 @@ void State::to_tokens(Builder& out) const {
 }
 
 bool path_ident_is_state(const Path& path) {
-  if (path.segments.empty()) return false;
-  const Ident& last = path.segments.back().ident;
-  return !last.raw && last.name == "State";
+  return last_segment_named(path, "State") != nullptr;
 }
 
 std::optional<Type> state_from_via(const Ident& name, const Path& via) {

@@ -5,11 +5,9 @@ namespace zelk {
 std::vector<Type> infer_state_types(const std::vector<const Type*>& types) {
   std::vector<Type> out;
   for (const Type* ty : types) {
-    if (ty->kind != TypeKind::Path || ty->path.segments.empty()) continue;
-    const PathSegment& last = ty->path.segments.back();
-    if (last.ident.raw || last.ident.name != "State") continue;
-    if (last.args_kind != PathArgsKind::AngleBracketed || last.args.size() != 1) continue;
-    const GenericArgument& arg = last.args.front();
+    const PathSegment* last = generic_last_segment(*ty, "State");
+    if (!last || last->args.size() != 1) continue;
+    const GenericArgument& arg = last->args.front();
     if (arg.kind != GenericArgKind::Type || arg.type.size() != 1) continue;
     out.push_back(arg.type.front());
   }

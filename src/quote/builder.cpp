@@ -93,6 +93,11 @@ Builder& Builder::tokens(const TokenRange& r) {
   return *this;
 }
 
+Builder& Builder::tokens(const Type& t) {
+  append_type_tokens(out_, t);
+  return *this;
+}
+
 Builder& Builder::tokens(const TokenBuffer& b) {
   out_.append(b);
   return *this;

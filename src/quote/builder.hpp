@@ -44,7 +44,7 @@ class Builder {
   // Tokens of parsed nodes, with their own spans.
   Builder& tokens(const TokenRange& r);
   Builder& tokens(const TokenBuffer& b);
-  Builder& tokens(const Type& t) { return tokens(t.range); }
+  Builder& tokens(const Type& t);  // see append_type_tokens
   Builder& tokens(const Path& p) { return tokens(p.range); }
   Builder& tokens(const LitStr& l) { return tokens(l.range); }
 

@@ -19,16 +19,119 @@ Span TokenRange::last_span(Span fallback) const {
   }
 }
 
+namespace {
+
+// A walk over a range's tokens that steps through invisible groups and
+// counts the visible groups that close before each token.
+struct VisibleTokens {
+  const TokenBuffer& buf;
+  std::uint32_t at;
+  std::uint32_t end;
+  std::vector<std::uint32_t> open;  // ends of the visible groups entered
+
+  // Moves to the next visible token (or the end); returns how many visible
+  // groups closed on the way.
+  std::size_t settle() {
+    std::size_t closed = 0;
+    for (;;) {
+      while (!open.empty() && open.back() <= at) {
+        open.pop_back();
+        ++closed;
+      }
+      if (at >= end) return closed + open.size();
+      const Token& t = buf.tokens[at];
+      if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return closed;
+      ++at;  // into the invisible group
+    }
+  }
+};
+
+}  // namespace
+
 bool same_tokens(const TokenRange& a, const TokenRange& b) {
   if (a.empty() || !a.buf || b.empty() || !b.buf)
     return (a.empty() || !a.buf) && (b.empty() || !b.buf);
-  return tokens_equal(*a.buf, a.begin, a.end, *b.buf, b.begin, b.end);
+  // The common case, no invisible group on either side, is one comparison.
+  if (tokens_equal(*a.buf, a.begin, a.end, *b.buf, b.begin, b.end)) return true;
+  VisibleTokens x{*a.buf, a.begin, a.end, {}};
+  VisibleTokens y{*b.buf, b.begin, b.end, {}};
+  for (;;) {
+    if (x.settle() != y.settle()) return false;
+    const bool x_done = x.at >= x.end;
+    if (x_done || y.at >= y.end) return x_done && y.at >= y.end;
+    const Token& s = x.buf.tokens[x.at];
+    const Token& t = y.buf.tokens[y.at];
+    if (s.kind != t.kind || x.buf.text_of(s) != y.buf.text_of(t)) return false;
+    if (s.kind == TokenKind::Ident && s.raw != t.raw) return false;
+    if (s.kind == TokenKind::Group) {
+      if (s.delim != t.delim) return false;
+      x.open.push_back(s.end);
+      y.open.push_back(t.end);
+    }
+    ++x.at;
+    ++y.at;
+  }
 }
 
 const Ident* Path::as_ident() const {
   if (leading_colon || segments.size() != 1) return nullptr;
   if (segments[0].args_kind != PathArgsKind::None) return nullptr;
   return &segments[0].ident;
+}
+
+const Type& peel_invisible_groups(const Type& ty) {
+  const Type* t = &ty;
+  while (t->kind == TypeKind::Group && !t->elems.empty()) t = &t->elems.front();
+  return *t;
+}
+
+const PathSegment* last_segment_named(const Path& path, std::string_view name) {
+  if (path.segments.empty()) return nullptr;
+  const PathSegment& last = path.segments.back();
+  if (last.ident.raw || last.ident.name != name) return nullptr;
+  return &last;
+}
+
+const PathSegment* generic_last_segment(const Type& ty, std::string_view name) {
+  const Type& t = peel_invisible_groups(ty);
+  if (t.kind != TypeKind::Path) return nullptr;
+  const PathSegment* last = last_segment_named(t.path, name);
+  if (!last || last->args_kind != PathArgsKind::AngleBracketed) return nullptr;
+  return last;
+}
+
+void append_type_tokens(TokenBuffer& out, const Type& ty) {
+  const TokenRange& r = ty.range;
+  if (!r.buf || r.empty()) return;
+  // The invisible groups to parenthesise, found by walking the type's tree
+  // with a stack of our own (the tree may be thousands of levels deep). Only
+  // the innermost group around such a type is marked: one pair of
+  // parentheses is enough.
+  std::vector<std::uint32_t> marked;
+  std::vector<const Type*> todo{&ty};
+  while (!todo.empty()) {
+    const Type* t = todo.back();
+    todo.pop_back();
+    if (t->kind == TypeKind::Group && t->elems.size() == 1) {
+      const Type& inner = t->elems.front();
+      const bool plus =
+          (inner.kind == TypeKind::TraitObject || inner.kind == TypeKind::ImplTrait) && inner.plus;
+      const std::uint32_t g = t->range.begin;
+      if (plus && t->range.buf == r.buf && g >= r.begin && g < r.end) marked.push_back(g);
+    }
+    for (const Type& e : t->elems) todo.push_back(&e);
+    for (const PathSegment& seg : t->path.segments) {
+      for (const GenericArgument& arg : seg.args) {
+        for (const Type& a : arg.type) todo.push_back(&a);
+      }
+    }
+  }
+  const std::uint32_t base = out.size();
+  out.append_range(*r.buf, r.begin, r.end);
+  for (const std::uint32_t g : marked) {
+    Token& t = out.tokens[base + (g - r.begin)];
+    if (t.kind == TokenKind::Group && t.delim == Delimiter::None) t.delim = Delimiter::Parenthesis;
+  }
 }
 
 Type type_from_ident(const Ident& ident) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tokens/token.hpp"
@@ -26,7 +27,8 @@ struct TokenRange {
   Span last_span(Span fallback) const;
 };
 
-// Structural equality (spans and spacing ignored).
+// Structural equality: spans and spacing ignored, and invisible groups too,
+// which are not written (`$t` holding `AppState` is the type `AppState`).
 bool same_tokens(const TokenRange& a, const TokenRange& b);
 
 struct Ident {
@@ -86,10 +88,26 @@ enum class TypeKind {
 struct Type {
   TypeKind kind = TypeKind::Infer;
   bool has_qself = false;   // Path types only
+  bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
   Path path;                // Path types (the part after any `<X as Y>::`)
   std::vector<Type> elems;  // element types as documented per kind
   TokenRange range;
 };
+
+// Type shapes, seen through invisible groups: a `$t:ty` fragment of a macro
+// is the type it holds.
+const Type& peel_invisible_groups(const Type& ty);
+// The path's last segment when its identifier (not raw) is `name`.
+const PathSegment* last_segment_named(const Path& path, std::string_view name);
+// The last segment of a path type when it is named `name` and has
+// angle-bracketed arguments: `Option<T>`, `a::State<S>`, `$t` holding either.
+const PathSegment* generic_last_segment(const Type& ty, std::string_view name);
+
+// Appends the type's tokens, with their spans, to `out`. An invisible group
+// that holds a trait object or `impl` type with a top-level `+` is written as
+// parentheses: the host flattens invisible groups in a macro's output, and
+// `&'static $t` would otherwise read as `&'static dyn A + B`.
+void append_type_tokens(TokenBuffer& out, const Type& ty);
 
 enum class AttrStyle { Outer, Inner };
 enum class MetaKind { Path, List, NameValue };

@@ -20,11 +20,12 @@ bool peek_attribute(const ParseStream& in, AttrStyle style) {
 }
 
 // The meta inside `#[...]`: a path, then nothing, a delimited group, or `= value`.
-Status parse_meta(ParseStream& content, Attribute& attr) {
-  // `#[$meta]` from a macro arrives as one invisible group.
-  if (content.peek_group(Delimiter::None) && content.peek_index(1) == content.end_position()) {
-    ZELK_TRY_ASSIGN(ParseStream inner, content.parse_group(Delimiter::None));
-    return parse_meta(inner, attr);
+Status parse_meta(ParseStream& outer, Attribute& attr) {
+  // `#[$meta]` from a macro arrives as one invisible group (or several, one
+  // per macro it went through).
+  ParseStream content = outer;
+  while (content.peek_group(Delimiter::None) && content.peek_index(1) == content.end_position()) {
+    ZELK_TRY_ASSIGN(content, content.parse_group(Delimiter::None));
   }
   ZELK_TRY_ASSIGN(attr.path, parse_mod_style_path(content));
   if (content.is_empty()) {
@@ -144,12 +145,15 @@ Result<Path> parse_mod_style_path(ParseStream& in) {
   for (;;) {
     const std::uint32_t seg_begin = in.position();
     PathSegment seg;
-    ZELK_TRY_ASSIGN(seg.ident, in.parse_ident());
+    if (path.segments.empty() && !path.leading_colon && in.peek_ident("$crate")) {
+      seg.ident = Ident{"$crate", false, in.span()};
+      in.advance();
+    } else {
+      ZELK_TRY_ASSIGN(seg.ident, in.parse_ident());
+    }
     seg.range = in.range_from(seg_begin);
     path.segments.push_back(std::move(seg));
-    if (!in.peek_punct("::")) break;
-    const Token* after = in.peek_token(2);
-    if (!after || after->kind != TokenKind::Ident) break;
+    if (!in.peek_punct("::") || !in.peek_any_ident(2)) break;
     in.advance();
     in.advance();
   }

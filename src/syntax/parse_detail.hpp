@@ -1,5 +1,6 @@
-// Pieces shared by the parser's files. `depth` counts recursion levels on the
-// same stream (`&&&T` nests without groups), so the limit holds everywhere.
+// Pieces shared by the parser's files. The recursive parsers fill an out
+// parameter and return a Status, so that a level of recursion keeps no node
+// on the stack; each counts itself as one ParseLevel.
 #pragma once
 
 #include "errors/error.hpp"
@@ -8,20 +9,20 @@
 
 namespace zelk::detail {
 
-Status check_depth(const ParseStream& in, int depth);
-
-Result<Type> parse_type(ParseStream& in, int depth, bool allow_plus);
-Result<Path> parse_type_path(ParseStream& in, int depth);
+Status parse_type(ParseStream& in, bool allow_plus, Type& out);
+Status parse_type_path(ParseStream& in, Path& out);
 // `for<'a, 'b>` if present.
-Status parse_bound_lifetimes(ParseStream& in, int depth);
+Status parse_bound_lifetimes(ParseStream& in);
 // Bounds after `:` or `impl`/`dyn`: `'a + ?Sized + for<'b> Fn(&'b T) + ...`.
 // `allow_empty`: nothing at all is fine (`T:` in generics and where clauses).
-Status parse_bounds(ParseStream& in, int depth, bool allow_plus, bool allow_empty);
+// `count`, if given, receives the number of bounds read.
+Status parse_bounds(ParseStream& in, bool allow_plus, bool allow_empty,
+                    std::uint32_t* count = nullptr);
 // `'a` (a joint `'` and an identifier); returns the identifier.
 Result<Ident> parse_lifetime(ParseStream& in);
 // A constant generic argument or default: literal, `-literal`, `{ block }`, or
 // a path (a named constant).
-Status parse_const_arg(ParseStream& in, int depth);
+Status parse_const_arg(ParseStream& in);
 // Single `:` or `=` punctuation, not the start of `::`, `==` or `=>`.
 bool peek_single_colon(const ParseStream& in);
 bool peek_single_eq(const ParseStream& in);

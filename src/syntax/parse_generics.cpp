@@ -17,7 +17,7 @@ Status parse_lifetime_bounds(ParseStream& in) {
   return {};
 }
 
-Result<GenericParam> parse_generic_param(ParseStream& in, int depth) {
+Result<GenericParam> parse_generic_param(ParseStream& in) {
   const std::uint32_t begin = in.position();
   GenericParam param;
   ZELK_TRY_ASSIGN(param.attrs, parse_outer_attributes(in));
@@ -34,28 +34,30 @@ Result<GenericParam> parse_generic_param(ParseStream& in, int depth) {
     ZELK_TRY_ASSIGN(param.ident, in.parse_ident());
     if (!detail::peek_single_colon(in)) return in.error("expected `:`");
     in.advance();
-    ZELK_TRY(detail::parse_type(in, depth + 1, true));
+    Type ty;
+    ZELK_TRY(detail::parse_type(in, true, ty));
     if (detail::peek_single_eq(in)) {
       in.advance();
-      ZELK_TRY(detail::parse_const_arg(in, depth + 1));
+      ZELK_TRY(detail::parse_const_arg(in));
     }
   } else {
     param.kind = GenericParamKind::Type;
     ZELK_TRY_ASSIGN(param.ident, in.parse_ident());
     if (detail::peek_single_colon(in)) {
       in.advance();
-      ZELK_TRY(detail::parse_bounds(in, depth + 1, true, true));
+      ZELK_TRY(detail::parse_bounds(in, true, true));
     }
     if (detail::peek_single_eq(in)) {
       in.advance();
-      ZELK_TRY(detail::parse_type(in, depth + 1, true));
+      Type ty;
+      ZELK_TRY(detail::parse_type(in, true, ty));
     }
   }
   param.range = in.range_from(begin);
   return param;
 }
 
-Result<Generics> parse_generics_at(ParseStream& in, int depth) {
+Result<Generics> parse_generics_at(ParseStream& in) {
   Generics generics;
   if (!in.peek_punct("<")) return generics;
   const std::uint32_t begin = in.position();
@@ -66,7 +68,7 @@ Result<Generics> parse_generics_at(ParseStream& in, int depth) {
       in.advance();
       break;
     }
-    ZELK_TRY_ASSIGN(GenericParam param, parse_generic_param(in, depth));
+    ZELK_TRY_ASSIGN(GenericParam param, parse_generic_param(in));
     generics.params.push_back(std::move(param));
     if (in.peek_punct(">")) {
       in.advance();
@@ -81,12 +83,11 @@ Result<Generics> parse_generics_at(ParseStream& in, int depth) {
 }  // namespace
 
 Result<Generics> parse_generics(ParseStream& in) {
-  return parse_generics_at(in, in.depth());
+  return parse_generics_at(in);
 }
 
 Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
   if (!in.peek_ident("where")) return std::optional<WhereClause>{};
-  const int depth = in.depth();
   const std::uint32_t begin = in.position();
   in.advance();
   WhereClause clause;
@@ -100,11 +101,12 @@ Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
       in.advance();
       ZELK_TRY(parse_lifetime_bounds(in));
     } else {
-      ZELK_TRY(detail::parse_bound_lifetimes(in, depth + 1));
-      ZELK_TRY(detail::parse_type(in, depth + 1, true));
+      ZELK_TRY(detail::parse_bound_lifetimes(in));
+      Type bounded;
+      ZELK_TRY(detail::parse_type(in, true, bounded));
       if (!detail::peek_single_colon(in)) return in.error("expected `:`");
       in.advance();
-      ZELK_TRY(detail::parse_bounds(in, depth + 1, true, true));
+      ZELK_TRY(detail::parse_bounds(in, true, true));
     }
     ++clause.predicate_count;
     if (!in.peek_punct(",")) break;

@@ -10,7 +10,7 @@ namespace {
 
 // Skips an expression: every tree up to the next top-level `,` or the end.
 void skip_expression(ParseStream& in) {
-  while (!in.is_empty() && !in.peek_punct(",")) in.advance();
+  while (!in.is_empty() && !in.peek_punct(",")) in.skip_tree();
 }
 
 Status expect_colon(ParseStream& in) {
@@ -20,7 +20,7 @@ Status expect_colon(ParseStream& in) {
 }
 
 // `{ name: T, ... }` (Named) or `(T, ...)` (Unnamed).
-Result<Fields> parse_fields(ParseStream& in, int depth, FieldsKind kind) {
+Result<Fields> parse_fields(ParseStream& in, FieldsKind kind) {
   const bool named = kind == FieldsKind::Named;
   Fields fields;
   fields.kind = kind;
@@ -39,7 +39,7 @@ Result<Fields> parse_fields(ParseStream& in, int depth, FieldsKind kind) {
       field.ident = std::move(name);
       ZELK_TRY(expect_colon(content));
     }
-    ZELK_TRY_ASSIGN(field.ty, detail::parse_type(content, depth + 1, true));
+    ZELK_TRY(detail::parse_type(content, true, field.ty));
     field.range = content.range_from(begin);
     // A default value: `field: T = expr`.
     if (named && detail::peek_single_eq(content)) {
@@ -63,7 +63,6 @@ Fields unit_fields(const ParseStream& in) {
 }
 
 Status parse_struct_rest(ParseStream& in, Item& item) {
-  const int depth = in.depth();
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
   ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
   // A where clause before the body rules out a tuple struct, whose clause
@@ -72,12 +71,12 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
   if (where_first) {
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
   } else if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Unnamed));
+    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Unnamed));
     ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
     return in.expect_punct(";");
   }
   if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, depth, FieldsKind::Named));
+    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Named));
     return {};
   }
   if (in.peek_punct(";")) {
@@ -93,20 +92,20 @@ Status parse_union_rest(ParseStream& in, Item& item) {
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
   ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
   ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
-  ZELK_TRY_ASSIGN(item.fields, parse_fields(in, in.depth(), FieldsKind::Named));
+  ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Named));
   return {};
 }
 
-Result<Variant> parse_variant(ParseStream& in, int depth) {
+Result<Variant> parse_variant(ParseStream& in) {
   const std::uint32_t begin = in.position();
   Variant variant;
   ZELK_TRY_ASSIGN(variant.attrs, parse_outer_attributes(in));
   ZELK_TRY(parse_visibility(in));
   ZELK_TRY_ASSIGN(variant.ident, in.parse_ident());
   if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, depth, FieldsKind::Named));
+    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, FieldsKind::Named));
   } else if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, depth, FieldsKind::Unnamed));
+    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, FieldsKind::Unnamed));
   } else {
     variant.fields = unit_fields(in);
   }
@@ -122,13 +121,12 @@ Result<Variant> parse_variant(ParseStream& in, int depth) {
 }
 
 Status parse_enum_rest(ParseStream& in, Item& item) {
-  const int depth = in.depth();
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
   ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
   ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
   ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Brace));
   while (!content.is_empty()) {
-    ZELK_TRY_ASSIGN(Variant variant, parse_variant(content, depth));
+    ZELK_TRY_ASSIGN(Variant variant, parse_variant(content));
     item.variants.push_back(std::move(variant));
     if (content.is_empty()) break;
     ZELK_TRY(content.expect_punct(","));
@@ -197,7 +195,7 @@ Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
     const Token* t = in.peek_token();
     if (t->kind == TokenKind::Group) {
       const bool body = t->delim == Delimiter::Brace && angle == 0;
-      in.advance();
+      in.skip_tree();
       if (body) {
         if (body_seen) *body_seen = true;
         return {};
@@ -206,18 +204,18 @@ Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
     }
     if (t->kind == TokenKind::Punct) {
       if (in.peek_punct(";") && angle == 0) {
-        in.advance();
+        in.skip_tree();
         return {};
       }
       if (in.peek_punct("->")) {
-        in.advance();
-        in.advance();
+        in.skip_tree();
+        in.skip_tree();
         continue;
       }
       if (in.peek_punct("<")) ++angle;
       if (in.peek_punct(">") && angle > 0) --angle;
     }
-    in.advance();
+    in.skip_tree();
   }
   return in.error("expected `;` or curly braces");
 }
@@ -225,10 +223,10 @@ Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
 Status skip_to_semi(ParseStream& in) {
   while (!in.is_empty()) {
     if (in.peek_punct(";")) {
-      in.advance();
+      in.skip_tree();
       return {};
     }
-    in.advance();
+    in.skip_tree();
   }
   return in.error("expected `;`");
 }
@@ -236,13 +234,13 @@ Status skip_to_semi(ParseStream& in) {
 // `path! (...);`, `path! { ... }`, `macro_rules! name { ... }`, `macro m(...) { ... }`.
 Status skip_macro(ParseStream& in) {
   if (in.peek_ident("macro")) return skip_to_body_or_semi(in);
-  while (!in.is_empty() && !in.peek_punct("!")) in.advance();
+  while (!in.is_empty() && !in.peek_punct("!")) in.skip_tree();
   ZELK_TRY(in.expect_punct("!"));
   if (in.peek_any_ident()) in.advance();
   const Token* g = in.peek_token();
   if (!g || g->kind != TokenKind::Group) return in.error("expected delimited macro arguments");
   const bool braced = g->delim == Delimiter::Brace;
-  in.advance();
+  in.skip_tree();
   if (!braced || in.peek_punct(";")) return in.expect_punct(";");
   return {};
 }
@@ -315,16 +313,16 @@ Result<Item> parse_struct_item(ParseStream& in) {
 }
 
 Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  const std::uint32_t end = tokens->size();
-  ParseStream in(std::move(tokens), 0, end, call_site);
+  ParseContext ctx(std::move(tokens));
+  ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Item item, parse_item(in));
   ZELK_TRY(in.expect_empty());
   return item;
 }
 
 Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  const std::uint32_t end = tokens->size();
-  ParseStream in(std::move(tokens), 0, end, call_site);
+  ParseContext ctx(std::move(tokens));
+  ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Item item, parse_struct_item(in));
   ZELK_TRY(in.expect_empty());
   return item;

@@ -4,19 +4,61 @@
 
 namespace zelk {
 
-ParseStream::ParseStream(std::shared_ptr<const TokenBuffer> buf, std::uint32_t begin,
-                         std::uint32_t end, Span end_span, int depth)
-    : buf_(std::move(buf)),
-      pos_(begin),
-      end_(end),
-      end_span_(end_span),
-      depth_(depth),
-      leftover_(std::make_shared<std::optional<Span>>()) {}
+namespace {
+
+bool is_invisible(const Token& t) {
+  return t.kind == TokenKind::Group && t.delim == Delimiter::None;
+}
+
+// The current stack position. Stacks grow downwards on every platform the
+// crate builds for.
+std::uintptr_t stack_position() {
+#if defined(__GNUC__)
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+  volatile char here = 0;
+  return reinterpret_cast<std::uintptr_t>(&here);
+#endif
+}
+
+}  // namespace
+
+ParseContext::ParseContext(std::shared_ptr<const TokenBuffer> buf)
+    : buf_(std::move(buf)), raw_(buf_.get()), stack_base_(stack_position()) {}
+
+bool ParseContext::too_deep() const {
+  if (depth_ > kMaxParseDepth) return true;
+  const std::uintptr_t here = stack_position();
+  return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
+}
+
+std::uint32_t ParseStream::effective_from(std::uint32_t i) const {
+  const TokenBuffer& b = buf();
+  while (i < end_ && is_invisible(b.tokens[i])) {
+    // Step into a group with contents; step over an empty one.
+    i = b.tokens[i].end == i + 1 ? b.tokens[i].end : i + 1;
+  }
+  return i;
+}
+
+std::uint32_t ParseStream::token_index(std::uint32_t n) const {
+  std::uint32_t i = effective_from(pos_);
+  while (n > 0 && i < end_) {
+    i = effective_from(buf().tokens[i].end);
+    --n;
+  }
+  return i < end_ ? i : end_;
+}
+
+const Token* ParseStream::token(std::uint32_t n) const {
+  const std::uint32_t i = token_index(n);
+  return i < end_ ? &buf().tokens[i] : nullptr;
+}
 
 std::uint32_t ParseStream::peek_index(std::uint32_t n) const {
   std::uint32_t i = pos_;
   while (n > 0 && i < end_) {
-    i = buf_->tokens[i].end;
+    i = buf().tokens[i].end;
     --n;
   }
   return i < end_ ? i : end_;
@@ -24,70 +66,73 @@ std::uint32_t ParseStream::peek_index(std::uint32_t n) const {
 
 const Token* ParseStream::peek_token(std::uint32_t n) const {
   std::uint32_t i = peek_index(n);
-  return i < end_ ? &buf_->tokens[i] : nullptr;
+  return i < end_ ? &buf().tokens[i] : nullptr;
 }
 
 Span ParseStream::span() const {
-  const Token* t = peek_token();
+  const Token* t = token(0);
   return t ? t->span : end_span_;
 }
 
 bool ParseStream::peek_ident(std::string_view text, std::uint32_t n) const {
-  const Token* t = peek_token(n);
-  return t && t->kind == TokenKind::Ident && !t->raw && buf_->text_of(*t) == text;
+  const Token* t = token(n);
+  return t && t->kind == TokenKind::Ident && !t->raw && buf().text_of(*t) == text;
 }
 
 bool ParseStream::peek_any_ident(std::uint32_t n) const {
-  const Token* t = peek_token(n);
+  const Token* t = token(n);
   return t && t->kind == TokenKind::Ident;
 }
 
 bool ParseStream::peek_punct(std::string_view punct) const {
   if (punct.empty()) return false;
-  std::uint32_t i = pos_;
   for (std::size_t k = 0; k < punct.size(); ++k) {
-    if (i >= end_) return false;
-    const Token& t = buf_->tokens[i];
-    if (t.kind != TokenKind::Punct || buf_->text_of(t) != punct.substr(k, 1)) return false;
-    if (k + 1 < punct.size() && t.spacing != Spacing::Joint) return false;
-    i = t.end;
+    const Token* t = token(static_cast<std::uint32_t>(k));
+    if (!t || t->kind != TokenKind::Punct || buf().text_of(*t) != punct.substr(k, 1)) return false;
+    if (k + 1 < punct.size() && t->spacing != Spacing::Joint) return false;
   }
   return true;
 }
 
 bool ParseStream::peek_group(Delimiter delim) const {
-  const Token* t = peek_token();
+  const Token* t = delim == Delimiter::None ? peek_token() : token(0);
   return t && t->kind == TokenKind::Group && t->delim == delim;
 }
 
 bool ParseStream::peek_literal() const {
-  const Token* t = peek_token();
+  const Token* t = token(0);
   return t && t->kind == TokenKind::Literal;
 }
 
 bool ParseStream::peek_lit_str() const {
-  const Token* t = peek_token();
+  const Token* t = token(0);
   if (!t || t->kind != TokenKind::Literal) return false;
-  std::string_view s = buf_->text_of(*t);
+  std::string_view s = buf().text_of(*t);
   return !s.empty() &&
          (s[0] == '"' || (s[0] == 'r' && s.size() > 1 && (s[1] == '"' || s[1] == '#')));
 }
 
 bool ParseStream::peek_lifetime() const {
-  const Token* t = peek_token();
-  if (!t || t->kind != TokenKind::Punct || buf_->text_of(*t) != "'" || t->spacing != Spacing::Joint)
+  const Token* t = token(0);
+  if (!t || t->kind != TokenKind::Punct || buf().text_of(*t) != "'" || t->spacing != Spacing::Joint)
     return false;
   return peek_any_ident(1);
 }
 
 void ParseStream::advance() {
-  if (pos_ < end_) pos_ = buf_->tokens[pos_].end;
+  const std::uint32_t i = effective_from(pos_);
+  pos_ = i < end_ ? buf().tokens[i].end : end_;
+}
+
+void ParseStream::skip_tree() {
+  if (pos_ < end_) pos_ = buf().tokens[pos_].end;
 }
 
 Result<Ident> ParseStream::parse_ident() {
-  const Token* t = peek_token();
-  if (!t || t->kind != TokenKind::Ident) return error("expected identifier");
-  Ident id{std::string(buf_->text_of(*t)), t->raw != 0, t->span};
+  const Token* t = token(0);
+  if (!t || t->kind != TokenKind::Ident || buf().text_of(*t) == "$crate")
+    return error("expected identifier");
+  Ident id{std::string(buf().text_of(*t)), t->raw != 0, t->span};
   advance();
   return id;
 }
@@ -117,23 +162,24 @@ Result<ParseStream> ParseStream::parse_group(Delimiter delim) {
         return error("expected invisible group");
     }
   }
-  const Token& g = buf_->tokens[pos_];
-  auto inner = nested(pos_ + 1, g.end, g.close_span);
-  if (!inner.ok()) return std::move(inner).error();
-  advance();
+  const std::uint32_t i = delim == Delimiter::None ? pos_ : effective_from(pos_);
+  const Token& g = buf().tokens[i];
+  ParseStream inner(*ctx_, i + 1, g.end, g.close_span);
+  pos_ = g.end;
   return inner;
 }
 
 Result<LitStr> ParseStream::parse_lit_str() {
   std::string value;
-  const Token* t = peek_token();
-  if (!t || t->kind != TokenKind::Literal || !decode_string_literal(buf_->text_of(*t), value))
+  const std::uint32_t i = token_index(0);
+  const Token* t = i < end_ ? &buf().tokens[i] : nullptr;
+  if (!t || t->kind != TokenKind::Literal || !decode_string_literal(buf().text_of(*t), value))
     return error("expected string literal");
   LitStr lit;
-  lit.range = TokenRange{buf_, pos_, t->end};
+  lit.range = TokenRange{buffer(), i, t->end};
   lit.value = std::move(value);
   lit.span = t->span;
-  advance();
+  pos_ = t->end;
   return lit;
 }
 
@@ -148,23 +194,15 @@ Status ParseStream::expect_empty() const {
 }
 
 TokenRange ParseStream::range_from(std::uint32_t begin) const {
-  return TokenRange{buf_, begin, begin < pos_ ? pos_ : begin};
+  return TokenRange{buffer(), begin, begin < pos_ ? pos_ : begin};
 }
 
-Result<ParseStream> ParseStream::nested(std::uint32_t begin, std::uint32_t end,
-                                        Span end_span) const {
-  if (depth_ + 1 > kMaxParseDepth) return Error::at(span(), "nesting too deep");
-  ParseStream s(buf_, begin, end, end_span, depth_ + 1);
-  s.leftover_ = leftover_;
-  return s;
+void ParseStream::note_leftover() {
+  if (!is_empty()) ctx_->note_leftover(span());
 }
 
-void ParseStream::note_leftover() const {
-  if (!is_empty() && !leftover_->has_value()) *leftover_ = span();
-}
-
-std::optional<Span> ParseStream::first_leftover() const {
-  return *leftover_;
+Error nesting_too_deep(const ParseStream& in) {
+  return Error::at(in.span(), "nesting too deep");
 }
 
 // Lookahead

@@ -1,5 +1,17 @@
 // A cursor over one level of token trees, with peek, lookahead and
-// syn-shaped errors. Copying a stream is free (it is an index).
+// syn-shaped errors.
+//
+// One top-level parse has one ParseContext: the buffer, the recursion depth
+// and the deferred leftover of attribute arguments. Streams refer to it, so a
+// stream is a context pointer and three integers, copying one costs
+// nothing, and stepping into a group allocates nothing.
+//
+// Invisible (None-delimited) groups, which macro fragments such as `$t:ty`
+// arrive in, are transparent to the token peeks and reads: `peek_ident`,
+// `parse_ident`, `peek_punct`, `peek_lit_str`, `advance` and the like step
+// into them. `peek_token`, `peek_group(Delimiter::None)` and `skip_tree` see
+// them as one tree, for parsers that keep a fragment whole (types, `$vis`,
+// `$meta`, skipped expressions).
 #pragma once
 
 #include <cstdint>
@@ -15,29 +27,80 @@
 
 namespace zelk {
 
-// Recursion limit for nested types, groups and expressions: deeper input is a
-// syntax error, never a stack overflow.
-inline constexpr int kMaxParseDepth = 256;
+// Recursion limit of the parser, in levels. Each type, path and trait bound
+// the parser descends into is one level, and so is each of the larger frames
+// (groups, `Fn(...)` arguments, bare functions, qualified paths), so that a
+// level costs at most about 300 bytes of stack in an optimised build. The
+// limit admits 2,048 levels of the costliest nesting, `Box<dyn Fn(...)>` (six
+// levels each), and keeps the deepest accepted input under 4 MiB of the host
+// thread's stack; deeper input is a syntax error, never an overflow.
+inline constexpr int kMaxParseDepth = 12800;
+// A second bound, on the stack the parse itself has used: it holds in builds
+// whose frames are far larger than optimised ones (sanitizers, no
+// optimisation), where the level limit alone would not keep the parse within
+// an 8 MiB thread. Optimised builds reach the level limit first.
+inline constexpr std::uintptr_t kMaxParseStackBytes = std::uintptr_t{6} << 20;
+
+class ParseStream;
+
+class ParseContext {
+ public:
+  explicit ParseContext(std::shared_ptr<const TokenBuffer> buf);
+  ParseContext(const ParseContext&) = delete;
+  ParseContext& operator=(const ParseContext&) = delete;
+
+  // A stream over trees [begin, end), ending at `end_span`.
+  ParseStream stream(std::uint32_t begin, std::uint32_t end, Span end_span);
+  // The whole buffer.
+  ParseStream stream(Span end_span);
+
+  const std::shared_ptr<const TokenBuffer>& buffer() const { return buf_; }
+  const TokenBuffer& buf() const { return *raw_; }
+
+  // syn's deferred leftover check: a sub-parser that leaves tokens inside a
+  // group records the first of them; the attribute reader reports it as
+  // "unexpected token, expected `)`" once its record parser has succeeded.
+  void note_leftover(Span span) {
+    if (!leftover_) leftover_ = span;
+  }
+  std::optional<Span> first_leftover() const { return leftover_; }
+
+  // Recursion levels entered and not yet left (see ParseLevel).
+  int depth() const { return depth_; }
+
+ private:
+  friend class ParseLevel;
+  // Whether the limit is passed: too many levels, or too much stack used
+  // since the context was made.
+  bool too_deep() const;
+
+  std::shared_ptr<const TokenBuffer> buf_;
+  const TokenBuffer* raw_;
+  std::optional<Span> leftover_;
+  int depth_ = 0;
+  std::uintptr_t stack_base_;  // the stack position where the parse began
+};
 
 class ParseStream {
  public:
-  // Reads trees [begin, end) of `buf`; running out of tokens reports at
-  // `end_span` (the closing delimiter of the group, or the call site).
-  ParseStream(std::shared_ptr<const TokenBuffer> buf, std::uint32_t begin, std::uint32_t end,
-              Span end_span, int depth = 0);
+  ParseStream(ParseContext& ctx, std::uint32_t begin, std::uint32_t end, Span end_span)
+      : ctx_(&ctx), pos_(begin), end_(end), end_span_(end_span) {}
 
-  bool is_empty() const { return pos_ >= end_; }
+  // No tokens left; empty invisible groups count as nothing.
+  bool is_empty() const { return effective_from(pos_) >= end_; }
   std::uint32_t position() const { return pos_; }
   std::uint32_t end_position() const { return end_; }
-  const std::shared_ptr<const TokenBuffer>& buffer() const { return buf_; }
-  const TokenBuffer& buf() const { return *buf_; }
+  const std::shared_ptr<const TokenBuffer>& buffer() const { return ctx_->buffer(); }
+  const TokenBuffer& buf() const { return ctx_->buf(); }
   Span end_span() const { return end_span_; }
-  int depth() const { return depth_; }
+  int depth() const { return ctx_->depth(); }
+  ParseContext& context() const { return *ctx_; }
 
-  // The n-th tree ahead (0 = next), or nullptr past the end.
+  // The n-th tree ahead (0 = next), or nullptr past the end. Raw: an
+  // invisible group is one tree here.
   const Token* peek_token(std::uint32_t n = 0) const;
   std::uint32_t peek_index(std::uint32_t n = 0) const;  // end_position() past the end
-  // Span of the next token, or the end span.
+  // Span of the next token (inside invisible groups), or the end span.
   Span span() const;
 
   // An identifier (not raw) with this text. Keywords are identifiers too.
@@ -46,17 +109,21 @@ class ParseStream {
   // A punctuation sequence such as "::" or "->": every character but the
   // last must be joint to the next.
   bool peek_punct(std::string_view punct) const;
+  // A group with this delimiter; for Delimiter::None the raw next tree.
   bool peek_group(Delimiter delim) const;
   bool peek_literal() const;
   bool peek_lit_str() const;   // "..." or r#"..."#, not byte strings
   bool peek_lifetime() const;  // `'` joint + ident
 
-  // Consume one tree.
+  // Consume one token tree, stepping into invisible groups first.
   void advance();
+  // Consume the next tree as it stands, an invisible group whole.
+  void skip_tree();
   // Consume the rest.
   void skip_to_end() { pos_ = end_; }
 
-  Result<Ident> parse_ident();                  // any identifier, raw ones too
+  // Any identifier, raw ones too; `$crate` is not one.
+  Result<Ident> parse_ident();
   Status expect_ident(std::string_view text);   // "expected `text`"
   Status expect_punct(std::string_view punct);  // "expected `punct`"
   // Consumes a group with this delimiter and returns a stream over its
@@ -72,24 +139,48 @@ class ParseStream {
   // The trees consumed since `begin` (a position of this stream).
   TokenRange range_from(std::uint32_t begin) const;
 
-  // A stream one level deeper, for recursion; fails past kMaxParseDepth.
-  Result<ParseStream> nested(std::uint32_t begin, std::uint32_t end, Span end_span) const;
-
-  // syn's deferred leftover check: a sub-parser that leaves tokens inside a
-  // group records the first of them; the attribute reader reports it as
-  // "unexpected token, expected `)`" once its record parser has succeeded.
-  // Streams made by parse_group/nested share the cell of their parent.
-  void note_leftover() const;
-  std::optional<Span> first_leftover() const;
+  // Records the next token as the context's leftover (see ParseContext).
+  void note_leftover();
+  std::optional<Span> first_leftover() const { return ctx_->first_leftover(); }
 
  private:
-  std::shared_ptr<const TokenBuffer> buf_;
+  // Position `i` moved past invisible-group openings and empty invisible
+  // groups.
+  std::uint32_t effective_from(std::uint32_t i) const;
+  // Index of the n-th token ahead as the transparent peeks see it.
+  std::uint32_t token_index(std::uint32_t n) const;
+  const Token* token(std::uint32_t n) const;
+
+  ParseContext* ctx_;
   std::uint32_t pos_;
   std::uint32_t end_;
   Span end_span_;
-  int depth_;
-  std::shared_ptr<std::optional<Span>> leftover_;
 };
+
+inline ParseStream ParseContext::stream(std::uint32_t begin, std::uint32_t end, Span end_span) {
+  return ParseStream(*this, begin, end, end_span);
+}
+inline ParseStream ParseContext::stream(Span end_span) {
+  return ParseStream(*this, 0, raw_->size(), end_span);
+}
+
+// One level of the parser's recursion: counts itself into the context while
+// it lives. `too_deep()` says the limit is passed; the caller then fails with
+// `nesting_too_deep`.
+class ParseLevel {
+ public:
+  explicit ParseLevel(const ParseStream& in) : ctx_(in.context()) { ++ctx_.depth_; }
+  ~ParseLevel() { --ctx_.depth_; }
+  ParseLevel(const ParseLevel&) = delete;
+  ParseLevel& operator=(const ParseLevel&) = delete;
+  bool too_deep() const { return ctx_.too_deep(); }
+
+ private:
+  ParseContext& ctx_;
+};
+
+// "nesting too deep" at the next token.
+Error nesting_too_deep(const ParseStream& in);
 
 // Records the display name of each test so that error() can say what was
 // expected: "expected X", "expected X or Y", "expected one of: X, Y, Z".

@@ -1,9 +1,24 @@
 // Types, type paths with their generic arguments, and trait bounds.
+//
+// The recursive functions fill their node in place and return a Status, and
+// the rarer kinds of type are parsed outside the dispatcher, so that each
+// level of nesting costs little stack (see kMaxParseDepth).
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
+
+#define ZELK_ENTER_LEVEL(in)        \
+  const ParseLevel zelk_level_(in); \
+  if (zelk_level_.too_deep()) return nesting_too_deep(in)
+
+#if defined(__GNUC__)
+#define ZELK_NOINLINE __attribute__((noinline))
+#else
+#define ZELK_NOINLINE
+#endif
 
 namespace zelk {
 namespace detail {
@@ -13,81 +28,117 @@ constexpr std::string_view kExpectedType =
     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
     "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime";
 
-// The stream advanced by `n` trees, for looking past a token.
-ParseStream ahead(const ParseStream& in, std::uint32_t n) {
+bool peek_punct_char(const ParseStream& in, std::uint32_t n, char c) {
+  // Transparent peeks: an invisible group is looked into.
+  if (n == 0) return in.peek_punct(std::string_view(&c, 1));
   ParseStream s = in;
   for (std::uint32_t i = 0; i < n; ++i) s.advance();
-  return s;
-}
-
-bool peek_punct_char(const ParseStream& in, std::uint32_t n, char c) {
-  const Token* t = in.peek_token(n);
-  return t && is_punct(in.buf(), *t, c);
+  return s.peek_punct(std::string_view(&c, 1));
 }
 
 bool peek_underscore(const ParseStream& in) {
-  const Token* t = in.peek_token();
-  if (!t) return false;
-  if (t->kind == TokenKind::Ident) return !t->raw && in.buf().text_of(*t) == "_";
-  return is_punct(in.buf(), *t, '_');
+  return in.peek_ident("_") || in.peek_punct("_");
+}
+
+bool peek_dollar_crate(const ParseStream& in) {
+  return in.peek_ident("$crate");
 }
 
 bool can_begin_bound(const ParseStream& in) {
-  const Token* t = in.peek_token();
-  if (!t) return false;
-  switch (t->kind) {
-    case TokenKind::Ident:
-      return true;
-    case TokenKind::Group:
-      return t->delim == Delimiter::Parenthesis || t->delim == Delimiter::Bracket;
-    case TokenKind::Punct:
-      return in.peek_lifetime() || in.peek_punct("?") || in.peek_punct("~") || in.peek_punct("::");
-    case TokenKind::Literal:
-      return false;
-  }
-  return false;
+  if (in.peek_any_ident()) return true;
+  if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) return true;
+  return in.peek_lifetime() || in.peek_punct("?") || in.peek_punct("~") || in.peek_punct("::");
 }
 
-Status parse_angle_args(ParseStream& in, int depth, PathSegment& seg);
-Status parse_paren_args(ParseStream& in, int depth, PathSegment& seg);
+// A type whose tree is not kept: an argument of `Fn(...)`, a bare function's
+// parameter or return type, a bound's type.
+// Its tree lives on the heap: this frame stays live while the type's own
+// nesting is read.
+ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
+  const auto scratch = std::make_unique<Type>();
+  return parse_type(in, allow_plus, *scratch);
+}
 
-// Segments of a path after any leading `::`, appended to `path`.
-Status parse_path_segments(ParseStream& in, int depth, Path& path) {
+Status parse_angle_args(ParseStream& in, PathSegment& seg);
+Status parse_paren_args(ParseStream& in);
+
+// A path segment's name: an identifier, or `$crate` at the start of a path.
+ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
+  if (first && peek_dollar_crate(in)) {
+    out = Ident{"$crate", false, in.span()};
+    in.advance();
+    return {};
+  }
+  ZELK_TRY_ASSIGN(out, in.parse_ident());
+  return {};
+}
+
+void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {
+  range.buf = in.buffer();
+  range.begin = begin;
+  range.end = begin < in.position() ? in.position() : begin;
+}
+
+// A path in type syntax from `begin`, a leading `::` (if any) consumed.
+Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
+  ZELK_ENTER_LEVEL(in);
+  bool first = !path.leading_colon;
   for (;;) {
-    const std::uint32_t begin = in.position();
-    PathSegment seg;
-    ZELK_TRY_ASSIGN(seg.ident, in.parse_ident());
-    if (in.peek_punct("::") && peek_punct_char(in, 2, '<')) {
+    const std::uint32_t seg_begin = in.position();
+    path.segments.emplace_back();
+    PathSegment& seg = path.segments.back();
+    ZELK_TRY(parse_segment_ident(in, first, seg.ident));
+    first = false;
+    if (in.peek_punct("<")) {
+      ZELK_TRY(parse_angle_args(in, seg));
+    } else if (in.peek_punct("::") && peek_punct_char(in, 2, '<')) {
       in.advance();
       in.advance();
-      ZELK_TRY(parse_angle_args(in, depth, seg));
-    } else if (in.peek_punct("<")) {
-      ZELK_TRY(parse_angle_args(in, depth, seg));
+      ZELK_TRY(parse_angle_args(in, seg));
     } else if (in.peek_group(Delimiter::Parenthesis)) {
-      ZELK_TRY(parse_paren_args(in, depth, seg));
+      seg.args_kind = PathArgsKind::Parenthesized;
+      ZELK_TRY(parse_paren_args(in));
     }
-    seg.range = in.range_from(begin);
-    path.segments.push_back(std::move(seg));
-    if (!in.peek_punct("::")) return {};
-    const Token* after = in.peek_token(2);
-    if (!after || after->kind != TokenKind::Ident) return {};
+    set_range(seg.range, in, seg_begin);
+    if (!in.peek_punct("::") || !in.peek_any_ident(2)) break;
     in.advance();
     in.advance();
   }
+  set_range(path.range, in, begin);
+  return {};
 }
 
 bool starts_const_arg(const ParseStream& in) {
   if (in.peek_literal() || in.peek_group(Delimiter::Brace)) return true;
   if (in.peek_ident("true") || in.peek_ident("false")) return true;  // bool literals
   if (in.peek_punct("-")) {
-    const Token* t = in.peek_token(1);
-    return t && t->kind == TokenKind::Literal;
+    ParseStream s = in;
+    s.advance();
+    return s.peek_literal();
   }
   return false;
 }
 
-Status parse_angle_args(ParseStream& in, int depth, PathSegment& seg) {
-  ZELK_TRY(check_depth(in, depth));
+// After `Name` in `<Name = ...>` or `<Name: ...>`.
+ZELK_NOINLINE Status parse_binding(ParseStream& in, GenericArgument& arg) {
+  if (peek_single_eq(in)) {
+    in.advance();
+    if (starts_const_arg(in)) {
+      ZELK_TRY(parse_const_arg(in));
+      arg.kind = GenericArgKind::AssocConst;
+    } else {
+      ZELK_TRY(skip_type(in, true));
+      arg.kind = GenericArgKind::AssocType;
+    }
+  } else {
+    in.advance();
+    ZELK_TRY(parse_bounds(in, true, false));
+    arg.kind = GenericArgKind::Constraint;
+  }
+  return {};
+}
+
+Status parse_angle_args(ParseStream& in, PathSegment& seg) {
   in.advance();  // `<`
   seg.args_kind = PathArgsKind::AngleBracketed;
   for (;;) {
@@ -97,39 +148,29 @@ Status parse_angle_args(ParseStream& in, int depth, PathSegment& seg) {
       return {};
     }
     const std::uint32_t begin = in.position();
-    GenericArgument arg;
+    seg.args.emplace_back();
+    GenericArgument& arg = seg.args.back();
     if (in.peek_lifetime()) {
       in.advance();
       in.advance();
       arg.kind = GenericArgKind::Lifetime;
     } else if (starts_const_arg(in)) {
-      ZELK_TRY(parse_const_arg(in, depth + 1));
+      ZELK_TRY(parse_const_arg(in));
       arg.kind = GenericArgKind::Const;
     } else {
-      ZELK_TRY_ASSIGN(Type ty, parse_type(in, depth + 1, true));
+      arg.kind = GenericArgKind::Type;
+      arg.type.emplace_back();
+      ZELK_TRY(parse_type(in, true, arg.type.front()));
+      const Type& ty = arg.type.front();
       const bool named = ty.kind == TypeKind::Path && !ty.has_qself && !ty.path.leading_colon &&
                          ty.path.segments.size() == 1 &&
                          ty.path.segments[0].args_kind != PathArgsKind::Parenthesized;
-      if (named && peek_single_eq(in)) {
-        in.advance();
-        if (starts_const_arg(in)) {
-          ZELK_TRY(parse_const_arg(in, depth + 1));
-          arg.kind = GenericArgKind::AssocConst;
-        } else {
-          ZELK_TRY(parse_type(in, depth + 1, true));
-          arg.kind = GenericArgKind::AssocType;
-        }
-      } else if (named && peek_single_colon(in)) {
-        in.advance();
-        ZELK_TRY(parse_bounds(in, depth + 1, true, false));
-        arg.kind = GenericArgKind::Constraint;
-      } else {
-        arg.kind = GenericArgKind::Type;
-        arg.type.push_back(std::move(ty));
+      if (named && (peek_single_eq(in) || peek_single_colon(in))) {
+        arg.type.clear();
+        ZELK_TRY(parse_binding(in, arg));
       }
     }
     arg.range = in.range_from(begin);
-    seg.args.push_back(std::move(arg));
     if (in.peek_punct(">")) {
       in.advance();
       return {};
@@ -139,24 +180,44 @@ Status parse_angle_args(ParseStream& in, int depth, PathSegment& seg) {
 }
 
 // `Fn(A, B) -> C`.
-Status parse_paren_args(ParseStream& in, int depth, PathSegment& seg) {
+ZELK_NOINLINE Status parse_paren_args(ParseStream& in) {
+  ZELK_ENTER_LEVEL(in);  // a large frame: a level of its own
   ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
-  seg.args_kind = PathArgsKind::Parenthesized;
   while (!content.is_empty()) {
-    ZELK_TRY(parse_type(content, depth + 1, true));
+    ZELK_TRY(skip_type(content, true));
     if (content.is_empty()) break;
     ZELK_TRY(content.expect_punct(","));
   }
   if (in.peek_punct("->")) {
     in.advance();
     in.advance();
-    ZELK_TRY(parse_type(in, depth + 1, false));
+    ZELK_TRY(skip_type(in, false));
   }
   return {};
 }
 
-Status parse_bound(ParseStream& in, int depth) {
-  ZELK_TRY(check_depth(in, depth));
+// Precise capturing: `use<'a, T>`; at `use`.
+ZELK_NOINLINE Status parse_use_bound(ParseStream& in) {
+  in.advance();
+  in.advance();
+  for (;;) {
+    if (in.peek_punct(">")) {
+      in.advance();
+      return {};
+    }
+    if (in.peek_lifetime()) {
+      in.advance();
+      in.advance();
+    } else {
+      ZELK_TRY(in.parse_ident());
+    }
+    if (in.peek_punct(">")) continue;
+    ZELK_TRY(in.expect_punct(","));
+  }
+}
+
+Status parse_bound(ParseStream& in) {
+  ZELK_ENTER_LEVEL(in);
   if (in.peek_lifetime()) {
     in.advance();
     in.advance();
@@ -164,28 +225,10 @@ Status parse_bound(ParseStream& in, int depth) {
   }
   if (in.peek_group(Delimiter::Parenthesis)) {
     ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
-    ZELK_TRY(parse_bound(content, depth + 1));
+    ZELK_TRY(parse_bound(content));
     return content.expect_empty();
   }
-  // Precise capturing: `use<'a, T>`.
-  if (in.peek_ident("use") && peek_punct_char(in, 1, '<')) {
-    in.advance();
-    in.advance();
-    for (;;) {
-      if (in.peek_punct(">")) {
-        in.advance();
-        return {};
-      }
-      if (in.peek_lifetime()) {
-        in.advance();
-        in.advance();
-      } else {
-        ZELK_TRY(in.parse_ident());
-      }
-      if (in.peek_punct(">")) continue;
-      ZELK_TRY(in.expect_punct(","));
-    }
-  }
+  if (in.peek_ident("use") && peek_punct_char(in, 1, '<')) return parse_use_bound(in);
   // Modifiers: `~const`, `const`, `[const]`, `async`, `?`.
   if (in.peek_punct("~")) {
     in.advance();
@@ -197,15 +240,16 @@ Status parse_bound(ParseStream& in, int depth) {
   }
   if (in.peek_ident("async")) in.advance();
   if (in.peek_punct("?")) in.advance();
-  ZELK_TRY(parse_bound_lifetimes(in, depth));
+  ZELK_TRY(parse_bound_lifetimes(in));
   if (!in.peek_any_ident() && !in.peek_punct("::")) return in.error("expected trait bound");
-  ZELK_TRY(parse_type_path(in, depth + 1));
-  return {};
+  const auto trait = std::make_unique<Path>();  // off the stack, as in skip_type
+  return parse_type_path(in, *trait);
 }
 
 // `for<'a> unsafe extern "C" fn(A, b: B, ...) -> R`.
-Status parse_bare_fn(ParseStream& in, int depth) {
-  ZELK_TRY(parse_bound_lifetimes(in, depth));
+ZELK_NOINLINE Status parse_bare_fn(ParseStream& in) {
+  ZELK_ENTER_LEVEL(in);  // a large frame: a level of its own
+  ZELK_TRY(parse_bound_lifetimes(in));
   if (in.peek_ident("unsafe")) in.advance();
   if (in.peek_ident("extern")) {
     in.advance();
@@ -215,17 +259,20 @@ Status parse_bare_fn(ParseStream& in, int depth) {
   ZELK_TRY_ASSIGN(ParseStream params, in.parse_group(Delimiter::Parenthesis));
   while (!params.is_empty()) {
     ZELK_TRY(parse_outer_attributes(params));
-    if ((params.peek_any_ident() || peek_underscore(params)) &&
-        peek_single_colon(ahead(params, 1))) {
-      params.advance();
-      params.advance();
+    if (params.peek_any_ident() || peek_underscore(params)) {
+      ParseStream after = params;
+      after.advance();
+      if (peek_single_colon(after)) {
+        params.advance();
+        params.advance();
+      }
     }
     if (params.peek_punct("...")) {
       params.advance();
       params.advance();
       params.advance();
     } else {
-      ZELK_TRY(parse_type(params, depth + 1, true));
+      ZELK_TRY(skip_type(params, true));
     }
     if (params.is_empty()) break;
     ZELK_TRY(params.expect_punct(","));
@@ -233,13 +280,198 @@ Status parse_bare_fn(ParseStream& in, int depth) {
   if (in.peek_punct("->")) {
     in.advance();
     in.advance();
-    ZELK_TRY(parse_type(in, depth + 1, false));
+    ZELK_TRY(skip_type(in, false));
   }
   return {};
 }
 
 bool starts_bare_fn(const ParseStream& in) {
   return in.peek_ident("fn") || in.peek_ident("unsafe") || in.peek_ident("extern");
+}
+
+// `+ Bound ...` after a first bound.
+Status parse_more_bounds(ParseStream& in, Type& ty) {
+  in.advance();  // `+`
+  ty.plus = true;
+  return parse_bounds(in, true, true);
+}
+
+bool peek_plus(const ParseStream& in) {
+  return in.peek_punct("+") && !in.peek_punct("+=");
+}
+
+// `(...)`, `[...]` and invisible groups.
+ZELK_NOINLINE Status parse_delimited_type(ParseStream& in, bool allow_plus, Type& ty) {
+  ZELK_ENTER_LEVEL(in);  // a large frame: a level of its own
+  const Delimiter d = in.peek_token()->delim;
+  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(d));
+  switch (d) {
+    case Delimiter::Parenthesis: {
+      ty.kind = TypeKind::Tuple;
+      if (content.is_empty()) return {};
+      ty.elems.emplace_back();
+      ZELK_TRY(parse_type(content, true, ty.elems.back()));
+      if (content.is_empty()) {
+        ty.kind = TypeKind::Paren;
+        if (allow_plus && peek_plus(in)) {
+          ty.kind = TypeKind::TraitObject;
+          return parse_more_bounds(in, ty);
+        }
+        return {};
+      }
+      ZELK_TRY(content.expect_punct(","));
+      while (!content.is_empty()) {
+        ty.elems.emplace_back();
+        ZELK_TRY(parse_type(content, true, ty.elems.back()));
+        if (content.is_empty()) break;
+        ZELK_TRY(content.expect_punct(","));
+      }
+      return {};
+    }
+    case Delimiter::Bracket: {
+      ty.kind = TypeKind::Slice;
+      ty.elems.emplace_back();
+      ZELK_TRY(parse_type(content, true, ty.elems.back()));
+      if (content.peek_punct(";")) {
+        content.advance();
+        if (content.is_empty()) return content.error("expected expression");
+        content.skip_to_end();
+        ty.kind = TypeKind::Array;
+        return {};
+      }
+      return content.expect_empty();
+    }
+    case Delimiter::None:
+      ty.kind = TypeKind::Group;
+      ty.elems.emplace_back();
+      ZELK_TRY(parse_type(content, true, ty.elems.back()));
+      return content.expect_empty();
+    case Delimiter::Brace:
+      break;
+  }
+  return in.error(kExpectedType);
+}
+
+// `<T as Trait>::Rest` and `<T>::Rest`; at `<`.
+ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
+  ZELK_ENTER_LEVEL(in);  // a large frame: a level of its own
+  in.advance();
+  ty.elems.emplace_back();
+  ZELK_TRY(parse_type(in, true, ty.elems.back()));
+  if (in.peek_ident("as")) {
+    in.advance();
+    Path trait;
+    ZELK_TRY(parse_type_path(in, trait));
+  }
+  ZELK_TRY(in.expect_punct(">"));
+  // The path after `>` starts with its `::`, so it is never a bare name.
+  const std::uint32_t path_begin = in.position();
+  ZELK_TRY(in.expect_punct("::"));
+  ty.path.leading_colon = true;
+  ZELK_TRY(parse_path_rest(in, path_begin, ty.path));
+  ty.has_qself = true;
+  ty.kind = TypeKind::Path;
+  return {};
+}
+
+Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& ty);
+
+// `&'a mut T`, `*const T`, `!`, `_`, a lifetime-led trait object; at a punct.
+ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty) {
+  if (in.peek_lifetime()) return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
+  if (peek_underscore(in)) {
+    in.advance();
+    ty.kind = TypeKind::Infer;
+    return {};
+  }
+  if (in.peek_punct("&")) {
+    in.advance();
+    // A fragment after `&` is the referent, even one that starts with a
+    // lifetime (`&$t` with `$t` = `'a + Send`).
+    if (!in.peek_group(Delimiter::None) && in.peek_lifetime()) {
+      in.advance();
+      in.advance();
+    }
+    if (!in.peek_group(Delimiter::None) && in.peek_ident("mut")) in.advance();
+    ty.kind = TypeKind::Reference;
+    ty.elems.emplace_back();
+    return parse_type(in, false, ty.elems.back());
+  }
+  if (in.peek_punct("*")) {
+    in.advance();
+    if (!in.peek_ident("const") && !in.peek_ident("mut"))
+      return in.error("expected `mut` or `const`");
+    in.advance();
+    ty.kind = TypeKind::Ptr;
+    ty.elems.emplace_back();
+    return parse_type(in, false, ty.elems.back());
+  }
+  if (in.peek_punct("!")) {
+    in.advance();
+    ty.kind = TypeKind::Never;
+    return {};
+  }
+  if (in.peek_punct("<")) return parse_qself_type(in, ty);
+  return in.error(kExpectedType);
+}
+
+// Whether `for<...>` at the cursor binds a bare function type (else a bound).
+ZELK_NOINLINE Status for_binds_bare_fn(const ParseStream& in, bool& bare_fn) {
+  ParseStream probe = in;
+  ZELK_TRY(parse_bound_lifetimes(probe));
+  bare_fn = starts_bare_fn(probe);
+  return {};
+}
+
+// `dyn` as a keyword, not the first segment of a path `dyn::x`.
+ZELK_NOINLINE bool peek_dyn(const ParseStream& in) {
+  if (!in.peek_ident("dyn")) return false;
+  ParseStream after = in;
+  after.advance();
+  return !after.peek_punct("::");
+}
+
+// `impl`, `dyn` or `for<'a>` bounds.
+Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& ty) {
+  ty.kind = kind;
+  std::uint32_t count = 0;
+  ZELK_TRY(parse_bounds(in, allow_plus, false, &count));
+  ty.plus = count > 1;
+  return {};
+}
+
+// `fn`, `for<'a> ...`, `impl ...`, `dyn ...`; `done` is false when none applies.
+ZELK_NOINLINE Status parse_keyword_type(ParseStream& in, bool allow_plus, Type& ty, bool& done) {
+  done = true;
+  if (starts_bare_fn(in)) {
+    ty.kind = TypeKind::BareFn;
+    return parse_bare_fn(in);
+  }
+  if (in.peek_ident("for")) {
+    bool bare_fn = false;
+    ZELK_TRY(for_binds_bare_fn(in, bare_fn));
+    if (bare_fn) {
+      ty.kind = TypeKind::BareFn;
+      return parse_bare_fn(in);
+    }
+    return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
+  }
+  if (in.peek_ident("impl")) {
+    in.advance();
+    return parse_bounds_type(in, allow_plus, TypeKind::ImplTrait, ty);
+  }
+  if (peek_dyn(in)) {
+    in.advance();
+    return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
+  }
+  done = false;
+  return {};
+}
+
+bool is_keyword_type_start(const Token& t, const TokenBuffer& buf) {
+  if (t.kind != TokenKind::Ident || t.raw) return false;
+  const std::string_view s = buf.text_of(t);
+  return s == "fn" || s == "unsafe" || s == "extern" || s == "for" || s == "impl" || s == "dyn";
 }
 
 }  // namespace
@@ -258,18 +490,13 @@ bool peek_single_eq(const ParseStream& in) {
   return in.peek_punct("=") && !in.peek_punct("==") && !in.peek_punct("=>");
 }
 
-Status check_depth(const ParseStream& in, int depth) {
-  if (depth > kMaxParseDepth) return Error::at(in.span(), "nesting too deep");
-  return {};
-}
-
 Result<Ident> parse_lifetime(ParseStream& in) {
   if (!in.peek_lifetime()) return in.error("expected lifetime");
   in.advance();
   return in.parse_ident();
 }
 
-Status parse_bound_lifetimes(ParseStream& in, int depth) {
+Status parse_bound_lifetimes(ParseStream& in) {
   if (!in.peek_ident("for")) return {};
   in.advance();
   ZELK_TRY(in.expect_punct("<"));
@@ -294,7 +521,7 @@ Status parse_bound_lifetimes(ParseStream& in, int depth) {
       ZELK_TRY(in.parse_ident());
       if (peek_single_colon(in)) {
         in.advance();
-        ZELK_TRY(parse_bounds(in, depth + 1, true, true));
+        ZELK_TRY(parse_bounds(in, true, true));
       }
     }
     if (in.peek_punct(">")) continue;
@@ -302,22 +529,23 @@ Status parse_bound_lifetimes(ParseStream& in, int depth) {
   }
 }
 
-Status parse_bounds(ParseStream& in, int depth, bool allow_plus, bool allow_empty) {
-  ZELK_TRY(check_depth(in, depth));
+Status parse_bounds(ParseStream& in, bool allow_plus, bool allow_empty, std::uint32_t* count) {
   if (!can_begin_bound(in)) {
     if (allow_empty) return {};
     return in.error("expected trait bound");
   }
+  std::uint32_t n = 0;
   for (;;) {
-    ZELK_TRY(parse_bound(in, depth + 1));
-    if (!allow_plus || !in.peek_punct("+") || in.peek_punct("+=")) return {};
+    ZELK_TRY(parse_bound(in));
+    ++n;
+    if (count) *count = n;
+    if (!allow_plus || !peek_plus(in)) return {};
     in.advance();
     if (!can_begin_bound(in)) return {};  // trailing `+`
   }
 }
 
-Status parse_const_arg(ParseStream& in, int depth) {
-  ZELK_TRY(check_depth(in, depth));
+Status parse_const_arg(ParseStream& in) {
   if (in.peek_group(Delimiter::Brace) || in.peek_literal() || in.peek_ident("true") ||
       in.peek_ident("false")) {
     in.advance();
@@ -330,216 +558,108 @@ Status parse_const_arg(ParseStream& in, int depth) {
     return {};
   }
   if (in.peek_any_ident() || in.peek_punct("::")) {
-    ZELK_TRY(parse_type_path(in, depth + 1));
-    return {};
+    Path constant;
+    return parse_type_path(in, constant);
   }
   return in.error("expected const argument");
 }
 
-Result<Path> parse_type_path(ParseStream& in, int depth) {
-  ZELK_TRY(check_depth(in, depth));
+Status parse_type_path(ParseStream& in, Path& path) {
   const std::uint32_t begin = in.position();
-  Path path;
   if (in.peek_punct("::")) {
     in.advance();
     in.advance();
     path.leading_colon = true;
   }
-  ZELK_TRY(parse_path_segments(in, depth, path));
-  path.range = in.range_from(begin);
-  return path;
+  return parse_path_rest(in, begin, path);
 }
 
-Result<Type> parse_type(ParseStream& in, int depth, bool allow_plus) {
-  ZELK_TRY(check_depth(in, depth));
-  const std::uint32_t begin = in.position();
+namespace {
+
+// After a type's path: a macro call `path!(...)`, a bare trait object
+// `Trait + Send`, or the path type itself.
+ZELK_NOINLINE Status finish_path_type(ParseStream& in, bool allow_plus, Type& ty) {
+  if (in.peek_punct("!") && !in.peek_punct("!=")) {
+    ParseStream after = in;
+    after.advance();
+    const Token* g = after.peek_token();
+    if (g && g->kind == TokenKind::Group && g->delim != Delimiter::None) {
+      in = after;
+      in.skip_tree();
+      ty.kind = TypeKind::Macro;  // `path` names the macro
+      return {};
+    }
+  }
+  if (allow_plus && peek_plus(in)) {
+    ty.kind = TypeKind::TraitObject;
+    ty.path = Path{};
+    return parse_more_bounds(in, ty);
+  }
+  ty.kind = TypeKind::Path;
+  return {};
+}
+
+Status parse_type_kind(ParseStream& in, bool allow_plus, Type& ty) {
+  // Raw: an invisible group (a `$t:ty` fragment) is a type of its own.
   const Token* t = in.peek_token();
   if (!t) return in.error(kExpectedType);
-  Type ty;
-  auto done = [&](TypeKind kind) -> Result<Type> {
-    ty.kind = kind;
-    ty.range = in.range_from(begin);
-    return std::move(ty);
-  };
-  // Trait objects that continue with `+ Bound` after a first bound.
-  auto more_bounds = [&]() -> Status {
-    in.advance();  // `+`
-    return parse_bounds(in, depth + 1, true, true);
-  };
-
-  if (t->kind == TokenKind::Group) {
-    switch (t->delim) {
-      case Delimiter::Parenthesis: {
-        ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
-        if (content.is_empty()) return done(TypeKind::Tuple);
-        ZELK_TRY_ASSIGN(Type first, parse_type(content, depth + 1, true));
-        if (content.is_empty()) {
-          ty.elems.push_back(std::move(first));
-          if (allow_plus && in.peek_punct("+") && !in.peek_punct("+=")) {
-            ZELK_TRY(more_bounds());
-            return done(TypeKind::TraitObject);
-          }
-          return done(TypeKind::Paren);
-        }
-        ZELK_TRY(content.expect_punct(","));
-        ty.elems.push_back(std::move(first));
-        while (!content.is_empty()) {
-          ZELK_TRY_ASSIGN(Type elem, parse_type(content, depth + 1, true));
-          ty.elems.push_back(std::move(elem));
-          if (content.is_empty()) break;
-          ZELK_TRY(content.expect_punct(","));
-        }
-        return done(TypeKind::Tuple);
-      }
-      case Delimiter::Bracket: {
-        ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Bracket));
-        ZELK_TRY_ASSIGN(Type elem, parse_type(content, depth + 1, true));
-        ty.elems.push_back(std::move(elem));
-        if (content.peek_punct(";")) {
-          content.advance();
-          if (content.is_empty()) return content.error("expected expression");
-          content.skip_to_end();
-          return done(TypeKind::Array);
-        }
-        ZELK_TRY(content.expect_empty());
-        return done(TypeKind::Slice);
-      }
-      case Delimiter::None: {
-        ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::None));
-        ZELK_TRY_ASSIGN(Type elem, parse_type(content, depth + 1, true));
-        ZELK_TRY(content.expect_empty());
-        ty.elems.push_back(std::move(elem));
-        return done(TypeKind::Group);
-      }
-      case Delimiter::Brace:
-        return in.error(kExpectedType);
-    }
-  }
-
-  if (t->kind == TokenKind::Punct) {
-    if (in.peek_lifetime()) {
-      ZELK_TRY(parse_bounds(in, depth + 1, allow_plus, false));
-      return done(TypeKind::TraitObject);
-    }
-    if (peek_underscore(in)) {
-      in.advance();
-      return done(TypeKind::Infer);
-    }
-    const char c = in.buf().text_of(*t)[0];
-    switch (c) {
-      case '&': {
+  switch (t->kind) {
+    case TokenKind::Group:
+      return parse_delimited_type(in, allow_plus, ty);
+    case TokenKind::Literal:
+      return in.error(kExpectedType);
+    case TokenKind::Punct:
+      if (!in.peek_punct("::")) return parse_punct_type(in, allow_plus, ty);
+      break;  // a path with a leading `::`
+    case TokenKind::Ident:
+      if (is_keyword_type_start(*t, in.buf())) {
+        bool done = false;
+        ZELK_TRY(parse_keyword_type(in, allow_plus, ty, done));
+        if (done) return {};
+      } else if (in.peek_ident("_")) {
         in.advance();
-        if (in.peek_lifetime()) {
-          in.advance();
-          in.advance();
-        }
-        if (in.peek_ident("mut")) in.advance();
-        ZELK_TRY_ASSIGN(Type elem, parse_type(in, depth + 1, false));
-        ty.elems.push_back(std::move(elem));
-        return done(TypeKind::Reference);
+        ty.kind = TypeKind::Infer;
+        return {};
       }
-      case '*': {
-        in.advance();
-        if (!in.peek_ident("const") && !in.peek_ident("mut"))
-          return in.error("expected `mut` or `const`");
-        in.advance();
-        ZELK_TRY_ASSIGN(Type elem, parse_type(in, depth + 1, false));
-        ty.elems.push_back(std::move(elem));
-        return done(TypeKind::Ptr);
-      }
-      case '!':
-        in.advance();
-        return done(TypeKind::Never);
-      case '<': {
-        in.advance();
-        ZELK_TRY_ASSIGN(Type self_ty, parse_type(in, depth + 1, true));
-        ty.elems.push_back(std::move(self_ty));
-        if (in.peek_ident("as")) {
-          in.advance();
-          ZELK_TRY(parse_type_path(in, depth + 1));
-        }
-        ZELK_TRY(in.expect_punct(">"));
-        // The path after `>` starts with its `::`, so it is never a bare name.
-        const std::uint32_t path_begin = in.position();
-        ZELK_TRY(in.expect_punct("::"));
-        ty.path.leading_colon = true;
-        ZELK_TRY(parse_path_segments(in, depth + 1, ty.path));
-        ty.path.range = in.range_from(path_begin);
-        ty.has_qself = true;
-        return done(TypeKind::Path);
-      }
-      case ':':
-        if (!in.peek_punct("::")) return in.error(kExpectedType);
-        break;  // a path with a leading `::`
-      default:
-        return in.error(kExpectedType);
-    }
+      break;
   }
+  const std::uint32_t begin = in.position();
+  if (in.peek_punct("::")) {
+    in.advance();
+    in.advance();
+    ty.path.leading_colon = true;
+  }
+  ZELK_TRY(parse_path_rest(in, begin, ty.path));
+  return finish_path_type(in, allow_plus, ty);
+}
 
-  if (t->kind == TokenKind::Literal) return in.error(kExpectedType);
+}  // namespace
 
-  if (t->kind == TokenKind::Ident && !t->raw) {
-    if (peek_underscore(in)) {
-      in.advance();
-      return done(TypeKind::Infer);
-    }
-    if (starts_bare_fn(in)) {
-      ZELK_TRY(parse_bare_fn(in, depth + 1));
-      return done(TypeKind::BareFn);
-    }
-    if (in.peek_ident("for")) {
-      ParseStream probe = in;
-      ZELK_TRY(parse_bound_lifetimes(probe, depth + 1));
-      if (starts_bare_fn(probe)) {
-        ZELK_TRY(parse_bare_fn(in, depth + 1));
-        return done(TypeKind::BareFn);
-      }
-      ZELK_TRY(parse_bounds(in, depth + 1, allow_plus, false));
-      return done(TypeKind::TraitObject);
-    }
-    if (in.peek_ident("impl")) {
-      in.advance();
-      ZELK_TRY(parse_bounds(in, depth + 1, allow_plus, false));
-      return done(TypeKind::ImplTrait);
-    }
-    if (in.peek_ident("dyn") && !ahead(in, 1).peek_punct("::")) {
-      in.advance();
-      ZELK_TRY(parse_bounds(in, depth + 1, allow_plus, false));
-      return done(TypeKind::TraitObject);
-    }
-  }
-
-  // A path, a macro, or a bare trait object `Trait + Send`.
-  ZELK_TRY_ASSIGN(ty.path, parse_type_path(in, depth + 1));
-  if (in.peek_punct("!") && !in.peek_punct("!=")) {
-    const Token* g = in.peek_token(1);
-    if (g && g->kind == TokenKind::Group && g->delim != Delimiter::None) {
-      in.advance();
-      in.advance();
-      return done(TypeKind::Macro);  // `path` names the macro
-    }
-  }
-  if (allow_plus && in.peek_punct("+") && !in.peek_punct("+=")) {
-    ZELK_TRY(more_bounds());
-    ty.path = Path{};
-    return done(TypeKind::TraitObject);
-  }
-  return done(TypeKind::Path);
+Status parse_type(ParseStream& in, bool allow_plus, Type& ty) {
+  ZELK_ENTER_LEVEL(in);
+  const std::uint32_t begin = in.position();
+  ZELK_TRY(parse_type_kind(in, allow_plus, ty));
+  set_range(ty.range, in, begin);
+  return {};
 }
 
 }  // namespace detail
 
 Result<Type> parse_type(ParseStream& in) {
-  return detail::parse_type(in, in.depth(), true);
+  Type ty;
+  ZELK_TRY(detail::parse_type(in, true, ty));
+  return ty;
 }
 
 Result<Path> parse_type_path(ParseStream& in) {
-  return detail::parse_type_path(in, in.depth());
+  Path path;
+  ZELK_TRY(detail::parse_type_path(in, path));
+  return path;
 }
 
 Result<Type> parse_type_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  const std::uint32_t end = tokens->size();
-  ParseStream in(std::move(tokens), 0, end, call_site);
+  ParseContext ctx(std::move(tokens));
+  ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Type ty, parse_type(in));
   ZELK_TRY(in.expect_empty());
   return ty;

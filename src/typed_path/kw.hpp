@@ -1,7 +1,7 @@
 // The typed-path attribute's own keyword, distinct from the extractor's.
 #pragma once
 
-#include "attr_parsing/attr_parsing.hpp"
+#include "attr_parsing/custom_keyword.hpp"
 
 namespace zelk::typed_path::kw {
 ZELK_CUSTOM_KEYWORD(rejection);

@@ -10,6 +10,7 @@
 #include "attr_parsing/attr_parsing.hpp"
 #include "from_ref/from_ref.hpp"
 #include "lexer/lexer.hpp"
+#include "macro_fragments.hpp"
 #include "syntax/parse.hpp"
 #include "zelk-expand/diagnostics.hpp"
 #include "zelk-expand/source_file.hpp"
@@ -86,12 +87,19 @@ struct Outcome {
 };
 
 // Parses `source` as one item and runs parse_attrs<R>(name, its attributes).
+// `fragments`: the source is in the notation of macro_fragments.hpp (`$(...)`
+// an invisible group, `$crate`).
 template <class R>
-Outcome run(std::string_view source, std::string_view name = "t") {
+Outcome run(std::string_view source, std::string_view name = "t", bool fragments = false) {
   SourceFile file("t.rs", std::string(source));
   auto buf = std::make_shared<TokenBuffer>();
-  Status lexed = lex(
-      file.text(), [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf);
+  auto spans = [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); };
+  Status lexed = Status();
+  if (fragments) {
+    if (!testing::lex_with_fragments(file.text(), spans, *buf)) lexed = Error::at(0, "lex");
+  } else {
+    lexed = lex(file.text(), spans, *buf);
+  }
   EXPECT_TRUE(lexed.ok()) << source;
   Span call_site = file.make_span(0, 0);
   auto item = parse_item_from(buf, call_site);
@@ -198,6 +206,40 @@ TEST(ParseAttrs, ErrorsAndTheirPositions) {
   }
 }
 
+// Arguments made by a macro: invisible groups around values, keywords or
+// whole items are looked into; messages and positions are those of the
+// tokens inside.
+TEST(ParseAttrs, MacroFragmentsInArguments) {
+  const Accepted accepted[] = {
+      {"#[t(via($(Json)))] struct S;", "via=Json;"},
+      {"#[t(via($(a::B<C>)), state($(&'static $(dyn A + B))))] struct S;",
+       "via=a :: B < C >;state=& 'static dyn A + B;"},
+      {"#[t(rejection($($(R))))] struct S;", "rejection=R;"},
+      {"#[t(via($crate::Json), rejection($($crate::R)))] struct S;",
+       "via=$crate :: Json;rejection=$crate :: R;"},
+      {"#[t($(via(A)), $(rejection(B)))] struct S;", "via=A;rejection=B;"},
+      {"#[t($(via)(A) $(,) state(S))] struct S;", "via=A;state=S;"},
+  };
+  for (const auto& c : accepted) {
+    Outcome o = run<TestAttrs>(c.source, "t", true);
+    EXPECT_TRUE(o.ok) << c.source << ": " << o.message << " at " << o.at;
+    EXPECT_EQ(o.record, c.record) << c.source;
+  }
+  const Rejected rejected[] = {
+      {"#[t($(foo))] struct S;", "expected one of: `via`, `rejection`, `state`", "1:7-1:10"},
+      {"#[t(via($(A B)))] struct S;", "unexpected token, expected `)`", "1:13-1:14"},
+      {"#[t(via($()))] struct S;", "unexpected end of input, expected identifier", "1:12-1:13"},
+      {"#[t(via($(1)))] struct S;", "expected identifier", "1:11-1:12"},
+      {"#[t(via(A), $(via(B)))] struct S;", "`via` specified more than once", "1:15-1:18"},
+  };
+  for (const auto& c : rejected) {
+    Outcome o = run<TestAttrs>(c.source, "t", true);
+    EXPECT_FALSE(o.ok) << c.source;
+    EXPECT_EQ(o.message, c.message) << c.source;
+    EXPECT_EQ(o.at, c.at) << c.source;
+  }
+}
+
 TEST(ParseAttrs, ValueIsParsedBeforeTheDuplicateCheck) {
   // A malformed repeated value reports the parser's error inside its
   // parentheses, not the repetition.
@@ -278,7 +320,8 @@ TEST(Keywords, PeekParseAndTokens) {
           file.text(), [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf)
           .ok());
   Span end = file.make_span(15, 15);
-  ParseStream in(buf, 0, buf->size(), end);
+  ParseContext ctx(buf);
+  ParseStream in = ctx.stream(end);
 
   EXPECT_TRUE(attr_parsing::peek_keyword<kw::via>(in));
   EXPECT_FALSE(attr_parsing::peek_keyword<kw::state>(in));

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "large_stack.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
@@ -35,7 +37,12 @@ struct Src {
     ranges.emplace_back(0, 0);
     call_site = static_cast<Span>(ranges.size() - 1);
   }
-  ParseStream stream() const { return ParseStream(buf, 0, buf->size(), call_site); }
+  // One context per Src: tests read one stream of it at a time.
+  std::unique_ptr<ParseContext> ctx;
+  ParseStream stream() {
+    ctx = std::make_unique<ParseContext>(buf);
+    return ctx->stream(call_site);
+  }
   std::string at(Span s) const {
     if (s == call_site) return "<call site>";
     auto [b, e] = ranges.at(s);
@@ -703,6 +710,31 @@ TEST(ParseStreamTest, LeftoverCellIsSharedWithGroups) {
   EXPECT_FALSE(other.stream().first_leftover().has_value());
 }
 
+// A stream is a view into its context: copies are plain values, and the
+// streams of groups, copies and probes all write the one leftover cell and
+// count into the one depth.
+static_assert(std::is_trivially_copyable_v<ParseStream>);
+static_assert(sizeof(ParseStream) <= 3 * sizeof(void*));
+
+TEST(ParseStreamTest, StreamsOfOneParseShareTheirContext) {
+  Src src("(a (b c)) d");
+  ParseStream in = src.stream();
+  ParseStream copy = in;
+  auto outer = copy.parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(outer.ok());
+  EXPECT_EQ(&outer->context(), &in.context());
+  outer->advance();
+  auto inner = outer->parse_group(Delimiter::Parenthesis);
+  ASSERT_TRUE(inner.ok());
+  inner->advance();
+  inner->note_leftover();
+  ASSERT_TRUE(src.ctx->first_leftover().has_value());
+  EXPECT_EQ(src.at(*src.ctx->first_leftover()), "c");
+  EXPECT_TRUE(in.peek_group(Delimiter::Parenthesis));  // the original has not moved
+  EXPECT_TRUE(copy.peek_ident("d"));
+  EXPECT_EQ(src.ctx->depth(), 0);
+}
+
 // --- depth ------------------------------------------------------------------
 
 std::shared_ptr<TokenBuffer> nested_groups(Delimiter d, std::size_t depth) {
@@ -731,45 +763,95 @@ std::shared_ptr<TokenBuffer> repeated_prefix(const std::string& prefix, std::siz
   return buf;
 }
 
-TEST(ParserDepth, DeepInputFailsCleanly) {
-  constexpr std::size_t kDeep = 100000;
-  std::vector<std::pair<std::string, std::shared_ptr<TokenBuffer>>> inputs = {
-      {"parens", nested_groups(Delimiter::Parenthesis, kDeep)},
-      {"brackets", nested_groups(Delimiter::Bracket, kDeep)},
-      {"invisible", nested_groups(Delimiter::None, kDeep)},
-      {"references", repeated_prefix("&", kDeep, "u8", "")},
-      {"pointers", repeated_prefix("*const ", kDeep, "u8", "")},
-      {"generics", repeated_prefix("Vec<", kDeep, "u8", ">")},
-      {"qself", repeated_prefix("<", kDeep, "T", ">::X")},
-      {"impl", repeated_prefix("impl Fn() -> ", kDeep, "u8", "")},
+// Every nesting construct of types: 2,048 levels parse (rustc compiles them
+// with a raised recursion limit; fewer in builds with large frames, see
+// kAcceptedDepth), 100,000 fail with a clean error.
+TEST(ParserDepth, DeepInputParsesToTheLimitAndFailsCleanlyBeyond) {
+  struct Construct {
+    const char* name;
+    const char* prefix;
+    const char* middle;
+    const char* suffix;
   };
-  for (const auto& [name, buf] : inputs) {
-    auto ty = parse_type_from(buf, 0);
-    ASSERT_FALSE(ty.ok()) << name;
-    EXPECT_EQ(ty.error().messages().front().message, "nesting too deep") << name;
-  }
-  // Within the limit, the same shapes parse.
-  auto fine = parse_type_from(repeated_prefix("Vec<", 40, "u8", ">"), 0);
-  EXPECT_TRUE(fine.ok());
-  auto refs = parse_type_from(repeated_prefix("&", 100, "u8", ""), 0);
-  EXPECT_TRUE(refs.ok());
+  const Construct constructs[] = {
+      {"references", "&", "u8", ""},
+      {"mut references", "&'a mut ", "u8", ""},
+      {"pointers", "*const ", "u8", ""},
+      {"generics", "Vec<", "u8", ">"},
+      {"turbofish", "a::Vec::<", "u8", ">"},
+      {"parens", "(", "u8", ")"},
+      {"tuples", "(", "u8", ",)"},
+      {"slices", "[", "u8", "]"},
+      {"arrays", "[", "u8", "; 1]"},
+      {"bare fns", "fn() -> ", "u8", ""},
+      {"bare fn params", "fn(", "u8", ")"},
+      {"impl Fn", "impl Fn() -> ", "u8", ""},
+      {"boxed dyn Fn", "Box<dyn Fn(", "u8", ")>"},
+      {"paren bounds", "dyn (", "A", ")"},
+      {"qself", "<", "T", ">::X"},
+      {"qself as", "<", "T", " as A>::B"},
+      {"const paths", "A<", "N", ">"},
+      {"assoc types", "I<Item = ", "u8", ">"},
+      {"for bounds", "for<'a> Fn(", "u8", ")"},
+  };
+  zelk::testing::run_with_large_stack([&] {
+    for (const auto& c : constructs) {
+      auto fine = parse_type_from(
+          repeated_prefix(c.prefix, zelk::testing::kAcceptedDepth, c.middle, c.suffix), 0);
+      EXPECT_TRUE(fine.ok()) << c.name << ": "
+                             << (fine.ok() ? "" : fine.error().messages().front().message);
+      auto deep = parse_type_from(repeated_prefix(c.prefix, 100000, c.middle, c.suffix), 0);
+      ASSERT_FALSE(deep.ok()) << c.name;
+      EXPECT_EQ(deep.error().messages().front().message, "nesting too deep") << c.name;
+    }
+    for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::None}) {
+      EXPECT_TRUE(parse_type_from(nested_groups(d, zelk::testing::kAcceptedDepth), 0).ok());
+      auto deep = parse_type_from(nested_groups(d, 100000), 0);
+      ASSERT_FALSE(deep.ok());
+      EXPECT_EQ(deep.error().messages().front().message, "nesting too deep");
+    }
+  });
+}
+
+// The limit is one counter for the whole parse: nesting spread over the
+// groups and the bare prefixes of one type adds up, and a failed parse leaves
+// the context balanced for the next one.
+TEST(ParserDepth, LevelsAddUpAcrossGroupsAndPrefixes) {
+  zelk::testing::run_with_large_stack([&] {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 2 ? "(&" : "[";
+    text += "u8";
+    for (int i = 20000 - 1; i >= 0; --i) text += i % 2 ? ")" : "]";
+    auto buf = std::make_shared<TokenBuffer>();
+    ASSERT_TRUE(lex(
+                    text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
+                    .ok());
+    ParseContext ctx(buf);
+    ParseStream in = ctx.stream(0);
+    auto deep = parse_type(in);
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().messages().front().message, "nesting too deep");
+    EXPECT_EQ(ctx.depth(), 0);
+  });
 }
 
 TEST(ParserDepth, DeepFieldTypeInAnItem) {
-  std::string text = "struct S { a: ";
-  for (int i = 0; i < 100000; ++i) text += '[';
-  text += "u8";
-  for (int i = 0; i < 100000; ++i) text += ']';
-  text += " }";
-  auto whole = std::make_shared<TokenBuffer>();
-  ASSERT_TRUE(lex(
-                  text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *whole)
-                  .ok());
-  auto item = parse_item_from(whole, 0);
-  ASSERT_FALSE(item.ok());
-  EXPECT_EQ(item.error().messages().front().message, "nesting too deep");
-  auto as_struct = parse_struct_from(whole, 0);
-  EXPECT_FALSE(as_struct.ok());
+  zelk::testing::run_with_large_stack([] {
+    std::string text = "struct S { a: ";
+    for (int i = 0; i < 100000; ++i) text += '[';
+    text += "u8";
+    for (int i = 0; i < 100000; ++i) text += ']';
+    text += " }";
+    auto whole = std::make_shared<TokenBuffer>();
+    ASSERT_TRUE(lex(
+                    text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *whole)
+                    .ok());
+    auto item = parse_item_from(whole, 0);
+    ASSERT_FALSE(item.ok());
+    EXPECT_EQ(item.error().messages().front().message, "nesting too deep");
+    auto as_struct = parse_struct_from(whole, 0);
+    EXPECT_FALSE(as_struct.ok());
+  });
 }
 
 TEST(ParserDepth, LargeFlatInput) {

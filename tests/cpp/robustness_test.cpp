@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "large_stack.hpp"
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
 #include "lib/frame.hpp"
@@ -490,58 +491,90 @@ std::string fill(std::string_view hole, std::string_view type) {
   return out;
 }
 
-TEST(Robustness, DeeplyNestedTypes) {
-  const std::pair<const char*, std::string> types[] = {
-      {"Vec<Vec<...>>", repeat("Vec<", kDeep) + "u8" + repeat(">", kDeep)},
-      {"&&&&T", repeat("&", kDeep) + "T"},
-      {"&mut &mut T", repeat("&'a mut ", kDeep) + "T"},
-      {"(((T)))", repeat("(", kDeep) + "T" + repeat(")", kDeep)},
-      {"((T,),)", repeat("(", kDeep) + "T" + repeat(",)", kDeep)},
-      {"[[[T; 1]; 1]; 1]", repeat("[", kDeep) + "T" + repeat("; 1]", kDeep)},
-      {"[[[T]]]", repeat("[", kDeep) + "T" + repeat("]", kDeep)},
-      {"*const *const T", repeat("*const ", kDeep) + "T"},
-      {"fn() -> fn() -> T", repeat("fn() -> ", kDeep) + "T"},
-      {"Box<dyn Fn(Box<dyn Fn(...)>)>", repeat("Box<dyn Fn(", kDeep) + "T" + repeat(")>", kDeep)},
-      {"<<T as A>::B as A>::B", repeat("<", kDeep) + "T" + repeat(" as A>::B", kDeep)},
-      {"a::b::c::...", repeat("a::", kDeep) + "T"},
-      {"[u8; {{{0}}}]", "[u8; " + repeat("{", kDeep) + "0" + repeat("}", kDeep) + "]"},
-      {"S<{{{0}}}>", "S<" + repeat("{", kDeep) + "0" + repeat("}", kDeep) + ">"},
-      {"m!((((...))))", "m!" + repeat("(", kDeep) + repeat(")", kDeep)},
+// The nested types, `n` levels each.
+std::vector<std::pair<const char*, std::string>> nested_types(int n) {
+  return {
+      {"Vec<Vec<...>>", repeat("Vec<", n) + "u8" + repeat(">", n)},
+      {"&&&&T", repeat("&", n) + "T"},
+      {"&mut &mut T", repeat("&'a mut ", n) + "T"},
+      {"(((T)))", repeat("(", n) + "T" + repeat(")", n)},
+      {"((T,),)", repeat("(", n) + "T" + repeat(",)", n)},
+      {"[[[T; 1]; 1]; 1]", repeat("[", n) + "T" + repeat("; 1]", n)},
+      {"[[[T]]]", repeat("[", n) + "T" + repeat("]", n)},
+      {"*const *const T", repeat("*const ", n) + "T"},
+      {"fn() -> fn() -> T", repeat("fn() -> ", n) + "T"},
+      {"Box<dyn Fn(Box<dyn Fn(...)>)>", repeat("Box<dyn Fn(", n) + "T" + repeat(")>", n)},
+      {"<<T as A>::B as A>::B", repeat("<", n) + "T" + repeat(" as A>::B", n)},
+      {"a::b::c::...", repeat("a::", n) + "T"},
+      {"[u8; {{{0}}}]", "[u8; " + repeat("{", n) + "0" + repeat("}", n) + "]"},
+      {"S<{{{0}}}>", "S<" + repeat("{", n) + "0" + repeat("}", n) + ">"},
+      {"m!((((...))))", "m!" + repeat("(", n) + repeat(")", n)},
   };
+}
+
+// Deep nesting fails cleanly. The parser's limit is sized for optimised
+// frames, so these run on a large stack to test the limit in sanitizer builds.
+TEST(Robustness, DeeplyNestedTypes) {
+  const auto types = nested_types(kDeep);
   // Each type in every third place, so that every place sees many types and
   // the test stays quick under the sanitizers.
   constexpr std::size_t kHoles = std::size(kTypeHoles);
-  for (std::size_t t = 0; t < std::size(types); ++t) {
-    for (std::size_t h = t % 3; h < kHoles; h += 3) {
-      run_all(fill(kTypeHoles[h], types[t].second),
-              std::string(types[t].first) + " in " + kTypeHoles[h]);
+  zelk::testing::run_with_large_stack([&] {
+    for (std::size_t t = 0; t < std::size(types); ++t) {
+      for (std::size_t h = t % 3; h < kHoles; h += 3) {
+        run_all(fill(kTypeHoles[h], types[t].second),
+                std::string(types[t].first) + " in " + kTypeHoles[h]);
+      }
     }
-  }
+  });
+}
+
+// 2,048 levels of every construct, as deep as rustc compiles with a raised
+// recursion limit, expand in every place a type goes (fewer in builds with
+// large frames, see kAcceptedDepth).
+TEST(Robustness, NestedTypesAtRustcsDepthExpand) {
+  const auto types = nested_types(zelk::testing::kAcceptedDepth);
+  zelk::testing::run_with_large_stack([&] {
+    for (const auto& named_type : types) {
+      const std::string name = named_type.first;
+      const std::string& type = named_type.second;
+      const std::string field = fill("struct S { a: @ }", type);
+      for (Macro m : {Macro::FromRequestParts, Macro::FromRef}) {
+        Expansion x = check_derive(m, std::make_shared<const TokenBuffer>(lex_or_die(field)),
+                                   [&] { return name; });
+        EXPECT_TRUE(x.ok) << name_of(m) << " on " << name << ": "
+                          << to_string(x.tokens).substr(0, 300);
+      }
+      for (const char* hole : kTypeHoles) run_all(fill(hole, type), name + " in " + hole);
+    }
+  });
 }
 
 TEST(Robustness, DeeplyNestedGroupsInAttributes) {
-  const std::string parens = repeat("(", kDeep) + repeat(")", kDeep);
-  const std::string brackets = repeat("[", kDeep) + repeat("]", kDeep);
-  const std::string braces = repeat("{", kDeep) + repeat("}", kDeep);
-  const char* const holes[] = {
-      "#[from_ref@] struct S { a: A }",
-      "struct S { #[from_ref@] a: A }",
-      "#[doc@] struct S { #[serde@] a: A }",
-      "#[doc = @] struct S { a: A }",
-      "#[from_request(via@)] struct S(A);",
-      "#[from_request(via(Json), rejection@)] struct S(A);",
-      "#[from_request@] enum E { A }",
-      "#[from_request(via(Json))] enum E { #[from_request@] A }",
-      "struct S { #[from_request(via@)] a: A }",
-      "#[typed_path@] struct S;",
-      "#[typed_path(\"/\", rejection@)] struct S;",
-      "#[typed_path(\"/:a\", @)] struct S { a: u8 }",
-      "#[cfg_attr(x, from_ref@)] struct S { a: A }",
-  };
-  for (const std::string* groups : {&parens, &brackets, &braces}) {
-    for (const char* hole : holes)
-      run_all(fill(hole, *groups), groups->substr(0, 1) + " in " + hole);
-  }
+  zelk::testing::run_with_large_stack([&] {
+    const std::string parens = repeat("(", kDeep) + repeat(")", kDeep);
+    const std::string brackets = repeat("[", kDeep) + repeat("]", kDeep);
+    const std::string braces = repeat("{", kDeep) + repeat("}", kDeep);
+    const char* const holes[] = {
+        "#[from_ref@] struct S { a: A }",
+        "struct S { #[from_ref@] a: A }",
+        "#[doc@] struct S { #[serde@] a: A }",
+        "#[doc = @] struct S { a: A }",
+        "#[from_request(via@)] struct S(A);",
+        "#[from_request(via(Json), rejection@)] struct S(A);",
+        "#[from_request@] enum E { A }",
+        "#[from_request(via(Json))] enum E { #[from_request@] A }",
+        "struct S { #[from_request(via@)] a: A }",
+        "#[typed_path@] struct S;",
+        "#[typed_path(\"/\", rejection@)] struct S;",
+        "#[typed_path(\"/:a\", @)] struct S { a: u8 }",
+        "#[cfg_attr(x, from_ref@)] struct S { a: A }",
+    };
+    for (const std::string* groups : {&parens, &brackets, &braces}) {
+      for (const char* hole : holes)
+        run_all(fill(hole, *groups), groups->substr(0, 1) + " in " + hole);
+    }
+  });
 }
 
 // A copy of `source` with its one `HOLE` identifier replaced by `inner`
@@ -589,20 +622,22 @@ std::shared_ptr<const TokenBuffer> with_invisible_groups(std::string_view source
 // Invisible groups come only from macro fragments, so the lexer never makes
 // them: build them by hand, around types, attribute arguments and the item.
 TEST(Robustness, DeeplyNestedInvisibleGroups) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"struct S { a: HOLE }", "u8"},
-      {"#[typed_path(\"/:a\")] struct S { a: Vec<HOLE> }", "u8"},
-      {"#[from_request(via(Json))] HOLE struct S(A);", ""},
-      {"#[from_ref(HOLE)] struct S { a: A }", "skip"},
-      {"#[from_request(via(HOLE))] struct S(A);", "Json"},
-      {"#[from_request(rejection(HOLE))] struct S { a: A }", "R"},
-      {"#[typed_path(HOLE)] struct S;", "\"/\""},
-      {"HOLE", "struct S { a: A }"},
-      {"HOLE", "#[typed_path(\"/\")] struct S;"},
-  };
-  for (const auto& [source, inner] : cases) {
-    run_all(with_invisible_groups(source, inner), std::string(source) + " with " + inner);
-  }
+  zelk::testing::run_with_large_stack([&] {
+    const std::pair<const char*, const char*> cases[] = {
+        {"struct S { a: HOLE }", "u8"},
+        {"#[typed_path(\"/:a\")] struct S { a: Vec<HOLE> }", "u8"},
+        {"#[from_request(via(Json))] HOLE struct S(A);", ""},
+        {"#[from_ref(HOLE)] struct S { a: A }", "skip"},
+        {"#[from_request(via(HOLE))] struct S(A);", "Json"},
+        {"#[from_request(rejection(HOLE))] struct S { a: A }", "R"},
+        {"#[typed_path(HOLE)] struct S;", "\"/\""},
+        {"HOLE", "struct S { a: A }"},
+        {"HOLE", "#[typed_path(\"/\")] struct S;"},
+    };
+    for (const auto& [source, inner] : cases) {
+      run_all(with_invisible_groups(source, inner), std::string(source) + " with " + inner);
+    }
+  });
 }
 
 TEST(Robustness, ManyFieldsAttributesAndVariants) {

@@ -157,7 +157,7 @@ void check_items(const File& file, ParseStream in, Counts& counts, int depth) {
           last = i;
         const Token& body = buf.tokens[last];
         if (body.kind == TokenKind::Group && body.delim == Delimiter::Brace && depth < 64)
-          check_items(file, ParseStream(in.buffer(), last + 1, body.end, body.close_span), counts,
+          check_items(file, in.context().stream(last + 1, body.end, body.close_span), counts,
                       depth + 1);
         break;
       }
@@ -178,12 +178,14 @@ void check_nested(const File& file, const std::shared_ptr<const TokenBuffer>& bu
     std::uint32_t i = g + 1;
     while (i < group.end) {
       if (item_start) {
-        ParseStream probe(buf, i, group.end, group.close_span);
+        ParseContext probe_ctx(buf);
+        ParseStream probe = probe_ctx.stream(i, group.end, group.close_span);
         const bool prefix_ok = parse_outer_attributes(probe).ok() && parse_visibility(probe).ok();
         const bool keyword = probe.peek_ident("struct") || probe.peek_ident("enum") ||
                              (probe.peek_ident("union") && probe.peek_any_ident(1));
         if (prefix_ok && keyword && probe.peek_any_ident(1)) {
-          ParseStream in(buf, i, group.end, group.close_span);
+          ParseContext ctx(buf);
+          ParseStream in = ctx.stream(i, group.end, group.close_span);
           auto item = parse_item(in);
           ++counts.nested_items;
           if (item.ok()) {
@@ -230,7 +232,8 @@ void check_file(const fs::path& path, Counts& counts) {
     return;
   }
   std::shared_ptr<const TokenBuffer> shared = buf;
-  check_items(file, ParseStream(shared, 0, shared->size(), file.call_site), counts, 0);
+  ParseContext ctx(shared);
+  check_items(file, ctx.stream(file.call_site), counts, 0);
   if (g_deep) check_nested(file, shared, counts);
 }
 

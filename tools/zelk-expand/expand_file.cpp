@@ -144,7 +144,8 @@ class Scanner {
       }
       std::uint32_t body_begin = i;
 
-      ParseStream in(buf_, item_begin, end, end_span);
+      ParseContext ctx(buf_);
+      ParseStream in = ctx.stream(item_begin, end, end_span);
       auto item = parse_item(in);
       std::uint32_t item_end;
       if (item.ok() && in.position() > item_begin) {

@@ -3,23 +3,17 @@
 namespace zelk::from_request::attr {
 
 using attr_parsing::combine_attribute;
+using attr_parsing::parse_argument_list;
 using attr_parsing::parse_parenthesized_attribute;
 
 Result<FromRequestContainerAttrs> FromRequestContainerAttrs::parse(ParseStream& args) {
   FromRequestContainerAttrs out;
-  while (!args.is_empty()) {
-    Lookahead la(args);
-    if (la.peek<kw::via>()) {
-      ZELK_TRY(parse_parenthesized_attribute(args, out.via));
-    } else if (la.peek<kw::rejection>()) {
-      ZELK_TRY(parse_parenthesized_attribute(args, out.rejection));
-    } else if (la.peek<kw::state>()) {
-      ZELK_TRY(parse_parenthesized_attribute(args, out.state));
-    } else {
-      return la.error();
-    }
-    if (args.peek_punct(",")) args.advance();
-  }
+  ZELK_TRY(parse_argument_list(args, [&](Lookahead& la) -> Status {
+    if (la.peek<kw::via>()) return parse_parenthesized_attribute(args, out.via);
+    if (la.peek<kw::rejection>()) return parse_parenthesized_attribute(args, out.rejection);
+    if (la.peek<kw::state>()) return parse_parenthesized_attribute(args, out.state);
+    return la.error();
+  }));
   return out;
 }
 

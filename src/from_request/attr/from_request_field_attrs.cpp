@@ -4,15 +4,10 @@ namespace zelk::from_request::attr {
 
 Result<FromRequestFieldAttrs> FromRequestFieldAttrs::parse(ParseStream& args) {
   FromRequestFieldAttrs out;
-  while (!args.is_empty()) {
-    Lookahead la(args);
-    if (la.peek<kw::via>()) {
-      ZELK_TRY(attr_parsing::parse_parenthesized_attribute(args, out.via));
-    } else {
-      return la.error();
-    }
-    if (args.peek_punct(",")) args.advance();
-  }
+  ZELK_TRY(attr_parsing::parse_argument_list(args, [&](Lookahead& la) -> Status {
+    if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(args, out.via);
+    return la.error();
+  }));
   return out;
 }
 

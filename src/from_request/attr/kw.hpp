@@ -1,7 +1,7 @@
 // The custom keywords of `#[from_request(...)]`.
 #pragma once
 
-#include "attr_parsing/attr_parsing.hpp"
+#include "attr_parsing/custom_keyword.hpp"
 
 namespace zelk::from_request::attr::kw {
 
