@@ -34,8 +34,7 @@ namespace {
 // name, at the span of the `Self` it replaces.
 TokenBuffer self_type(const Type& ty, const Ident& state_struct) {
   TokenBuffer out;
-  if (!ty.range.buf) return out;
-  out.append_range(*ty.range.buf, ty.range.begin, ty.range.end);
+  append_type_tokens(out, ty);
   for (Token& t : out.tokens) {
     if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
     t.text_offset = static_cast<std::uint32_t>(out.text.size());
@@ -55,8 +54,11 @@ TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Fie
   if (attrs->skip) return {};
 
   Builder out(field.ty.range.first_span(call_site));
-  // `noop_method_call`: a reference in a tuple field is cloned, a no-op the
-  // user's code cannot avoid.
+  // A reference is handed out as it is: cloning `&T` where `T: Clone` would
+  // give a `T`. `noop_method_call`: a reference the test below can't see
+  // (behind parentheses or an alias) is still cloned, a no-op the user's code
+  // cannot avoid.
+  const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
   out.code("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]")
       .code("impl ::zelk::extract::FromRef<")
       .ident(state_struct)
@@ -70,10 +72,10 @@ TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Fie
               body.code("state.");
               if (field.ident) {
                 body.ident(*field.ident);
-                if (field.ty.kind != TypeKind::Reference) body.code(".clone()");
               } else {
-                body.lit_unsuffixed(index, field.range.first_span(call_site)).code(".clone()");
+                body.lit_unsuffixed(index, field.range.first_span(call_site));
               }
+              if (!reference) body.code(".clone()");
             });
       });
   return std::move(out).finish();

@@ -91,13 +91,15 @@ Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Gene
         derive_message(trait,
                        "only supports generics on tuple structs that have exactly one field"));
   }
-  const Type& ty = fields.fields.front().ty;
+  const Type& field_ty = fields.fields.front().ty;
+  // A `$t:ty` fragment holding `T` is the parameter, as the plain `T` is.
+  const Type& ty = peel_invisible_groups(field_ty);
   if (ty.kind != TypeKind::Path) {
-    return error_spanning(ty.range, call_site, "Expected type path");
+    return error_spanning(field_ty.range, call_site, "Expected type path");
   }
   const Ident* ident = ty.has_qself ? nullptr : ty.path.as_ident();
   if (ident == nullptr || ident->raw != param.ident.raw || ident->name != param.ident.name) {
-    return error_spanning(ty.range, call_site,
+    return error_spanning(field_ty.range, call_site,
                           derive_message(trait,
                                          "only supports generics on tuple structs that have "
                                          "exactly one field of the generic type"));

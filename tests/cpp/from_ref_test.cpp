@@ -43,12 +43,14 @@ TEST(FromRef, WholeOutputs) {
        "#[from_ref(skip)] inner: InnerState }",
        impl("AppState", "DatabasePool", "state.pool.clone()") +
            impl("AppState", "&'static str", "state.name")},
-      {"tuple fields are cloned, references too",
+      // A cloned `&'static Config` would be a `Config` where `Config: Clone`.
+      {"tuple fields are cloned, references handed out as in named fields",
        "#[derive(FromRef)] struct AppState(DatabasePool, &'static str, #[from_ref(skip)] u8, "
-       "pub Inner);",
+       "pub Inner, &'static Config);",
        impl("AppState", "DatabasePool", "state.0.clone()") +
-           impl("AppState", "&'static str", "state.1.clone()") +
-           impl("AppState", "Inner", "state.3.clone()")},
+           impl("AppState", "&'static str", "state.1") +
+           impl("AppState", "Inner", "state.3.clone()") +
+           impl("AppState", "&'static Config", "state.4")},
       {"only the outermost form counts as a reference",
        "#[derive(FromRef)] struct S { a: &mut A, b: (&'static str), c: Option<&'static B>, d: &'a "
        "[u8] }",

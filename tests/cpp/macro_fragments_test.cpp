@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/macros.hpp"
+#include "lib/frame.hpp"
 #include "macro_fragments.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"

@@ -96,7 +96,7 @@ TEST_F(ZelkExpand, SuccessPrintsTheCodeLaidOut) {
             "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\n"
             "impl ::zelk::extract::FromRef<Inner> for &'static str {\n"
             "    fn from_ref(state: &Inner) -> Self {\n"
-            "        state.0.clone()\n"
+            "        state.0\n"
             "    }\n"
             "}\n");
 }

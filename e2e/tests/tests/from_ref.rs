@@ -102,11 +102,12 @@ struct CountingState {
     counted: Counted,
 }
 
-// A reference in a tuple struct is cloned like any other field, a no-op call
-// on `&str` that the generated impl allows, so that `#![deny(warnings)]`
-// holds.
+// A reference in a tuple struct is handed out as it is, as in a named field:
+// cloning `&'static Config` would give a `Config`.
 #[derive(FromRef)]
-struct CountingTuple(Counted, &'static str);
+struct CountingTuple(Counted, &'static str, &'static Config);
+
+static CONFIG: Config = Config { port: 9 };
 
 #[test]
 fn from_ref_clones_the_field_once_per_call() {
@@ -119,10 +120,11 @@ fn from_ref_clones_the_field_once_per_call() {
     let _b = Counted::from_ref(&state);
     assert_eq!(clones.get(), 2);
 
-    let tuple = CountingTuple(Counted(clones.clone()), "t");
+    let tuple = CountingTuple(Counted(clones.clone()), "t", &CONFIG);
     let _c = Counted::from_ref(&tuple);
     assert_eq!(clones.get(), 3);
     assert_eq!(<&'static str>::from_ref(&tuple), "t");
+    assert!(std::ptr::eq(<&'static Config>::from_ref(&tuple), &CONFIG));
 }
 
 // Which types implement FromRef<S>: the generated impls, and nothing for a

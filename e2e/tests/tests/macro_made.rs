@@ -225,7 +225,7 @@ mod extractors {
 // `$crate` in field types and helper attributes
 // ---------------------------------------------------------------------------
 
-mod dollar_crate {
+pub mod dollar_crate {
 
     use zelk::extract::FromRef;
     use zelk::test_support::{extract_parts, get};
@@ -348,7 +348,7 @@ mod dollar_crate {
 // Fragments (`$t:ty`, `$v:path`, `$p:literal`, `$p:expr`) in every place a derive reads
 // ---------------------------------------------------------------------------
 
-mod fragments {
+pub mod fragments {
 
     use std::convert::Infallible;
 
@@ -478,6 +478,11 @@ mod fragments {
             #[derive(FromRequestParts)]
             pub struct $name { pub plugin: Extension<&'static $t> }
         };
+        (wrapper $name:ident, $t:ty) => {
+            #[derive(FromRequest, Debug, PartialEq)]
+            #[from_request(via(zelk::extract::Json))]
+            pub struct $name<T>(pub $t);
+        };
         // `$crate` paths: in a field type, a container via and rejection, and a
         // typed path's rejection.
         (crate_state $name:ident) => {
@@ -506,9 +511,16 @@ mod fragments {
     made!(field_via StateFromFieldVia, State);
     made!(from_ref PluginState, dyn Plugin + Send);
     made!(plugin_field PluginField, dyn Plugin + Send);
+    made!(wrapper Wrapped, T);
     made!(crate_state CrateState);
     made!(crate_via CrateVia);
     made!(crate_path CratePath, "/crate/:id");
+
+    #[test]
+    fn a_ty_fragment_naming_the_wrapped_parameter() {
+        let got: Wrapped<u32> = extract(zelk::test_support::post_json("/", "5"), &()).unwrap();
+        assert_eq!(got, Wrapped(5));
+    }
 
     #[derive(Debug, PartialEq)]
     pub struct PathRejected;
