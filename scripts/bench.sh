@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures (a) a clean build of zelk_macros and (b) `cargo check` of a crate
+# Measures (a) a clean build of zelk_macros, (b) `cargo check` of a crate
 # with 1,000 `#[derive(FromRef)]` structs of five fields, against the same
-# crate with the expansion written by hand. Uses its own target directories
+# crate with the expansion written by hand, and (c) the build cost against the
+# syn reference (scripts/bench_build_cost.sh). Uses its own target directories
 # under target/bench, so the workspace's build is left alone.
 #
 # usage: scripts/bench.sh [number of structs] [repetitions]
@@ -50,3 +51,7 @@ printf '\n%-52s %10s\n' "measurement (best of $reps)" "seconds"
 printf '%-52s %10s\n' "clean build of zelk_macros (cc, C++ core, bridge)" "$(best "${build_times[@]}")"
 printf '%-52s %10s\n' "cargo check, $n structs with #[derive(FromRef)]" "$derived"
 printf '%-52s %10s\n' "cargo check, $n structs with hand-written impls" "$handwritten"
+
+# (c) build cost, cpu-seconds and wall, paired against the syn/quote reference
+# derive (bench/syn_ref), and the compile of the C++ core alone.
+"$root/scripts/bench_build_cost.sh" "$reps"

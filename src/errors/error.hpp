@@ -17,27 +17,41 @@ struct ErrorMessage {
   Span end;
 };
 
+// Small and cheap to move: a failure is the rare path, so the messages live
+// behind one pointer and every member that touches them is out of line. A
+// Result<T> then carries a pointer, not a vector, and inlines no vector code.
 class Error {
  public:
   Error() = default;
+  Error(Error&& other) noexcept : messages_(other.messages_) { other.messages_ = nullptr; }
+  Error(const Error& other);
+  Error& operator=(Error&& other) noexcept {
+    if (this != &other) {
+      release();
+      messages_ = other.messages_;
+      other.messages_ = nullptr;
+    }
+    return *this;
+  }
+  Error& operator=(const Error& other);
+  ~Error() { release(); }
+
   // An error at one span.
-  static Error at(Span span, std::string message) {
-    return spanning(span, span, std::move(message));
-  }
+  static Error at(Span span, std::string message);
   // An error spanning a construct: the span of its first and of its last token.
-  static Error spanning(Span first, Span last, std::string message) {
-    Error e;
-    e.messages_.push_back({std::move(message), first, last});
-    return e;
-  }
+  static Error spanning(Span first, Span last, std::string message);
   // Appends the messages of `other` after this error's own.
-  void combine(Error other) {
-    for (auto& m : other.messages_) messages_.push_back(std::move(m));
-  }
-  const std::vector<ErrorMessage>& messages() const { return messages_; }
+  void combine(Error other);
+  const std::vector<ErrorMessage>& messages() const;
 
  private:
-  std::vector<ErrorMessage> messages_;
+  void release() noexcept {
+    if (messages_) free_messages(messages_);
+    messages_ = nullptr;
+  }
+  static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
+
+  std::vector<ErrorMessage>* messages_ = nullptr;
 };
 
 // Thrown, never returned, when the core breaks one of its own invariants (a
