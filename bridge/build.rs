@@ -55,6 +55,9 @@ fn main() {
         .include(&src)
         .flag(std_flag)
         .opt_level(1)
+        // Calls into libstdc++ through the GOT: no slower to run, and in
+        // our measurements a little cheaper to compile.
+        .use_plt(false)
         .debug(false)
         .warnings(true)
         .extra_warnings(true);

@@ -7,6 +7,8 @@
 # the ratios zelk / reference.
 #
 # usage: scripts/bench_build_cost.sh [repetitions]   (called by scripts/bench.sh)
+# ZELK_CORE_FLAGS overrides the optimisation flags of the core-alone compile
+# (keep them those of bridge/build.rs).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 reps="${1:-3}"
@@ -59,7 +61,7 @@ done
 # everything as one unit, compiled the way it compiles them.
 units_dir=$(ls -d "$bench"/build-cost-zelk/debug/build/zelk_macros-*/out/core | head -n1)
 cxx="${CXX:-c++}"
-flags=("${ZELK_CORE_OPT:--O1}" -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
+flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
 cat "$units_dir"/core_*.cpp | LC_ALL=C sort >"$bench/core_all.cpp"
 core_one=() core_split=() core_split_wall=()
 for _ in $(seq "$reps"); do
