@@ -16,6 +16,10 @@ bench="$root/target/bench"
 cargo=("$root/scripts/cargo.sh")
 cores=$(nproc)
 mkdir -p "$bench"
+if [ ! -x /usr/bin/time ]; then
+  echo "needs /usr/bin/time (Debian package \`time\`) for cpu-seconds" >&2
+  exit 1
+fi
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
