@@ -20,17 +20,18 @@ class FunctionRef;
 template <class R, class... Args>
 class FunctionRef<R(Args...)> {
  public:
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-           std::is_invocable_r_v<R, F&, Args...>) FunctionRef(F&& f)
-  noexcept  // NOLINT: implicit by design
+  // Any callable but a FunctionRef (that is the copy constructor). A callable
+  // of the wrong shape fails in the call below; checking it here would cost a
+  // trait instantiation per lambda.
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>>>
+  FunctionRef(F&& f) noexcept  // NOLINT(google-explicit-constructor): implicit by design
       : object_(const_cast<void*>(static_cast<const void*>(&f))),
         call_([](void* object, Args... args) -> R {
-          auto& f = *static_cast<std::remove_reference_t<F>*>(object);
+          auto& callable = *static_cast<std::remove_reference_t<F>*>(object);
           if constexpr (std::is_void_v<R>) {
-            f(static_cast<Args&&>(args)...);
+            callable(static_cast<Args&&>(args)...);
           } else {
-            return f(static_cast<Args&&>(args)...);
+            return callable(static_cast<Args&&>(args)...);
           }
         }) {}
 
