@@ -1,26 +1,48 @@
 //! Compiles the C++ core (every `.cpp` under `src/`) into a static library
 //! linked into the macro crate. Needs nothing but a C++20 compiler.
 //!
-//! The core is always optimised: it runs inside rustc on every expansion, and
-//! debug builds of it would slow down users' debug builds. The sources are
-//! compiled in parallel (cc's own parallelism needs a crate we do without),
-//! then archived by cc, which also emits the link lines for libstdc++.
+//! The sources are compiled as a few unity units (one source including a
+//! group of `.cpp` files), so the standard headers and the inline library
+//! code they bring are compiled once per unit instead of once per file. The
+//! groups are fixed in `bridge/units.txt`, independent of the machine: a
+//! build with one job compiles everything as one unit, any other build the
+//! groups of the table, and the tests compile both. The units run on threads
+//! of this script (cc's own parallelism needs a crate we do without); cc then
+//! archives them and emits the link lines for libstdc++.
+//!
+//! The core is always optimised, at -O1: it runs inside rustc on every
+//! expansion, and -O1 costs about 60% of the compile time of -O2 for an
+//! expansion within a few percent of it.
 
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::{env, fs, thread};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let src = root.join("src");
+    let table_path = root.join("bridge").join("units.txt");
     println!("cargo:rerun-if-changed=src");
     println!("cargo:rerun-if-changed=bridge");
 
     let mut sources = Vec::new();
     collect_sources(&src, &mut sources);
-    sources.sort();
+    // By the text of the path, as CMake's unity check sorts them.
+    sources.sort_by(|a, b| a.to_string_lossy().cmp(&b.to_string_lossy()));
+
+    let table =
+        fs::read_to_string(&table_path).unwrap_or_else(|e| panic!("{}: {e}", table_path.display()));
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1);
+    let groups = if jobs <= 1 {
+        vec![sources.clone()]
+    } else {
+        deal(&src, &sources, &parse_table(&table))
+    };
 
     let mut build = cc::Build::new();
     build.cpp(true);
@@ -32,55 +54,40 @@ fn main() {
     build
         .include(&src)
         .flag(std_flag)
-        .opt_level(2)
+        .opt_level(1)
+        // Calls into libstdc++ through the GOT: no slower to run, and in
+        // our measurements a little cheaper to compile.
+        .use_plt(false)
         .debug(false)
         .warnings(true)
         .extra_warnings(true);
     let compiler = build.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR")).join("core");
-
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .clamp(1, sources.len().max(1));
-
-    // One translation unit per job, each including a share of the sources:
-    // the standard headers are then compiled once per job instead of once per
-    // file, which cuts the CPU time of a clean build several times over on a
-    // machine with few cores. Dealing the files out in turn spreads the heavy
-    // parser files over the units.
     fs::create_dir_all(&out_dir).unwrap_or_else(|e| panic!("{}: {e}", out_dir.display()));
-    let mut units = vec![String::new(); jobs];
-    for (i, file) in sources.iter().enumerate() {
-        units[i % jobs].push_str(&format!("#include \"{}\"\n", file.display()));
-    }
-    let mut objects = Vec::new();
-    let sources: Vec<PathBuf> = units
+
+    let units: Vec<(PathBuf, PathBuf)> = groups
         .iter()
         .enumerate()
-        .map(|(i, text)| {
+        .map(|(i, files)| {
+            let text: String = files
+                .iter()
+                .map(|file| format!("#include \"{}\"\n", file.display()))
+                .collect();
             let unit = out_dir.join(format!("core_{i}.cpp"));
             // Rewritten only on change, so the objects stay up to date.
             if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
                 fs::write(&unit, text).unwrap_or_else(|e| panic!("{}: {e}", unit.display()));
             }
-            objects.push(out_dir.join(format!("core_{i}.o")));
-            unit
+            (unit, out_dir.join(format!("core_{i}.o")))
         })
         .collect();
 
-    let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
-        for _ in 0..jobs {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                if i >= sources.len() {
-                    break;
-                }
-                if let Err(message) = compile_one(&compiler, &sources[i], &objects[i]) {
+        for (unit, object) in &units {
+            let (compiler, failures) = (&compiler, &failures);
+            scope.spawn(move || {
+                if let Err(message) = compile_one(compiler, unit, object) {
                     failures.lock().unwrap().push(message);
                 }
             });
@@ -92,17 +99,53 @@ fn main() {
             eprintln!("{message}");
         }
         panic!(
-            "failed to compile {} C++ source file(s) of the core",
+            "failed to compile {} C++ unit(s) of the core",
             failures.len()
         );
     }
 
     let mut archive = cc::Build::new();
     archive.cpp(true);
-    for object in &objects {
+    for (_, object) in &units {
         archive.object(object);
     }
     archive.compile("zelk_core");
+}
+
+/// The lines of `units.txt` that name directories, comments and blank lines
+/// dropped.
+fn parse_table(text: &str) -> Vec<Vec<&str>> {
+    text.lines()
+        .map(|line| {
+            line.split('#')
+                .next()
+                .unwrap_or("")
+                .split_whitespace()
+                .collect::<Vec<_>>()
+        })
+        .filter(|dirs| !dirs.is_empty())
+        .collect()
+}
+
+/// Each source to the first unit listing its top directory under `src`, or
+/// to the first unit; units left empty are dropped.
+fn deal(src: &Path, sources: &[PathBuf], table: &[Vec<&str>]) -> Vec<Vec<PathBuf>> {
+    let mut groups = vec![Vec::new(); table.len().max(1)];
+    for file in sources {
+        let top = file
+            .strip_prefix(src)
+            .ok()
+            .and_then(|rel| rel.components().next())
+            .and_then(|c| c.as_os_str().to_str())
+            .unwrap_or("");
+        let unit = table
+            .iter()
+            .position(|dirs| dirs.contains(&top))
+            .unwrap_or(0);
+        groups[unit].push(file.clone());
+    }
+    groups.retain(|files| !files.is_empty());
+    groups
 }
 
 fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
@@ -123,9 +166,6 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
 }
 
 fn compile_one(compiler: &cc::Tool, source: &Path, object: &Path) -> Result<(), String> {
-    if let Some(parent) = object.parent() {
-        fs::create_dir_all(parent).map_err(|e| format!("{}: {e}", parent.display()))?;
-    }
     let mut cmd: Command = compiler.to_command();
     cmd.arg("-c").arg(source).arg("-o").arg(object);
     let output = cmd.output().map_err(|e| {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures (a) a clean build of zelk_macros and (b) `cargo check` of a crate
+# Measures (a) a clean build of zelk_macros, (b) `cargo check` of a crate
 # with 1,000 `#[derive(FromRef)]` structs of five fields, against the same
-# crate with the expansion written by hand; then (c) the instructions each
-# derive costs inside rustc (see expansion_cost below). Uses its own target
+# crate with the expansion written by hand, (c) the instructions each derive
+# costs inside rustc (see expansion_cost below), and (d) the build cost against
+# the syn reference (scripts/bench_build_cost.sh). Uses its own target
 # directories under target/bench, so the workspace's build is left alone.
 #
 # usage: scripts/bench.sh [number of structs] [repetitions]
@@ -133,3 +134,7 @@ printf '%-52s %10s\n' "cargo check, $n structs with #[derive(FromRef)]" "$derive
 printf '%-52s %10s\n' "cargo check, $n structs with hand-written impls" "$handwritten"
 
 expansion_cost 200
+
+# (d) build cost, cpu-seconds and wall, paired against the syn/quote reference
+# derive (bench/syn_ref), and the compile of the C++ core alone.
+"$root/scripts/bench_build_cost.sh" "$reps"

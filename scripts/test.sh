@@ -12,7 +12,7 @@ step() { printf '\n==> %s\n' "$*"; }
 
 step "C++ build and tests (g++, -Wall -Wextra -Werror)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+  -DCMAKE_CXX_FLAGS=-Werror -DZELK_UNITY_CHECK=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -23,9 +23,9 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-step "The oldest supported g++ (11) builds the core warning-free"
+step "The oldest supported g++ (11) builds the core warning-free, file by file and as unity units"
 cmake -S . -B build-gcc11 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++-11 \
-  -DCMAKE_CXX_FLAGS=-Werror -DZELK_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS=-Werror -DZELK_TESTS=OFF -DZELK_UNITY_CHECK=ON >/dev/null
 cmake --build build-gcc11 -j "$jobs"
 
 step "Real code: every crate source under /usr/share/cargo/registry"
@@ -47,6 +47,26 @@ echo "ok"
 step "Cargo tests and clippy"
 scripts/cargo.sh test --workspace
 scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
+
+step "The build script's unity units are the ones the C++ build checked"
+# Both read bridge/units.txt; this catches the two dealings drifting apart.
+units_checked=0
+for dir in target/debug/build/zelk_macros-*/out/core; do
+  [ -f "$dir/core_0.cpp" ] || continue
+  units=("$dir"/core_*.cpp)
+  for unit in "${units[@]}"; do
+    name=$(basename "$unit")
+    # A one-job build compiles everything as one unit.
+    [ "${#units[@]}" -eq 1 ] && name=core_ALL.cpp
+    if ! diff <(sed 's|.*/src/|src/|' "$unit") <(sed 's|.*/src/|src/|' "build/unity/$name") >/dev/null; then
+      echo "build.rs and CMake deal $name differently" >&2
+      exit 1
+    fi
+    units_checked=$((units_checked + 1))
+  done
+done
+[ "$units_checked" -gt 0 ] || { echo "no unity units of the build script found" >&2; exit 1; }
+echo "ok ($units_checked units)"
 
 echo
 echo "all tests passed"

@@ -2,9 +2,9 @@
 // start and an end span, and travels upward through Result<T>.
 #pragma once
 
+#include <new>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tokens/token.hpp"
@@ -17,50 +17,112 @@ struct ErrorMessage {
   Span end;
 };
 
+// Small and cheap to move: a failure is the rare path, so the messages live
+// behind one pointer and every member that touches them is out of line. A
+// Result<T> then carries a pointer, not a vector, and inlines no vector code.
 class Error {
  public:
   Error() = default;
+  Error(Error&& other) noexcept : messages_(other.messages_) { other.messages_ = nullptr; }
+  Error(const Error& other);
+  Error& operator=(Error&& other) noexcept {
+    if (this != &other) {
+      release();
+      messages_ = other.messages_;
+      other.messages_ = nullptr;
+    }
+    return *this;
+  }
+  Error& operator=(const Error& other);
+  ~Error() { release(); }
+
   // An error at one span.
-  static Error at(Span span, std::string message) {
-    return spanning(span, span, std::move(message));
-  }
+  static Error at(Span span, std::string message);
   // An error spanning a construct: the span of its first and of its last token.
-  static Error spanning(Span first, Span last, std::string message) {
-    Error e;
-    e.messages_.push_back({std::move(message), first, last});
-    return e;
-  }
+  static Error spanning(Span first, Span last, std::string message);
   // Appends the messages of `other` after this error's own.
-  void combine(Error other) {
-    for (auto& m : other.messages_) messages_.push_back(std::move(m));
-  }
-  const std::vector<ErrorMessage>& messages() const { return messages_; }
+  void combine(Error other);
+  const std::vector<ErrorMessage>& messages() const;
 
  private:
-  std::vector<ErrorMessage> messages_;
+  void release() noexcept {
+    if (messages_) free_messages(messages_);
+    messages_ = nullptr;
+  }
+  static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
+
+  std::vector<ErrorMessage>* messages_ = nullptr;
 };
 
+// Thrown, never returned, when the core breaks one of its own invariants (a
+// template that does not lex, a value read from a failed Result): the frame's
+// catch turns it into the "internal error in zelk_macros" diagnostic instead
+// of aborting the compiler.
+[[noreturn]] void internal_error(const char* what);
+
 // Value or Error. `Result<void>` is spelled `Status`.
+//
+// A plain union and a flag rather than std::variant: Result is instantiated
+// for dozens of types in every unit, and the variant machinery behind each
+// was the larger part of the core's generated code.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
+  Result(T value) : ok_(true) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
+  Result(Error error) : ok_(false) { ::new (static_cast<void*>(&error_)) Error(std::move(error)); }
+  Result(Result&& other) : ok_(other.ok_) { construct_from(std::move(other)); }
+  Result(const Result& other) : ok_(other.ok_) { construct_from(other); }
+  Result& operator=(Result other) {
+    destroy();
+    ok_ = other.ok_;
+    construct_from(std::move(other));
+    return *this;
+  }
+  ~Result() { destroy(); }
+
+  bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  const T& value() const& { return std::get<0>(v_); }
+  T& value() & { return checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
+  const T& value() const& { return const_cast<Result*>(this)->checked_value(); }
   T& operator*() & { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  Error& error() & { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
-  const Error& error() const& { return std::get<1>(v_); }
+  Error& error() & { return checked_error(); }
+  Error&& error() && { return std::move(checked_error()); }
+  const Error& error() const& { return const_cast<Result*>(this)->checked_error(); }
 
  private:
-  std::variant<T, Error> v_;
+  template <class R>
+  void construct_from(R&& other) {
+    if (ok_) {
+      ::new (static_cast<void*>(&value_)) T(std::forward<R>(other).value_);
+    } else {
+      ::new (static_cast<void*>(&error_)) Error(std::forward<R>(other).error_);
+    }
+  }
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
+  T& checked_value() {
+    if (!ok_) internal_error("value of a failed result");
+    return value_;
+  }
+  Error& checked_error() {
+    if (ok_) internal_error("error of a successful result");
+    return error_;
+  }
+
+  union {
+    T value_;
+    Error error_;
+  };
+  bool ok_;
 };
 
 class [[nodiscard]] Status {

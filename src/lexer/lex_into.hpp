@@ -14,7 +14,7 @@ namespace zelk::lexer_detail {
 // fragment mode (template text) a fragment may close groups opened before it
 // or leave groups open, and stray closers are dropped; otherwise both are
 // errors.
-Status lex_into(std::string_view source, const SpanMaker& make_span, TokenBuffer& out,
+Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
                 std::vector<std::uint32_t>& open, bool fragment);
 
 }  // namespace zelk::lexer_detail

@@ -111,7 +111,7 @@ std::string describe_char(std::string_view src, std::size_t pos, std::size_t len
 
 class Lexer {
  public:
-  Lexer(std::string_view src, const SpanMaker& make_span, TokenBuffer& out,
+  Lexer(std::string_view src, SpanMaker make_span, TokenBuffer& out,
         std::vector<std::uint32_t>& open, bool fragment)
       : src_(src),
         mk_(make_span),
@@ -545,7 +545,7 @@ class Lexer {
   }
 
   std::string_view src_;
-  const SpanMaker& mk_;
+  SpanMaker mk_;
   TokenBuffer& out_;
   std::vector<std::uint32_t>& open_;
   std::vector<std::size_t> begins_;  // source positions of the groups this text opened
@@ -558,14 +558,14 @@ class Lexer {
 
 namespace lexer_detail {
 
-Status lex_into(std::string_view source, const SpanMaker& make_span, TokenBuffer& out,
+Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
                 std::vector<std::uint32_t>& open, bool fragment) {
   return Lexer(source, make_span, out, open, fragment).run();
 }
 
 }  // namespace lexer_detail
 
-Status lex(std::string_view source, const SpanMaker& make_span, TokenBuffer& out) {
+Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out) {
   std::vector<std::uint32_t> open;
   return lexer_detail::lex_into(source, make_span, out, open, false);
 }

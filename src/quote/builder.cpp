@@ -1,6 +1,5 @@
 #include "quote/builder.hpp"
 
-#include <cassert>
 #include <string>
 
 #include "lexer/lex_into.hpp"
@@ -52,9 +51,10 @@ std::string escape_string_literal(std::string_view value) {
 
 Builder& Builder::code(std::string_view text) {
   const Span s = span_;
-  const SpanMaker at_current = [s](std::uint32_t, std::uint32_t) { return s; };
-  [[maybe_unused]] const Status st = lexer_detail::lex_into(text, at_current, out_, open_, true);
-  assert(st.ok() && "template text must lex");
+  const auto at_current = [s](std::uint32_t, std::uint32_t) { return s; };
+  if (!lexer_detail::lex_into(text, at_current, out_, open_, true).ok()) {
+    internal_error("a code template does not lex");
+  }
   return *this;
 }
 
@@ -103,14 +103,19 @@ Builder& Builder::tokens(const TokenBuffer& b) {
   return *this;
 }
 
+Builder& Builder::group(Delimiter d, FunctionRef<void(Builder&)> body) {
+  open(d);
+  body(*this);
+  return close();
+}
+
 Builder& Builder::open(Delimiter d) {
   open_.push_back(out_.open_group(d, span_));
   return *this;
 }
 
 Builder& Builder::close() {
-  assert(!open_.empty() && "close() without open()");
-  if (open_.empty()) return *this;
+  if (open_.empty()) internal_error("a code template closes a group it did not open");
   const std::uint32_t g = open_.back();
   open_.pop_back();
   out_.close_group(g, out_.tokens[g].span);

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -30,8 +30,8 @@ class Builder {
     return *this;
   }
 
-  // Template text with balanced delimiters. Must lex (a programming error
-  // otherwise: it is our own text).
+  // Template text. Must lex: it is our own text, so a failure is an internal
+  // error (thrown, see internal_error), not a diagnostic of the user's code.
   Builder& code(std::string_view text);
 
   Builder& ident(const Ident& id);        // keeps id.span
@@ -49,24 +49,10 @@ class Builder {
   Builder& tokens(const LitStr& l) { return tokens(l.range); }
 
   // A group with the current span (taken when it opens) around `body(*this)`.
-  template <class F>
-  Builder& group(Delimiter d, F&& body) {
-    open(d);
-    body(*this);
-    return close();
-  }
-  template <class F>
-  Builder& parens(F&& body) {
-    return group(Delimiter::Parenthesis, std::forward<F>(body));
-  }
-  template <class F>
-  Builder& braces(F&& body) {
-    return group(Delimiter::Brace, std::forward<F>(body));
-  }
-  template <class F>
-  Builder& brackets(F&& body) {
-    return group(Delimiter::Bracket, std::forward<F>(body));
-  }
+  Builder& group(Delimiter d, FunctionRef<void(Builder&)> body);
+  Builder& parens(FunctionRef<void(Builder&)> body) { return group(Delimiter::Parenthesis, body); }
+  Builder& braces(FunctionRef<void(Builder&)> body) { return group(Delimiter::Brace, body); }
+  Builder& brackets(FunctionRef<void(Builder&)> body) { return group(Delimiter::Bracket, body); }
   Builder& open(Delimiter d);
   Builder& close();
 

@@ -89,14 +89,35 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
   // small appends (one per field of a large struct) quadratic.
   const std::size_t needed = tokens.size() + (end - begin);
   if (needed > tokens.capacity()) tokens.reserve(std::max(needed, 2 * tokens.capacity()));
+  // Taken after the reserve, so that appending a buffer to itself stays valid.
+  const Token* const src = from.tokens.data();
+  // Records appended in order have their texts back to back; such a range
+  // (nearly every one) has its text copied in one piece.
+  std::uint32_t text_end = src[begin].text_offset;
+  bool contiguous = true;
+  for (std::uint32_t i = begin; i < end && contiguous; ++i) {
+    contiguous = src[i].text_offset == text_end;
+    text_end += src[i].text_length;
+  }
+  if (contiguous) {
+    const std::uint32_t first = src[begin].text_offset;
+    const std::uint32_t shift = static_cast<std::uint32_t>(text.size()) - first;  // mod 2^32
+    text.append(from.text, first, text_end - first);
+    for (std::uint32_t i = begin; i < end; ++i) {
+      Token t = src[i];
+      t.text_offset += shift;
+      // Clamp so that a range cut through a group still yields a well-formed buffer.
+      t.end = (t.end > end ? end : t.end) - begin + base;
+      tokens.push_back(t);
+    }
+    return;
+  }
   for (std::uint32_t i = begin; i < end; ++i) {
-    Token t = from.tokens[i];
+    Token t = src[i];
     const std::string_view s = from.text_of(t);
     t.text_offset = static_cast<std::uint32_t>(text.size());
     text.append(s);
-    // Clamp so that a range cut through a group still yields a well-formed buffer.
-    const std::uint32_t old_end = t.end > end ? end : t.end;
-    t.end = old_end - begin + base;
+    t.end = (t.end > end ? end : t.end) - begin + base;
     tokens.push_back(t);
   }
 }

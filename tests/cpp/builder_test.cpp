@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,53 @@ TEST(Builder, GroupsSpanningFragmentsAndUnclosedGroups) {
   EXPECT_EQ(dump(out), (Dump{"impl@0", "X@0", "{@0/0>8", "fn@0", "f@0", "(@0/0>6", "{@0/0>8", "x@5",
                              "y@5", "{@5/5>13", "(@5/5>13", "[@5/5>13", "z@5"}));
   EXPECT_EQ(to_string(out), "impl X { fn f () { x } } y { ([z]) }");
+}
+
+// A template of our own that is broken is a fault of the core, not of the
+// user's code: it must be thrown as an internal error (which the frame turns
+// into the "internal error in zelk_macros" diagnostic), never abort rustc.
+TEST(Builder, BrokenTemplatesThrowInternalErrors) {
+  struct Case {
+    const char* name;
+    void (*write)(Builder&);
+    const char* what;
+  };
+  const Case cases[] = {
+      {"unterminated string", [](Builder& b) { b.code("impl X { \"oops"); },
+       "a code template does not lex"},
+      {"unterminated comment", [](Builder& b) { b.code("a /* b"); },
+       "a code template does not lex"},
+      {"invalid character", [](Builder& b) { b.code("a \x01 b"); }, "a code template does not lex"},
+      {"close without open", [](Builder& b) { b.code("a").close(); },
+       "a code template closes a group it did not open"},
+  };
+  for (const auto& c : cases) {
+    Builder b(0);
+    try {
+      c.write(b);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.what) << c.name;
+    }
+  }
+}
+
+// Reading the wrong side of a Result is the same kind of fault.
+TEST(Result, WrongSideThrowsInternalError) {
+  Result<int> failed = Error::at(1, "no");
+  Result<int> fine = 7;
+  EXPECT_THROW((void)failed.value(), std::exception);
+  EXPECT_THROW((void)fine.error(), std::exception);
+  EXPECT_EQ(*fine, 7);
+  // Copies and assignments keep the side and the contents.
+  Result<std::string> a = std::string(40, 'x');
+  Result<std::string> b = a;
+  a = Error::at(2, "gone");
+  EXPECT_FALSE(a.ok());
+  EXPECT_EQ(a.error().messages()[0].message, "gone");
+  EXPECT_EQ(*b, std::string(40, 'x'));
+  b = std::move(a);
+  EXPECT_EQ(b.error().messages()[0].start, 2u);
 }
 
 TEST(Builder, SeparatedJoinsWithoutTrailingSeparator) {

@@ -74,6 +74,41 @@ TEST(Tokens, AppendRangeRebasesTextAndGroupEnds) {
   EXPECT_EQ(to_string(dst), "x y (a , [b]) 'a :: c");
 }
 
+// Buffers decoded from the C ABI may address their text in any order, share
+// it, or leave gaps; appending must copy each record's own text then. A
+// buffer appended to itself must survive the reallocation on the way.
+TEST(Tokens, AppendRangeCopiesScatteredTextAndSelf) {
+  TokenBuffer src;
+  src.text = "__bb_a(";
+  auto rec = [&](TokenKind kind, std::uint32_t offset, std::uint32_t length) {
+    Token t{};
+    t.kind = kind;
+    t.delim = Delimiter::Parenthesis;
+    t.text_offset = offset;
+    t.text_length = length;
+    t.end = src.size() + 1;
+    src.tokens.push_back(t);
+  };
+  rec(TokenKind::Ident, 5, 1);  // `a`, after the text of the next record
+  rec(TokenKind::Ident, 2, 2);  // `bb`
+  rec(TokenKind::Ident, 5, 1);  // `a` again, sharing its text
+  rec(TokenKind::Group, 0, 0);  // an empty group, its offset pointing back
+  TokenBuffer dst = lexed("x");
+  dst.append_range(src, 0, src.size());
+  EXPECT_EQ(to_string(dst), "x a bb a ()");
+  EXPECT_EQ(dst.text_of(2), "bb");
+
+  TokenBuffer self = lexed("f(a, b) c");
+  for (int i = 0; i < 6; ++i) self.append(self);  // 64 copies, several reallocations
+  const TokenBuffer once = lexed("f(a, b) c");
+  const std::uint32_t n = once.size();
+  ASSERT_EQ(self.size(), 64u * n);
+  for (std::uint32_t copy = 0; copy < 64; ++copy) {
+    EXPECT_TRUE(tokens_equal(self, copy * n, copy * n + n, once, 0, n)) << copy;
+    EXPECT_EQ(self.tokens[copy * n + 1].end, copy * n + once.tokens[1].end) << copy;
+  }
+}
+
 TEST(Tokens, EqualityIsStructuralIgnoringSpansAndSpacing) {
   struct Case {
     const char* a;

@@ -246,7 +246,7 @@ Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives) {
     return Error::at(s, "stream did not contain valid UTF-8");
   }
   auto tokens = std::make_shared<TokenBuffer>();
-  SpanMaker spans = [&file](std::uint32_t begin, std::uint32_t end) {
+  const auto spans = [&file](std::uint32_t begin, std::uint32_t end) {
     return file.make_span(begin, end);
   };
   ZELK_TRY(lex(file.text(), spans, *tokens));

@@ -1,0 +1,48 @@
+#include "errors/error.hpp"
+
+#include <stdexcept>
+
+namespace zelk {
+
+Error::Error(const Error& other)
+    : messages_(other.messages_ ? new std::vector<ErrorMessage>(*other.messages_) : nullptr) {}
+
+Error& Error::operator=(const Error& other) {
+  if (this != &other) *this = Error(other);
+  return *this;
+}
+
+Error Error::at(Span span, std::string message) {
+  return spanning(span, span, std::move(message));
+}
+
+Error Error::spanning(Span first, Span last, std::string message) {
+  Error e;
+  e.messages_ = new std::vector<ErrorMessage>();
+  e.messages_->push_back({std::move(message), first, last});
+  return e;
+}
+
+void Error::combine(Error other) {
+  if (!other.messages_) return;
+  if (!messages_) {
+    *this = std::move(other);
+    return;
+  }
+  for (auto& m : *other.messages_) messages_->push_back(std::move(m));
+}
+
+const std::vector<ErrorMessage>& Error::messages() const {
+  static const std::vector<ErrorMessage> kNone;
+  return messages_ ? *messages_ : kNone;
+}
+
+void Error::free_messages(std::vector<ErrorMessage>* messages) noexcept {
+  delete messages;
+}
+
+void internal_error(const char* what) {
+  throw std::logic_error(what);
+}
+
+}  // namespace zelk

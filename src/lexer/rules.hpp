@@ -1,0 +1,23 @@
+// Lexical rules that later passes reuse on text they check or decode:
+// identifiers, keywords and string literal values. Kept apart from the lexer
+// entry points so that their users need nothing but <string>.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// Identifier rules (XID_Start/XID_Continue, `_`), for text that becomes an
+// identifier. `r#name` forms are checked by the caller.
+bool is_ident_start(char32_t c);
+bool is_ident_continue(char32_t c);
+bool is_valid_ident(std::string_view text);    // `name`, not a lone `_`
+bool is_keyword(std::string_view text);        // strict and reserved keywords
+bool can_be_raw_ident(std::string_view text);  // not `crate`, `self`, `super`, `Self`, `_`
+
+// Value of a string literal token (`"..."` or `r#"..."#`), escapes decoded;
+// false if the text is not such a literal (byte strings and suffixes too).
+bool decode_string_literal(std::string_view source_text, std::string& value);
+
+}  // namespace zelk
