@@ -16,6 +16,10 @@ bool is_valid_ident(std::string_view text);    // `name`, not a lone `_`
 bool is_keyword(std::string_view text);        // strict and reserved keywords
 bool can_be_raw_ident(std::string_view text);  // not `crate`, `self`, `super`, `Self`, `_`
 
+// A character that is a punctuation token of its own (`'` included, which
+// starts a lifetime when joint).
+bool is_punct_char(char c);
+
 // Value of a string literal token (`"..."` or `r#"..."#`), escapes decoded;
 // false if the text is not such a literal (byte strings and suffixes too).
 bool decode_string_literal(std::string_view source_text, std::string& value);

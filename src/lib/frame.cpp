@@ -54,11 +54,9 @@ Expansion to_expansion(Result<TokenBuffer>&& result) {
   return out;
 }
 
-Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
-                      Span call_site) noexcept {
+Expansion run_guarded(FunctionRef<Result<TokenBuffer>()> expander, Span call_site) noexcept {
   try {
-    if (!input) input = std::make_shared<const TokenBuffer>();
-    Result<TokenBuffer> result = run_derive(macro, std::move(input), call_site);
+    Result<TokenBuffer> result = expander();
     // Token records address their text with 32 bits; a larger output would
     // have wrapped offsets.
     if (result && result->text.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -79,6 +77,16 @@ Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
   }
   // Out of memory even for the message: an empty, failed expansion.
   return Expansion{};
+}
+
+Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
+                      Span call_site) noexcept {
+  return run_guarded(
+      [&]() -> Result<TokenBuffer> {
+        if (!input) input = std::make_shared<const TokenBuffer>();
+        return run_derive(macro, std::move(input), call_site);
+      },
+      call_site);
 }
 
 }  // namespace zelk

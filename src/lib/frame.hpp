@@ -6,6 +6,7 @@
 
 #include "errors/error.hpp"
 #include "lib/macros.hpp"
+#include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -21,6 +22,11 @@ struct Expansion {
 // throws. `macro` must be a derive.
 Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
                       Span call_site) noexcept;
+
+// Runs `expander` behind the frame's catch barrier: whatever it throws (a
+// broken template of ours, running out of memory) becomes an "internal error
+// in zelk_macros" compile error at `call_site` instead of reaching the host.
+Expansion run_guarded(FunctionRef<Result<TokenBuffer>()> expander, Span call_site) noexcept;
 
 // An expander's result as the returned tokens: compile errors for an error,
 // the tokens themselves (moved) otherwise.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexer/lexer.hpp"
+#include "lexer/rules.hpp"
 
 namespace zelk {
 namespace {
@@ -35,10 +36,6 @@ bool lexes_as_one_literal(std::string_view text) {
       text, [](std::uint32_t, std::uint32_t) { return Span{0}; }, lexed);
   return st.ok() && lexed.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
          lexed.text_of(0) == text;
-}
-
-bool is_punct_char(char c) {
-  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
 }
 
 // Index past the innermost group holding each token (the buffer's size at

@@ -9,6 +9,8 @@
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "lib/frame.hpp"
+#include "quote/builder.hpp"
+#include "quote/compile_error.hpp"
 
 namespace zelk {
 namespace {
@@ -86,6 +88,35 @@ TEST(Frame, EachMessageBecomesOneInvocation) {
   for (const Token& t : x.tokens.tokens) spans.push_back(t.span);
   EXPECT_EQ(spans, (std::vector<Span>{3, 3, 3, 3, 3, 3, 3, 4, 4, 7, 7, 7, 7, 7, 7, 7, 7, 7}));
   EXPECT_EQ(x.tokens.tokens[7].close_span, 4u);
+}
+
+// A broken template of ours throws inside the expander; the frame answers
+// with one compile error at the call site, and nothing escapes to the host.
+TEST(Frame, ABrokenTemplateBecomesAnInternalErrorAtTheCallSite) {
+  struct Case {
+    const char* name;
+    void (*write)(Builder&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"does not lex", [](Builder& b) { b.code("impl X { \"oops"); },
+       "internal error in zelk_macros: a code template does not lex"},
+      {"closes too much", [](Builder& b) { b.code("a").close(); },
+       "internal error in zelk_macros: a code template closes a group it did not open"},
+  };
+  for (const auto& c : cases) {
+    Expansion x = run_guarded(
+        [&]() -> Result<TokenBuffer> {
+          Builder b(5);
+          c.write(b);
+          return std::move(b).finish();
+        },
+        9);
+    EXPECT_FALSE(x.ok) << c.name;
+    Error expected = Error::at(9, c.message);
+    EXPECT_EQ(to_string(x.tokens), to_string(to_compile_errors(expected))) << c.name;
+    EXPECT_EQ(spans_of(x.tokens), spans_of(to_compile_errors(expected))) << c.name;
+  }
 }
 
 TEST(Frame, ASuccessfulOutputIsHandedOverWhole) {
