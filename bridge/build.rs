@@ -81,6 +81,16 @@ fn main() {
             (unit, out_dir.join(format!("core_{i}.o")))
         })
         .collect();
+    // A reused build directory may hold the units of an earlier dealing:
+    // remove them, so that what is there is what this build compiles.
+    if let Ok(entries) = fs::read_dir(&out_dir) {
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if !units.iter().any(|(unit, object)| *unit == path || *object == path) {
+                let _ = fs::remove_file(&path);
+            }
+        }
+    }
 
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {

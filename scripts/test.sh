@@ -50,8 +50,10 @@ scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
 
 step "The build script's unity units are the ones the C++ build checked"
 # Both read bridge/units.txt; this catches the two dealings drifting apart.
+# Only the newest build script output counts: a reused target directory keeps
+# the outputs of earlier versions of the build script beside it.
 units_checked=0
-for dir in target/debug/build/zelk_macros-*/out/core; do
+for dir in $(ls -td target/debug/build/zelk_macros-*/out/core | head -n 1); do
   [ -f "$dir/core_0.cpp" ] || continue
   units=("$dir"/core_*.cpp)
   for unit in "${units[@]}"; do
