@@ -133,7 +133,8 @@ def frp_impl(i):
     """What zelk_macros' FromRequestParts writes for Ctx{i}, by hand."""
     fields = "".join(
         f"            {name}: {{\n"
-        "                ::zelk::extract::FromRequestParts::from_request_parts(parts, state,)"
+        "                ::zelk::extract::FromRequestParts::from_request_parts(parts, "
+        "::std::convert::identity(state),)"
         f".await{FRP_TAIL[kind]}\n"
         "            },\n"
         for name, _, kind in FRP_FIELDS
