@@ -8,11 +8,12 @@
 # --workers N   libFuzzer worker processes per target (-fork=N); default 1
 # --keep-going  record crashes, timeouts and leaks and go on (for long
 #               campaigns); by default the first one stops the run
-# --logs DIR    where the libFuzzer logs go (default build-fuzz/logs)
+# --logs DIR    where the libFuzzer logs go (default BUILD/logs)
 #
-# The corpus each target grows lives in build-fuzz/corpus/TARGET (never
-# committed); the committed seeds under tests/fuzz/seeds start it. Inputs that
-# found a fault are kept under tests/fuzz/regressions/TARGET and are run first.
+# BUILD is build-fuzz, or $FUZZ_BUILD. The corpus each target grows lives in
+# BUILD/corpus/TARGET (never committed); the committed seeds under
+# tests/fuzz/seeds start it. Inputs that found a fault are kept under
+# tests/fuzz/regressions/TARGET and are run first.
 # Prints one line per target with its executions, and the total; exits
 # non-zero if any target found a fault.
 set -euo pipefail
@@ -22,7 +23,7 @@ seconds=60
 workers=1
 targets=source,abi,expand
 keep_going=0
-logs=build-fuzz/logs
+logs=
 while [ $# -gt 0 ]; do
   case "$1" in
     --workers) workers=$2; shift 2 ;;
@@ -35,7 +36,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-build=build-fuzz
+build=${FUZZ_BUILD:-build-fuzz}
+logs=${logs:-$build/logs}
 cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${JOBS:-6}"
@@ -76,7 +78,8 @@ for t in "${list[@]}"; do
   args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/rust.dict
         -max_total_time="$seconds" -print_final_stats=1
         -artifact_prefix="$build/artifacts/$t-")
-  if [ "$workers" -gt 1 ]; then args+=(-fork="$workers"); fi
+  # Fork mode also for one worker when going on past findings: only it can.
+  if [ "$workers" -gt 1 ] || [ "$keep_going" = 1 ]; then args+=(-fork="$workers"); fi
   if [ "$keep_going" = 1 ]; then args+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1); fi
   before=$(find "$build/artifacts" -name "$t-*" | wc -l)
   start=$(date +%s)

@@ -2,12 +2,12 @@
 //
 // Input: a 12-byte header, then Rust source text. The header shapes the
 // lexed tokens the way macro fragments do before the derives see them:
-//   [0]      bits 0-1: how many invisible groups to wrap (0-3); bit 2: turn
-//            one identifier into `$crate`; bit 5: run the derive chosen by
-//            bits 3-4 through the C ABI too and compare
+//   [0]      bits 0-1: how many invisible groups to wrap (0-3); bit 2:
+//            make one path start with `$crate`; bit 5: run the derive
+//            chosen by bits 3-4 through the C ABI too and compare
 //   [1..9]   per invisible group: the first token (u16, little endian,
 //            modulo the token count + 1) and how many sibling trees it holds
-//   [10..11] which identifier becomes `$crate` (u16, modulo their count)
+//   [10..11] which path starts with `$crate` (u16, modulo their count)
 // Missing header bytes read as zero.
 #include <cstddef>
 #include <cstdint>
@@ -79,16 +79,27 @@ TokenBuffer wrap_invisible(const TokenBuffer& in, std::uint32_t start, std::uint
   return out;
 }
 
+bool is_punct(const TokenBuffer& b, std::uint32_t i, char c) {
+  return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&
+         b.text_of(i)[0] == c;
+}
+
+// `$crate` stands only where a path starts: an identifier followed by `::`
+// that does not follow `::`, `.` or a lifetime's `'`.
 void make_crate(TokenBuffer& b, std::uint32_t choice) {
-  std::vector<std::uint32_t> idents;
+  std::vector<std::uint32_t> starts;
   for (std::uint32_t i = 0; i < b.size(); ++i) {
-    // After `'` an identifier is a lifetime's name, never `$crate`.
-    const bool after_quote =
-        i > 0 && b.tokens[i - 1].kind == TokenKind::Punct && b.text_of(i - 1) == "'";
-    if (b.tokens[i].kind == TokenKind::Ident && !after_quote) idents.push_back(i);
+    if (b.tokens[i].kind != TokenKind::Ident || !is_punct(b, i + 1, ':') ||
+        b.tokens[i + 1].spacing != Spacing::Joint || !is_punct(b, i + 2, ':')) {
+      continue;
+    }
+    if (i > 0 && (is_punct(b, i - 1, ':') || is_punct(b, i - 1, '.') || is_punct(b, i - 1, '\''))) {
+      continue;
+    }
+    starts.push_back(i);
   }
-  if (idents.empty()) return;
-  Token& t = b.tokens[idents[choice % idents.size()]];
+  if (starts.empty()) return;
+  Token& t = b.tokens[starts[choice % starts.size()]];
   t.raw = 0;
   t.text_offset = static_cast<std::uint32_t>(b.text.size());
   t.text_length = 6;
