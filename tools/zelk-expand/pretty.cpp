@@ -15,6 +15,17 @@ bool is_path_keyword(std::string_view s) {
   return s == "self" || s == "Self" || s == "super" || s == "crate";
 }
 
+// Whether `a` directly followed by `b` lexes as one of Rust's operators.
+bool forms_operator(char a, char b) {
+  constexpr std::string_view kPairs[] = {"::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+                                         "||", "+=", "-=", "*=", "/=", "%=", "^=", "&=",
+                                         "|=", "<<", ">>", "..", ".=", "<-"};
+  for (std::string_view p : kPairs) {
+    if (p[0] == a && p[1] == b) return true;
+  }
+  return false;
+}
+
 class Printer {
  public:
   explicit Printer(const TokenBuffer& b) : b_(b) {}
@@ -274,6 +285,12 @@ class Printer {
     if (prev_ == Prev::Punct && prev_joint_ && c == '>' && !angles().empty() &&
         (prev_char_ == '>')) {
       closes_angle = true;  // `>>` closing two levels
+    }
+    // Two puncts that stood apart must not be read back as one operator
+    // (`. .` is not `..`); nested angle brackets may close up.
+    if (!space && prev_ == Prev::Punct && !prev_joint_ && forms_operator(prev_char_, c) &&
+        !(c == prev_char_ && (c == '<' || c == '>'))) {
+      space = true;
     }
     bool unary_not = c == '!' && !(prev_ == Prev::Ident);
     bool sep_end = c == ':' && !joint && prev_ == Prev::Punct && prev_char_ == ':' && prev_joint_;
