@@ -26,6 +26,15 @@ bool forms_operator(char a, char b) {
   return false;
 }
 
+// An integer literal without suffix: a `.` and digits after it would join it.
+bool ends_in_digit(std::string_view lit) {
+  if (lit.empty() || !std::isdigit(static_cast<unsigned char>(lit.back()))) return false;
+  for (char ch : lit) {
+    if (!std::isdigit(static_cast<unsigned char>(ch)) && ch != '_') return false;
+  }
+  return true;
+}
+
 class Printer {
  public:
   explicit Printer(const TokenBuffer& b) : b_(b) {}
@@ -207,10 +216,11 @@ class Printer {
         bool space = !(tight_after_open() || (prev_ == Prev::Punct && glue_after_punct()));
         write(text, space);
         set_prev(Prev::Literal, 0);
+        last_literal_ = text;
         break;
       }
       case TokenKind::Punct:
-        punct(t, text.empty() ? ' ' : text[0]);
+        punct(i, text.empty() ? ' ' : text[0]);
         break;
       case TokenKind::Group:
         break;
@@ -240,7 +250,8 @@ class Printer {
     }
   }
 
-  void punct(const Token& t, char c) {
+  void punct(std::uint32_t i, char c) {
+    const Token& t = b_.tokens[i];
     bool joint = t.spacing == Spacing::Joint;
     bool space;
     bool path_sep_start = c == ':' && joint;
@@ -290,6 +301,12 @@ class Printer {
     // (`. .` is not `..`); nested angle brackets may close up.
     if (!space && prev_ == Prev::Punct && !prev_joint_ && forms_operator(prev_char_, c) &&
         !(c == prev_char_ && (c == '<' || c == '>'))) {
+      space = true;
+    }
+    // `1 .2` glued would read as the float `1.2`.
+    if (!space && c == '.' && prev_ == Prev::Literal && ends_in_digit(last_literal_) &&
+        i + 1 < b_.size() && b_.tokens[i + 1].kind == TokenKind::Literal &&
+        std::isdigit(static_cast<unsigned char>(b_.text_of(i + 1)[0]))) {
       space = true;
     }
     bool unary_not = c == '!' && !(prev_ == Prev::Ident);
@@ -356,6 +373,7 @@ class Printer {
   bool after_path_sep_ = false;
   bool prev_unary_not_ = false;
   std::string prev_text_;
+  std::string_view last_literal_;
 };
 
 }  // namespace
