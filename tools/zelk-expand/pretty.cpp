@@ -26,7 +26,7 @@ bool forms_operator(char a, char b) {
   return false;
 }
 
-// An integer literal without suffix: a `.` and digits after it would join it.
+// An integer literal without suffix, which a `.` after it can turn into a float.
 bool ends_in_digit(std::string_view lit) {
   if (lit.empty() || !std::isdigit(static_cast<unsigned char>(lit.back()))) return false;
   for (char ch : lit) {
@@ -303,10 +303,12 @@ class Printer {
         !(c == prev_char_ && (c == '<' || c == '>'))) {
       space = true;
     }
-    // `1 .2` glued would read as the float `1.2`.
+    // After an integer, a `.` glued on starts a float (`1.2`, `1.=`) unless
+    // a name (`x.0.clone()`) or another `.` (`0..n`) follows it.
     if (!space && c == '.' && prev_ == Prev::Literal && ends_in_digit(last_literal_) &&
-        i + 1 < b_.size() && b_.tokens[i + 1].kind == TokenKind::Literal &&
-        std::isdigit(static_cast<unsigned char>(b_.text_of(i + 1)[0]))) {
+        !(i + 1 < b_.size() &&
+          (b_.tokens[i + 1].kind == TokenKind::Ident ||
+           (b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == ".")))) {
       space = true;
     }
     bool unary_not = c == '!' && !(prev_ == Prev::Ident);
