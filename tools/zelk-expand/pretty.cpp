@@ -304,13 +304,13 @@ class Printer {
       space = true;
     }
     // After an integer, a `.` glued on starts a float (`1.2`, `1.=`) unless
-    // a name (`x.0.clone()`) or another `.` (`0..n`) follows it; after a
+    // a name (`x.0.clone()`) or a joined `.` (`0..n`) follows it; after a
     // float like `1.` it would make `1..`.
     if (!space && c == '.' && prev_ == Prev::Literal) {
       const bool name_or_dot_next =
           i + 1 < b_.size() &&
           (b_.tokens[i + 1].kind == TokenKind::Ident ||
-           (b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == "."));
+           (joint && b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == "."));
       if ((ends_in_digit(last_literal_) && !name_or_dot_next) ||
           (!last_literal_.empty() && last_literal_.back() == '.')) {
         space = true;
