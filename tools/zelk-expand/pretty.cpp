@@ -26,9 +26,10 @@ bool forms_operator(char a, char b) {
   return false;
 }
 
-// An integer literal without suffix, which a `.` after it can turn into a float.
-bool ends_in_digit(std::string_view lit) {
-  if (lit.empty() || !std::isdigit(static_cast<unsigned char>(lit.back()))) return false;
+// A decimal integer without suffix (`1`, `1_000`, `9_`), which a `.` after
+// it can turn into a float.
+bool is_plain_integer(std::string_view lit) {
+  if (lit.empty() || !std::isdigit(static_cast<unsigned char>(lit[0]))) return false;
   for (char ch : lit) {
     if (!std::isdigit(static_cast<unsigned char>(ch)) && ch != '_') return false;
   }
@@ -311,7 +312,7 @@ class Printer {
           i + 1 < b_.size() &&
           (b_.tokens[i + 1].kind == TokenKind::Ident ||
            (joint && b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == "."));
-      if ((ends_in_digit(last_literal_) && !name_or_dot_next) ||
+      if ((is_plain_integer(last_literal_) && !name_or_dot_next) ||
           (!last_literal_.empty() && last_literal_.back() == '.')) {
         space = true;
       }
