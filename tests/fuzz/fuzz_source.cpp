@@ -185,13 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("lexed source, printed, lexes differently: " + diff, source);
   }
 
+  // `$crate` first, while a lifetime's `'` still sits right before its name.
   TokenBuffer shaped = *lexed;
+  if (h[0] & 4u) make_crate(shaped, u16_at(h, 10));
   for (unsigned w = 0; w < (h[0] & 3u); ++w) {
     const std::uint32_t start = u16_at(h, 1 + 3 * w) % (shaped.size() + 1);
     shaped = wrap_invisible(shaped, start, h[3 + 3 * w], next_span);
     next_span += 2;
   }
-  if (h[0] & 4u) make_crate(shaped, u16_at(h, 10));
   if (std::string bad = malformation(shaped, true); !bad.empty()) fail("shaped input: " + bad);
 
   const auto input = std::make_shared<const TokenBuffer>(std::move(shaped));
