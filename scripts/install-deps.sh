@@ -26,7 +26,8 @@ if $tool_only; then
   fi
 else
   packages=(
-    cmake ninja-build g++ g++-11 clang clang-format libgtest-dev googletest libbenchmark-dev
+    cmake ninja-build g++ g++-11 clang libclang-rt-14-dev clang-format libgtest-dev googletest
+    libbenchmark-dev
     librust-async-trait-dev librust-http-dev librust-percent-encoding-dev
     librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
     librust-futures-executor-dev librust-trybuild-dev librust-cc-dev

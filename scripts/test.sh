@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests (plain build with g++, and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build with clang), a build with
-# g++ 11, the real-code corpus check, the formatting check, the package
-# contents, and the cargo tests with clippy.
+# AddressSanitizer + UndefinedBehaviorSanitizer build with clang), a short run
+# of the fuzz targets, a build with g++ 11, the real-code corpus check, the
+# formatting check, the package contents, and the cargo tests with clippy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,6 +22,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "Fuzz targets: a short run of each (libFuzzer, clang)"
+JOBS="$jobs" scripts/fuzz.sh 15
 
 step "The oldest supported g++ (11) builds the core warning-free, file by file and as unity units"
 cmake -S . -B build-gcc11 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++-11 \

@@ -15,6 +15,27 @@ bool is_path_keyword(std::string_view s) {
   return s == "self" || s == "Self" || s == "super" || s == "crate";
 }
 
+// Whether `a` directly followed by `b` lexes as one of Rust's operators.
+bool forms_operator(char a, char b) {
+  constexpr std::string_view kPairs[] = {"::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+                                         "||", "+=", "-=", "*=", "/=", "%=", "^=", "&=",
+                                         "|=", "<<", ">>", "..", ".=", "<-"};
+  for (std::string_view p : kPairs) {
+    if (p[0] == a && p[1] == b) return true;
+  }
+  return false;
+}
+
+// A decimal integer without suffix (`1`, `1_000`, `9_`), which a `.` after
+// it can turn into a float.
+bool is_plain_integer(std::string_view lit) {
+  if (lit.empty() || !std::isdigit(static_cast<unsigned char>(lit[0]))) return false;
+  for (char ch : lit) {
+    if (!std::isdigit(static_cast<unsigned char>(ch)) && ch != '_') return false;
+  }
+  return true;
+}
+
 class Printer {
  public:
   explicit Printer(const TokenBuffer& b) : b_(b) {}
@@ -196,10 +217,11 @@ class Printer {
         bool space = !(tight_after_open() || (prev_ == Prev::Punct && glue_after_punct()));
         write(text, space);
         set_prev(Prev::Literal, 0);
+        last_literal_ = text;
         break;
       }
       case TokenKind::Punct:
-        punct(t, text.empty() ? ' ' : text[0]);
+        punct(i, text.empty() ? ' ' : text[0]);
         break;
       case TokenKind::Group:
         break;
@@ -229,7 +251,8 @@ class Printer {
     }
   }
 
-  void punct(const Token& t, char c) {
+  void punct(std::uint32_t i, char c) {
+    const Token& t = b_.tokens[i];
     bool joint = t.spacing == Spacing::Joint;
     bool space;
     bool path_sep_start = c == ':' && joint;
@@ -274,6 +297,25 @@ class Printer {
     if (prev_ == Prev::Punct && prev_joint_ && c == '>' && !angles().empty() &&
         (prev_char_ == '>')) {
       closes_angle = true;  // `>>` closing two levels
+    }
+    // Two puncts that stood apart must not be read back as one operator
+    // (`. .` is not `..`); nested angle brackets may close up.
+    if (!space && prev_ == Prev::Punct && !prev_joint_ && forms_operator(prev_char_, c) &&
+        !(c == prev_char_ && (c == '<' || c == '>'))) {
+      space = true;
+    }
+    // After an integer, a `.` glued on starts a float (`1.2`, `1.=`) unless
+    // a name (`x.0.clone()`) or a joined `.` (`0..n`) follows it; after a
+    // float like `1.` it would make `1..`.
+    if (!space && c == '.' && prev_ == Prev::Literal) {
+      const bool name_or_dot_next =
+          i + 1 < b_.size() &&
+          (b_.tokens[i + 1].kind == TokenKind::Ident ||
+           (joint && b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == "."));
+      if ((is_plain_integer(last_literal_) && !name_or_dot_next) ||
+          (!last_literal_.empty() && last_literal_.back() == '.')) {
+        space = true;
+      }
     }
     bool unary_not = c == '!' && !(prev_ == Prev::Ident);
     bool sep_end = c == ':' && !joint && prev_ == Prev::Punct && prev_char_ == ':' && prev_joint_;
@@ -339,6 +381,7 @@ class Printer {
   bool after_path_sep_ = false;
   bool prev_unary_not_ = false;
   std::string prev_text_;
+  std::string_view last_literal_;
 };
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The one place the fuzz targets reach the core's derive entry, so a move or
+// rename of that entry is a one-line change here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "lib/macros.hpp"
+#include "tokens/token.hpp"
+
+namespace zelk::fuzz {
+
+inline constexpr std::array<Macro, 4> kDerives = {Macro::FromRequest, Macro::FromRequestParts,
+                                                  Macro::TypedPath, Macro::FromRef};
+
+inline Expansion run_derive(Macro macro, std::shared_ptr<const TokenBuffer> input, Span call_site) {
+  return expand_with(macro, std::move(input), call_site);
+}
+
+inline const char* derive_name(Macro macro) {
+  return kMacros[static_cast<std::size_t>(macro)].name.data();
+}
+
+}  // namespace zelk::fuzz

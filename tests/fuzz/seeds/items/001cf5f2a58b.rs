@@ -1,0 +1,1 @@
+#[derive(FromRequest)] enum E { A }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[repr(C)] union U { a: u8 }

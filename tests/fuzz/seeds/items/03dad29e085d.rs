@@ -1,0 +1,4 @@
+#[derive(FromRequest)]
+#![allow(dead_code)]
+fn main() {}
+#[derive(Debug)] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct S { #[from_request(via@)] a: A }

@@ -1,0 +1,5 @@
+#[derive(FromRequest)]
+#[from_request(rejection(MyRejection))]
+enum RejectionWithoutVia {
+    A,
+}

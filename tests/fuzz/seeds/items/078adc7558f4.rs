@@ -1,0 +1,7 @@
+#[derive(FromRequestParts)]
+struct Ambiguous {
+    app: State<AppState>,
+    other: State<OtherState>,
+    #[from_request(bogus)]
+    number: u8,
+}

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+/:")] struct P {}

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/:type")] struct P(u8);

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[derive(X)] pub enum E { A }

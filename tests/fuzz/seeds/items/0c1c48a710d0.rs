@@ -1,0 +1,1 @@
+#[derive(FromRef)] pub(crate) struct S { pub x: ::std::sync::Arc<dyn Store + Send>, 

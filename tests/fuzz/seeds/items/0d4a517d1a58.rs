@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct P<T>(#[from_request(bogus)] T);

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct P { #[from_request(via(Json))] body: Payload }

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/a{b}/:id")] struct P { id: u8 }

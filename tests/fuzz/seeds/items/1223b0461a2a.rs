@@ -1,0 +1,3 @@
+#[derive(TypedPath, Deserialize)]
+#[typed_path("/}}/:id")]
+struct BracedTuple(u8);

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct P<const N: usize>([u8; N]);

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct P { a: A, #[from_request(foo)] b: B }

@@ -1,0 +1,3 @@
+#[derive(FromRequest)]
+#[from_request(via(A))]
+#[from_request(via(B))] struct P;

@@ -1,0 +1,5 @@
+#[derive(TypedPath, Deserialize, Debug, PartialEq)]
+#[typed_path("/kinds/:r#type")]
+struct RawCapture {
+    r#type: String,
+}

@@ -1,0 +1,1 @@
+#[derive(TypedPath)] #[typed_path("/health")] struct Health;

@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] #[from_request(via(Json), rejection(R))] enum E { A }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct P(#[from_request(via(A))] X, pub B);

@@ -1,0 +1,3 @@
+#[derive(TypedPath, Deserialize, Debug, PartialEq)]
+#[typed_path("/")]
+struct RootNamed {}

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+#[from_ref@] struct S { a: A }

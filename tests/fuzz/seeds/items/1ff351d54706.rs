@@ -1,0 +1,1 @@
+#[derive(FromRef)] struct S;

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct Params { a: A, b: B }

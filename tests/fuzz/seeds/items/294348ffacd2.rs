@@ -1,0 +1,1 @@
+#[derive(TypedPath)] #[typed_path("/", rejection(my::Rejection))] struct Root;

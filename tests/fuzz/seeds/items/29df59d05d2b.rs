@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] struct P { a: State<app::AppState> }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(via(A), via(B))] struct P;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct P { a: Option<A>, b: Result<B, E>, c: C }

@@ -1,0 +1,3 @@
+#[derive(FromRequest)]
+))]
+struct P { a: State<A>, b: State<B> }

@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] struct P(A, State<app::AppState>);

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+11 | union U {

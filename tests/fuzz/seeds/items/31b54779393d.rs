@@ -1,0 +1,1 @@
+#[derive(FromRef)] struct AppState { pool: DatabasePool, name: &'static str, 

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+#[from_ref(skip(x))] struct S;

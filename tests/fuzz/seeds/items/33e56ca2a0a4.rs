@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+struct S<'a, T> { a: &'a T }

@@ -1,0 +1,1 @@
+#[derive(FromRef)] struct G<'a, T: Clone, const N: usize> { a: &'a T }

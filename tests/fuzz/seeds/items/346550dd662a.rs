@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+enum E {}

@@ -1,0 +1,1 @@
+#[derive(TypedPath)] union U { a: u8 }

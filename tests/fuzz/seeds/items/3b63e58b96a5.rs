@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/:1x")] struct P(u8, u8);

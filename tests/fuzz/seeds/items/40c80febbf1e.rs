@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/a")] #[typed_path("/b")] struct P {}

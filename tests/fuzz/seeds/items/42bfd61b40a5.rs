@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct S<T = @> where @: Copy { a: T }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+::a::m! { struct S; }

@@ -1,0 +1,3 @@
+#[derive(TypedPath)]
+#[typed_path("/")]
+struct FieldWithoutCapture(u32);

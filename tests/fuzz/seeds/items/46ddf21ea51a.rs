@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/:r#type")] struct P { r#type: u8 }

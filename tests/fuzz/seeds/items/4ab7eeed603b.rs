@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+2 | struct S<'a, T> { a: &'a T }

@@ -1,0 +1,5 @@
+#[derive(TypedPath)]
+#[typed_path("/:id")]
+struct Generic<T> {
+    id: T,
+}

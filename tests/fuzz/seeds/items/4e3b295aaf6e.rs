@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+struct S<T> { a: T }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+union U { a: u8 }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[::t(foo)] #[a::t(foo)] #[t::t(foo)] #[tt(foo)] struct S;

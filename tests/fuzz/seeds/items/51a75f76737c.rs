@@ -1,0 +1,3 @@
+#[derive(FromRequest)]
+#[t(via(A))]
+#[t(via(B))] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(via(A) rejection(B),)] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(via(A), via(B))] struct S;

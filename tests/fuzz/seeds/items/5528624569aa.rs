@@ -1,0 +1,4 @@
+#[derive(FromRequestParts)]
+struct Extractor {
+    app: State<AppState>,
+}

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] #[from_request(bogus)] struct P<T>(T);

@@ -1,0 +1,3 @@
+#[derive(FromRequest)]
+)]
+union U { a: u8 }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(rejection(A))] #[t(via(B), rejection(C))] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(via(A B), via(C))] struct S;

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path()] struct P(u8);

@@ -1,0 +1,3 @@
+#[derive(TypedPath, Debug, PartialEq)]
+#[typed_path("/health", rejection(errors::MyRejection))]
+struct HealthCustom;

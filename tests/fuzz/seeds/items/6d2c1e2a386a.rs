@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(rejection(@))] struct S { a: A }

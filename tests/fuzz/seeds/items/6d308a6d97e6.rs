@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+pub struct A<'a, T: Clone, const N: usize> { a: &'a T }

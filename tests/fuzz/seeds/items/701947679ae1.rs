@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct A(crate::Foo, pub (u8, u16));

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/", rejection@)] struct S;

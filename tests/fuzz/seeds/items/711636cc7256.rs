@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] struct P<T: Clone = String>(T);

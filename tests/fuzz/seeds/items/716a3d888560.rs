@@ -1,0 +1,3 @@
+#[derive(TypedPath)]
+#[typed_path("/{0}")]
+struct PlaceholderLikeUnit;

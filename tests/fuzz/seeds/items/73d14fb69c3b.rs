@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct A<'a, T> where T: Copy { a: &'a T }

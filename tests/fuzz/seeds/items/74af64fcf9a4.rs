@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(via(Json), rejection@)] struct S(A);

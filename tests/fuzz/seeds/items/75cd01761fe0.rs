@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] struct P { #[from_request(rejection(R))] a: A }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#![allow(x)] #![doc = "y"] struct S;

@@ -1,0 +1,1 @@
+/* é */ #[derive(FromRef)] struct S<T> { a: T }

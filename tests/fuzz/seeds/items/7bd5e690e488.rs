@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct P { a: State<A>, b: State<B> }

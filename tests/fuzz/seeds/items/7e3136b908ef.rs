@@ -1,0 +1,7 @@
+#[derive(FromRequest)]
+struct WithWhere
+where
+    u8: Copy,
+{
+    a: u8,
+}

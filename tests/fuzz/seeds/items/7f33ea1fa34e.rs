@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] #[from_request(rejection(R))] struct P<T>(T);

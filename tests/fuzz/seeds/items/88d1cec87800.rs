@@ -1,0 +1,5 @@
+#[derive(TypedPath, Deserialize)]
+#[typed_path("/users/:id", rejection(NotFromPathRejection))]
+struct NamedNeedsFrom {
+    id: u32,
+}

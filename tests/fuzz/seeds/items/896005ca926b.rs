@@ -1,0 +1,3 @@
+#[derive(FromRequest)]
+struct S;
+const X: &str = "open

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/:_")] struct P(u8);

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+:: core :: compile_error ! { "a" } # [ allow ( x ) ] struct S ; :: core :: 

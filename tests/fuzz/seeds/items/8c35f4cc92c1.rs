@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] #[from_request(rejection(MyRejection))] struct P { a: A }

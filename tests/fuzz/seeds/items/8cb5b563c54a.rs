@@ -1,0 +1,1 @@
+#[derive(FromRequestParts)] struct A { a: Option<X>, b: Result<Y, Z> }

@@ -1,0 +1,1 @@
+:1:36\n  |\n1 | /* é */ #[derive(FromRef)] struct S<T> { a: T }\n  | 

@@ -1,0 +1,4 @@
+#[derive(FromRequest)]
+union U {
+	a: u8,
+}

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+pub(in crate::a) union U { a: u8 }

@@ -1,0 +1,2 @@
+
+#[derive(FromRef)] struct Top { d: D }

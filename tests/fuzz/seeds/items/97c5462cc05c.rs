@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request = "x"] struct P;

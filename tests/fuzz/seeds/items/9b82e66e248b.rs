@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t = 1] #[t(foo)] struct S;

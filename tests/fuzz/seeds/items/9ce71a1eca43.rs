@@ -1,0 +1,5 @@
+#[derive(FromRequest)]
+#[from_request(state(u8))]
+enum MissingVia {
+    A,
+}

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+enum E { A, B }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(via(A))] #[t(rejection(B))] #[t()] #[t(state(C))] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[derive(Debug)] #[serde::rename = "x"] #[unsafe(no_mangle)] struct A<'a, T: ?Sized + 'a 

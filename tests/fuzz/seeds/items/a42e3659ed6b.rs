@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+#[from_ref(foo)] struct S;

@@ -1,0 +1,6 @@
+#[derive(FromRequest, Debug, PartialEq)]
+struct Ordered {
+    first: Seq,
+    second: Seq,
+    body: BodyText,
+}

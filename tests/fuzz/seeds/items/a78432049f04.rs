@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("", foo)] #[typed_path(bar)] struct P;

@@ -1,0 +1,7 @@
+#[derive(FromRef)]
+struct S<T>
+where
+    T: Clone,
+{
+    a: T,
+}

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+pub struct A { a: u8, pub b: Vec<String>, }

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+#[from_ref(skip)] #[from_ref(skip)] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct S(u8) x

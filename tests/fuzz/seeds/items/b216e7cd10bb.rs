@@ -1,0 +1,5 @@
+#[derive(TypedPath, Deserialize, Debug, PartialEq)]
+#[typed_path("/kinds/:type")]
+struct KeywordCapture {
+    r#type: String,
+}

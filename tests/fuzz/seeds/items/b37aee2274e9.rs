@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/:r#self")] struct P { s: u8 }

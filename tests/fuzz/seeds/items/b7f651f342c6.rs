@@ -1,0 +1,1 @@
+#[derive(FromRef)] struct St(pub A, #[doc = "d"] B, C);

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+struct P { post_id: u32, id: u32 }

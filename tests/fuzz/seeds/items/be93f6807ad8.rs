@@ -1,0 +1,3 @@
+#[derive(TypedPath)]
+#[typed_path(r"/raw\path")]
+struct RawLiteralUnit;

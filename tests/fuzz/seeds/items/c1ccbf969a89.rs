@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+crate struct A { crate a: u8 }

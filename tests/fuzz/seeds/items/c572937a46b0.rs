@@ -1,0 +1,3 @@
+#[derive(TypedPath)]
+#[typed_path("/health", rejection(NotFromPathRejection))]
+struct UnitNeedsDefault;

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct A {}

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+pub union U { a: u8 }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct P { id: u32, rest: String }

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] #[from_request(state(AppState))] enum E { A }

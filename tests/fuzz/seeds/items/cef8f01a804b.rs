@@ -1,0 +1,4 @@
+#[derive(FromRef)]
+union StateUnion {
+    a: u32,
+}

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("/users/:id/posts/*post_id")] pub struct P(u32, String);

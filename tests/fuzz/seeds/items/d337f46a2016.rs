@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+struct AppState { pool: Pool, #[from_ref(skip)] k: K }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t[via(A)]] #[t{rejection(B)}] struct S;

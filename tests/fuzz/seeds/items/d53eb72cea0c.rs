@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(state(&'a [u8]))] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+struct St { pool: &'a Db }

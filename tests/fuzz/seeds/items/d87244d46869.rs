@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+pub mod m { struct A; fn f() {} }

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(state(A))] #[from_request(state(B))] struct P;

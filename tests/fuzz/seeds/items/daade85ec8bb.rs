@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(x)] struct S;

@@ -1,0 +1,4 @@
+#[derive(FromRef)]
+struct CountingState {
+    counted: Counted,
+}

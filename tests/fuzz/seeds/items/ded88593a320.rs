@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct A<T>(T) where T: Clone, U: Send,;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(state = AppState)] struct P;

@@ -1,0 +1,1 @@
+#[derive(FromRequest)] struct P { #[from_request(via(A), via(B))] a: X }

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+struct S { #[from_ref@] a: A }

@@ -1,0 +1,4 @@
+#[derive(FromRef)]
+pub struct Fine {
+    pub value: u16,
+}

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+pub union U<T: Copy> { a: T, b: f32 }

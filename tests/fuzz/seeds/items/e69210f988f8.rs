@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t(foo)] #[t] #[t(via)] struct S;

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(state(@))] struct S { a: State<@> }

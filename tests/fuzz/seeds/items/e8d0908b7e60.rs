@@ -1,0 +1,3 @@
+#[derive(TypedPath, Debug, PartialEq)]
+#[typed_path("/")]
+struct Root;

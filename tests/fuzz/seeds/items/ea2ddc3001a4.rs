@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+struct S<T, U>(T);

@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[t("lit")] struct S;

@@ -1,0 +1,2 @@
+#[derive(TypedPath)]
+#[typed_path("users")] struct P(u8, u8);

@@ -1,0 +1,3 @@
+/// Structs without fields cannot fail.
+#[derive(FromRequest)]
+struct Nothing;

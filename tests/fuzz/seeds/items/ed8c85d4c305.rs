@@ -1,0 +1,1 @@
+#[derive(FromRef)] struct S where u8: Copy { a: A }

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+    pub(crate) struct CountingTuple(pub(crate) super::Counted, pub(crate) &'static str);

@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+pub struct Second(pub Pool);

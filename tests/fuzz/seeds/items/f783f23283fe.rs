@@ -1,0 +1,2 @@
+#[derive(FromRequest)]
+#[from_request(via(Extension), rejection(MyRejection))] struct P;

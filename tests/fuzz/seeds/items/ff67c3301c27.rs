@@ -1,0 +1,2 @@
+#[derive(FromRequestParts, Debug, PartialEq)]
+struct PartsOnly(Seq, Seq, Seq);

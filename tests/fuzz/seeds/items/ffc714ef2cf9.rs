@@ -1,0 +1,1 @@
+#[derive(TypedPath)] #[typed_path("/u/:id")] struct P { id: u32 }
