@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "tokens/token.hpp"
 

@@ -19,6 +19,26 @@
 namespace zelk::fuzz {
 namespace {
 
+// The plan form the bridge asks for answers the same, and every record stays
+// within its arrays: group ends, run texts and reused input indexes.
+void check_plan(Macro m, const std::vector<zelk_token>& records, const std::string& text,
+                Span call_site, int ok) {
+  zelk_output plan{};
+  const int plan_ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
+                                  text.data(), text.size(), call_site, ZELK_OUTPUT_PLAN, &plan);
+  if (plan_ok != ok || plan_ok != plan.ok) fail("the plan form answers differently");
+  for (std::size_t k = 0; k < plan.token_count; ++k) {
+    const zelk_token& r = plan.tokens[k];
+    if (r.kind == 3 && (r.end <= k || r.end > plan.token_count)) fail("a plan group ends outside");
+    if (r.kind == 5) {
+      if (r.text_offset >= records.size()) fail("a plan reuses a token the input lacks");
+    } else if (std::size_t{r.text_offset} + r.text_length > plan.text_length) {
+      fail("a plan record's text lies outside the text");
+    }
+  }
+  zelk_output_free(&plan);
+}
+
 // Whether the records describe a token tree the core can read: what the C ABI
 // promises to accept (anything else must come back as a compile error).
 bool well_formed(const std::vector<zelk_token>& records, std::size_t text_length) {
@@ -70,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zelk_output out{};
   const int ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
-                             text.data(), text.size(), call_site, &out);
+                             text.data(), text.size(), call_site, ZELK_OUTPUT_TOKENS, &out);
   if (ok != out.ok || (ok != 0 && ok != 1)) fail("zelk_expand's return value differs from out->ok");
   if ((out.token_count > 0 && out.tokens == nullptr) ||
       (out.text_length > 0 && out.text == nullptr)) {
@@ -81,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (out.tokens != nullptr || out.token_count != 0 || out.text != nullptr) {
     fail("zelk_output_free left the output filled");
   }
+
+  check_plan(m, records, text, call_site, ok);
 
   const bool valid = well_formed(records, text.size());
   TokenBuffer input;
