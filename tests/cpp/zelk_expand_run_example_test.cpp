@@ -124,8 +124,9 @@ TEST(InstallDeps, TheTestSetAndAFailingApt) {
   EXPECT_EQ(all.out, "");
   // One line naming the compilers, test libraries and crate sources.
   EXPECT_EQ(all.err.find('\n'), all.err.size() - 1) << all.err;
-  for (const char* p : {"installing cmake ninja-build g++ g++-11 clang clang-format libgtest-dev",
-                        "librust-trybuild-dev", "librust-syn-dev", "(apt-get)"}) {
+  for (const char* p :
+       {"installing cmake ninja-build g++ g++-11 clang libclang-rt-14-dev clang-format",
+        "librust-trybuild-dev", "librust-syn-dev", "(apt-get)"}) {
     EXPECT_NE(all.err.find(p), std::string::npos) << p << " in " << all.err;
   }
 
