@@ -10,6 +10,8 @@
 #               campaigns); by default the first one stops the run
 # --logs DIR    where the libFuzzer logs go (default BUILD/logs)
 #
+# FUZZ_SEED fixes libFuzzer's random seed (the test command's smoke run uses
+# one, so that a run that passed once passes again).
 # BUILD is build-fuzz, or $FUZZ_BUILD. The corpus each target grows lives in
 # BUILD/corpus/TARGET (never committed); the committed seeds under
 # tests/fuzz/seeds start it. Inputs that found a fault are kept under
@@ -78,6 +80,7 @@ for t in "${list[@]}"; do
   args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/rust.dict
         -max_total_time="$seconds" -print_final_stats=1
         -artifact_prefix="$build/artifacts/$t-")
+  if [ -n "${FUZZ_SEED:-}" ]; then args+=(-seed="$FUZZ_SEED"); fi
   # Fork mode also for one worker when going on past findings: only it can.
   if [ "$workers" -gt 1 ] || [ "$keep_going" = 1 ]; then args+=(-fork="$workers"); fi
   if [ "$keep_going" = 1 ]; then args+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1); fi

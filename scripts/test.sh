@@ -24,7 +24,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "Fuzz targets: a short run of each (libFuzzer, clang)"
-JOBS="$jobs" scripts/fuzz.sh 15
+JOBS="$jobs" FUZZ_SEED=1 scripts/fuzz.sh 15
 
 step "The oldest supported g++ (11) builds the core warning-free, file by file and as unity units"
 cmake -S . -B build-gcc11 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++-11 \
