@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../fuzz/checks.hpp"
 #include "large_stack.hpp"
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
@@ -42,62 +43,11 @@ TokenBuffer lex_or_die(std::string_view source) {
 }
 
 // ---------------------------------------------------------------------------
-// Output checks.
+// Output checks (shared with the fuzz targets).
+
+using fuzz::malformation;
 
 constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
-
-// Empty when every record of `b` is one rustc could hold: group ends nested
-// and inside the buffer, texts inside the arena, and (with `texts`)
-// identifiers and punctuation valid, each literal re-lexing as exactly that
-// one literal.
-std::string malformation(const TokenBuffer& b, bool texts = true) {
-  std::vector<std::uint32_t> open;
-  const std::uint32_t n = b.size();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    while (!open.empty() && open.back() == i) open.pop_back();
-    const Token& t = b.tokens[i];
-    const std::string at = "token " + std::to_string(i) + ": ";
-    if (std::uint64_t{t.text_offset} + t.text_length > b.text.size()) return at + "text range";
-    const std::uint32_t limit = open.empty() ? n : open.back();
-    if (t.kind == TokenKind::Group) {
-      if (static_cast<unsigned>(t.delim) > 3) return at + "delimiter";
-      if (t.end <= i || t.end > limit) return at + "group end";
-      open.push_back(t.end);
-      continue;
-    }
-    if (t.end != i + 1) return at + "end";
-    if (!texts) continue;
-    const std::string_view text = b.text_of(t);
-    switch (t.kind) {
-      case TokenKind::Ident:
-        if (t.raw > 1) return at + "raw flag";
-        if (text == "_" && !t.raw) break;
-        if (!is_valid_ident(text)) return at + "identifier `" + std::string(text) + "`";
-        if (t.raw && !can_be_raw_ident(text))
-          return at + "raw identifier `" + std::string(text) + "`";
-        break;
-      case TokenKind::Punct:
-        if (text.size() != 1 || kPunctChars.find(text[0]) == std::string_view::npos) {
-          return at + "punctuation `" + std::string(text) + "`";
-        }
-        if (static_cast<unsigned>(t.spacing) > 1) return at + "spacing";
-        break;
-      case TokenKind::Literal: {
-        TokenBuffer re;
-        Status s = lex(
-            text, [](std::uint32_t, std::uint32_t) { return Span{0}; }, re);
-        if (!s.ok() || re.size() != 1 || re.tokens[0].kind != TokenKind::Literal ||
-            re.text_of(0) != text) {
-          return at + "literal " + std::string(text.substr(0, 100));
-        }
-        break;
-      }
-      default:
-        return at + "kind";
-    }
-  }
-  return {};
-}
 
 bool is_punct(const TokenBuffer& b, std::uint32_t i, char c, Spacing spacing) {
   return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&

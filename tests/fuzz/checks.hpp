@@ -18,7 +18,7 @@ namespace zelk::fuzz {
 // nested inside their parent and the buffer, texts inside the arena, and
 // (with `texts`) identifiers, punctuation and literals valid Rust tokens.
 // `$crate` counts as an identifier: macro input carries it as one.
-std::string malformation(const TokenBuffer& b, bool texts);
+std::string malformation(const TokenBuffer& b, bool texts = true);
 
 // A failed derive hands back `::core::compile_error! { "..." }` invocations
 // only, at least one, each with a non-empty message.
