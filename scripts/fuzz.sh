@@ -60,7 +60,7 @@ for t in "${list[@]}"; do
   case "$t" in
     source) seeds=("$build/seeds/source") ;;
     abi) seeds=("$build/seeds/abi") ;;
-    expand) seeds=(tests/fuzz/seeds/items tests/fuzz/seeds/files) ;;
+    expand) seeds=(tests/fuzz/seeds/items e2e/tests/ui examples) ;;  # whole files, read in place
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   bin="$build/fuzz_$t"

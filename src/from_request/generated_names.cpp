@@ -1,51 +1,13 @@
 #include "from_request/generated_names.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "syntax/fresh_names.hpp"
 
 namespace zelk::from_request {
 
 namespace {
-
-// The item's identifiers that block a candidate `base`, `base0`, `base1`, ...:
-// `taken[0]` for `base`, `taken[n + 1]` for `base{n}`. With k identifiers at
-// most k candidates are blocked, so the first free one is found below k + 1.
-class Candidates {
- public:
-  Candidates(char base, std::size_t identifiers) : base_(base), taken_(identifiers + 1, false) {}
-
-  void see(std::string_view name) {
-    if (name.empty() || name.front() != base_) return;
-    name.remove_prefix(1);
-    if (name.empty()) return mark(0);
-    if (name.size() > 1 && name.front() == '0') return;  // never generated
-    std::size_t n = 0;
-    for (char c : name) {
-      if (c < '0' || c > '9') return;
-      n = n * 10 + static_cast<std::size_t>(c - '0');
-      if (n >= taken_.size()) return;
-    }
-    mark(n + 1);
-  }
-
-  std::string first_free() const {
-    std::size_t i = 0;
-    while (i < taken_.size() && taken_[i]) ++i;
-    std::string out(1, base_);
-    if (i > 0) out += std::to_string(i - 1);
-    return out;
-  }
-
- private:
-  void mark(std::size_t i) {
-    if (i < taken_.size()) taken_[i] = true;
-  }
-
-  char base_;
-  std::vector<bool> taken_;
-};
 
 bool within(const TokenRange& r, std::uint32_t i) {
   return i >= r.begin && i < r.end;
@@ -64,28 +26,14 @@ GeneratedNames generated_names(const Item& item) {
     own_param = &item.generics.params.front().ident;
   }
 
-  std::size_t identifiers = 0;
-  for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
-    if (buf.tokens[i].kind == TokenKind::Ident) ++identifiers;
-  }
-  Candidates state('S', identifiers);
-  Candidates marker('M', identifiers);
-  Candidates wrapped('T', identifiers);
-  // Group records are followed by their contents, so one pass over the
-  // records sees every nested identifier.
-  for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
-    if (buf.tokens[i].kind != TokenKind::Ident) continue;
-    const std::string_view name = buf.text_of(i);
-    state.see(name);
-    marker.see(name);
-    const bool is_own_param =
-        own_param != nullptr && name == own_param->name &&
-        (within(item.generics.params_range, i) || within(item.fields.range, i));
-    if (!is_own_param) wrapped.see(name);
-  }
-  out.state = state.first_free();
-  out.marker = marker.first_free();
-  out.wrapped = wrapped.first_free();
+  auto own_param_at = [&](std::uint32_t i) {
+    return own_param != nullptr && buf.text_of(i) == own_param->name &&
+           (within(item.generics.params_range, i) || within(item.fields.range, i));
+  };
+  FreshNames all(item);
+  out.state = all.fresh("S");
+  out.marker = all.fresh("M");
+  out.wrapped = FreshNames(item, own_param_at).fresh("T");
   return out;
 }
 

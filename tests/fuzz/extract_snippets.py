@@ -4,7 +4,8 @@
 seeds/items: one item per file, each with the `#[derive]` of ours it was
 written for: the items of e2e/tests and examples, and the Rust snippets of
 the C++ tests (their string literals that hold a struct, enum or union).
-seeds/files: the small whole files (UI tests, the example), for zelk-expand.
+The zelk-expand target also reads the UI tests and the example in place
+(scripts/fuzz.sh names their directories), so they are not copied here.
 
 Rerun after adding tests:
   python3 tests/fuzz/extract_snippets.py [build-fuzz/fuzz_expand]
@@ -22,7 +23,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 OUT = ROOT / "tests" / "fuzz" / "seeds"
 OURS = ("FromRequestParts", "FromRequest", "TypedPath", "FromRef")
 MAX_ITEM = 1500
-MAX_FILE = 4096
 
 
 def cpp_literals(text):
@@ -148,13 +148,10 @@ def main():
             if not any(d in lit for d in OURS) or "#[derive(" not in lit:
                 lit = "#[derive(%s)]\n%s" % (derive_for(path.name, lit), lit)
             items.append(lit if lit.endswith("\n") else lit + "\n")
-    files = [p.read_text() for p in sorted((ROOT / "e2e" / "tests" / "ui").rglob("*.rs"))]
-    files += [p.read_text() for p in sorted((ROOT / "examples").glob("*.rs"))]
-
     target = sys.argv[1] if len(sys.argv) > 1 else None
-    for sub, texts, limit in (("items", items, MAX_ITEM), ("files", files, MAX_FILE)):
+    for sub, texts, limit in (("items", items, MAX_ITEM),):
         texts = sorted({t for t in texts if len(t) <= limit})
-        if target and sub == "items":
+        if target:
             texts = minimize(target, texts)
         d = OUT / sub
         d.mkdir(parents=True, exist_ok=True)

@@ -1,0 +1,41 @@
+// Names that generated code declares for itself (type parameters, bindings)
+// must not be names the user's item already spells, or they would capture or
+// shadow the user's. This picks the first free one of `base`, `base0`,
+// `base1`, ... against every identifier of an item.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/ast.hpp"
+#include "tokens/function_ref.hpp"
+
+namespace zelk {
+
+class FreshNames {
+ public:
+  // Every identifier of `item`, attributes and nested groups included.
+  explicit FreshNames(const Item& item);
+  // The same, except the identifiers at the token indexes `skip` accepts.
+  FreshNames(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
+
+  // A name to count as spelled too; the view must outlive this.
+  void add(std::string_view name);
+
+  // `base` if free, else the first free of `base0`, `base1`, ...; with
+  // `take`, the result counts as spelled from then on.
+  std::string fresh(std::string_view base, bool take = false);
+
+ private:
+  void collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
+  bool spelled(std::string_view name) const;
+
+  std::vector<std::string_view> spelled_;     // views into the item
+  std::set<std::string, std::less<>> taken_;  // names handed out with `take`
+  bool sorted_ = true;
+};
+
+}  // namespace zelk
