@@ -48,7 +48,7 @@ SH
   local crate
   local -A irefs
   for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
-    frp_handwritten frp_zelk frp_empty; do
+    fromref_floor fromref_floor_opt fromref_zelk_opt frp_handwritten frp_zelk frp_empty; do
     local manifest="$dir/crates/$crate/Cargo.toml"
     if [ -n "${ZELK_BENCH_ONLY:-}" ] && [[ " $ZELK_BENCH_ONLY " != *" $crate "* ]] &&
       [ -s "$dir/logs/bench_$crate.log" ]; then
@@ -68,8 +68,11 @@ SH
   done
   per() { awk -v a="${irefs[$1]}" -v b="${irefs[$2]}" -v n="$n" 'BEGIN { printf "%.0f", (a - b) / n }'; }
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2fx", a / b }'; }
-  local fr_zelk fr_syn fr_empty frp_zelk frp_empty
+  local fr_zelk fr_syn fr_empty fr_floor fr_floor_opt fr_zelk_opt frp_zelk frp_empty
   fr_zelk=$(per fromref_zelk fromref_handwritten)
+  fr_floor=$(per fromref_floor fromref_handwritten)
+  fr_floor_opt=$(per fromref_floor_opt fromref_handwritten)
+  fr_zelk_opt=$(per fromref_zelk_opt fromref_handwritten)
   fr_syn=$(per fromref_syn fromref_handwritten)
   fr_empty=$(per fromref_empty fromref_handwritten)
   frp_zelk=$(per frp_zelk frp_handwritten)
@@ -79,11 +82,14 @@ SH
   printf '%-44s %12s %10s %10s\n' "FromRef, zelk_macros" "$fr_zelk" "$(ratio "$fr_zelk" "$fr_syn")" "$(ratio "$fr_zelk" "$fr_empty")"
   printf '%-44s %12s %10s %10s\n' "FromRef, syn reference (syn 1, full)" "$fr_syn" "1.00x" "$(ratio "$fr_syn" "$fr_empty")"
   printf '%-44s %12s %10s %10s\n' "FromRef, empty derive" "$fr_empty" "$(ratio "$fr_empty" "$fr_syn")" "1.00x"
+  printf '%-44s %12s %10s %10s\n' "FromRef, direct host calls (bench/floor_derive)" "$fr_floor" "$(ratio "$fr_floor" "$fr_syn")" "$(ratio "$fr_floor" "$fr_empty")"
+  printf '%-44s %12s %10s %10s\n' "  the same, derive optimised" "$fr_floor_opt" "$(ratio "$fr_floor_opt" "$fr_syn")" "$(ratio "$fr_floor_opt" "$fr_empty")"
+  printf '%-44s %12s %10s %10s\n' "FromRef, zelk_macros, bridge optimised" "$fr_zelk_opt" "$(ratio "$fr_zelk_opt" "$fr_syn")" "$(ratio "$fr_zelk_opt" "$fr_empty")"
   printf '%-44s %12s %10s %10s\n' "FromRequestParts, zelk_macros" "$frp_zelk" "-" "$(ratio "$frp_zelk" "$frp_empty")"
   printf '%-44s %12s %10s %10s\n' "FromRequestParts, empty derive" "$frp_empty" "-" "1.00x"
   printf '%-44s\n' "rustc totals (I refs):"
   for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
-    frp_handwritten frp_zelk frp_empty; do
+    fromref_floor fromref_floor_opt fromref_zelk_opt frp_handwritten frp_zelk frp_empty; do
     printf '  %-42s %14s\n' "$crate" "${irefs[$crate]}"
   done
 }

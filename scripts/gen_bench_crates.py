@@ -10,6 +10,10 @@ fields each in every one:
       from the syn reference derive (bench/syn_ref), from a derive that returns
       nothing (bench/empty_derive) next to the impls written by hand (the
       floor: calling a derive at all), and the impls written by hand alone;
+  fromref_{floor,floor_opt,zelk_opt}  bench/floor_derive (the same output
+      built straight with the host's constructors: rustc's own cost per
+      returned token), unoptimised as in users' debug builds and optimised,
+      and zelk_macros with its Rust bridge optimised;
   frp_{handwritten,zelk,empty}  #[derive(FromRequestParts)] likewise (there is
       no syn reference for it).
 
@@ -160,7 +164,13 @@ FROM_REF_VARIANTS = {
     "zelk": ('zelk_macros = {{ path = "{root}" }}', "::zelk_macros::FromRef"),
     "syn": ('syn_ref = {{ path = "{root}/bench/syn_ref" }}', "::syn_ref::FromRef"),
     "empty": ('empty_derive = {{ path = "{root}/bench/empty_derive" }}', "::empty_derive::FromRef"),
+    "floor": ('floor_derive = {{ path = "{root}/bench/floor_derive" }}', "::floor_derive::FromRef"),
+    "floor_opt": ('floor_derive = {{ path = "{root}/bench/floor_derive" }}', "::floor_derive::FromRef"),
+    "zelk_opt": ('zelk_macros = {{ path = "{root}" }}', "::zelk_macros::FromRef"),
 }
+# Variants whose derive is built optimised, to tell the host's cost from the
+# unoptimised Rust that users' debug builds run.
+OPTIMISED = {"floor_opt": "floor_derive", "zelk_opt": "zelk_macros"}
 FRP_VARIANTS = {
     "handwritten": (None, None),
     "zelk": ('zelk_macros = {{ path = "{root}" }}', "::zelk_macros::FromRequestParts"),
@@ -171,7 +181,7 @@ FRP_VARIANTS = {
 }
 
 
-def write_variant(path, name, root, dep, body):
+def write_variant(path, name, root, dep, body, optimised=None):
     os.makedirs(os.path.join(path, "src"), exist_ok=True)
     deps = f'zelk = {{ path = "{root}/e2e/zelk" }}\n'
     if dep:
@@ -181,6 +191,8 @@ def write_variant(path, name, root, dep, body):
             f'[package]\nname = "{name}"\nversion = "0.0.0"\nedition = "2021"\n'
             f"publish = false\n\n[dependencies]\n{deps}\n[workspace]\n"
         )
+        if optimised:
+            f.write(f"\n[profile.dev.package.{optimised}]\nopt-level = 3\n")
     with open(os.path.join(path, "src", "lib.rs"), "w") as f:
         f.write(body)
 
@@ -192,7 +204,14 @@ def write_expansion_crates(out, root, n):
             body += "\n" + struct(i, derive)
             if variant in ("handwritten", "empty"):
                 body += impls(i)
-        write_variant(os.path.join(out, f"fromref_{variant}"), f"bench_fromref_{variant}", root, dep, body)
+        write_variant(
+            os.path.join(out, f"fromref_{variant}"),
+            f"bench_fromref_{variant}",
+            root,
+            dep,
+            body,
+            OPTIMISED.get(variant),
+        )
     for variant, (dep, derive) in FRP_VARIANTS.items():
         body = FRP_PRELUDE
         for i in range(n):
