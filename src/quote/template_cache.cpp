@@ -13,18 +13,19 @@ constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
 
-// A lexed text. Its records sit in the pool at span 0. `marks` indexes the
-// store's marks: first `closes` record positions at which the text closes a
-// group opened before it, then the positions of the `left_open` groups it
-// opens and does not close.
+// A lexed text, in the pool: `closers` placeholder groups (see record), its
+// records at span 0, then one marker per group it leaves open, whose `end`
+// is that group's index. In the pool's text: the records' texts, then a copy
+// of the text itself.
 struct StoredTemplate {
   const char* data;  // the key: address and length of the text
   std::uint32_t size;
-  std::uint32_t copy;  // the copy of its bytes in `copies`
   std::uint32_t first, last;
-  std::uint32_t marks;
-  std::uint32_t closes;
+  std::uint32_t closers;  // placeholders
+  std::uint32_t kept;     // placeholders the text does not close
   std::uint32_t left_open;
+  std::uint32_t text;
+  std::uint32_t text_size;
 };
 
 // Plain arrays and the containers the core already instantiates: each new
@@ -34,10 +35,7 @@ struct TemplateStore {
   StoredTemplate entries[kTemplateCacheEntries];
   std::uint32_t count = 0;
   TokenBuffer pool;
-  std::string copies;
-  std::vector<std::uint32_t> marks;
-  TokenBuffer scratch;
-  std::vector<std::uint32_t> scratch_open;
+  std::vector<std::uint32_t> open;  // while recording
   TemplateCacheStats stats{};
 
   const StoredTemplate* find(std::string_view text);
@@ -53,7 +51,8 @@ const StoredTemplate* TemplateStore::find(std::string_view text) {
   for (; slots[i] != 0; i = (i + 1) & (kSlots - 1)) {
     const StoredTemplate& t = entries[slots[i] - 1];
     if (t.data == text.data() && t.size == text.size()) {
-      if (text.empty() || std::memcmp(copies.data() + t.copy, text.data(), text.size()) == 0) {
+      if (text.empty() ||
+          std::memcmp(pool.text.data() + t.text + t.text_size, text.data(), text.size()) == 0) {
         return &t;
       }
       return nullptr;  // the buffer at this address holds another text now
@@ -72,79 +71,69 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   // Under the text, one placeholder group per closer it holds stands for the
   // groups open before it: the lexer then drops none of its closers, and the
   // end it writes into a placeholder it closes tells where that happened.
-  std::uint32_t closers = 0;
-  for (const char c : text) closers += c == ')' || c == ']' || c == '}';
-  scratch.tokens.clear();
-  scratch.text.clear();
-  scratch_open.clear();
-  for (std::uint32_t k = 0; k < closers; ++k) {
-    scratch_open.push_back(scratch.open_group(Delimiter::None, 0));
+  t.first = pool.size();
+  t.text = static_cast<std::uint32_t>(pool.text.size());
+  t.closers = 0;
+  for (const char c : text) t.closers += c == ')' || c == ']' || c == '}';
+  open.clear();
+  for (std::uint32_t k = 0; k < t.closers; ++k) {
+    open.push_back(pool.open_group(Delimiter::None, 0));
   }
   const auto at_zero = [](std::uint32_t, std::uint32_t) -> Span { return 0; };
-  if (!lexer_detail::lex_into(text, at_zero, scratch, scratch_open, true).ok()) return false;
-
-  const std::size_t bytes_before = copies.size() + pool.text.size();
+  if (!lexer_detail::lex_into(text, at_zero, pool, open, true).ok()) {
+    while (pool.size() > t.first) pool.tokens.pop_back();
+    pool.text.resize(t.text);
+    return false;
+  }
+  t.last = pool.size();
+  t.text_size = static_cast<std::uint32_t>(pool.text.size()) - t.text;
+  pool.text.append(text.data(), text.size());
   t.data = text.data();
   t.size = static_cast<std::uint32_t>(text.size());
-  t.copy = static_cast<std::uint32_t>(copies.size());
-  copies.append(text);
-  t.first = pool.size();
-  pool.append_range(scratch, closers, scratch.size());
-  t.last = pool.size();
-  t.marks = static_cast<std::uint32_t>(marks.size());
   // The placeholders left are the bottom of the stack; the text's own open
   // groups lie above them.
-  std::uint32_t kept = 0;
-  while (kept < scratch_open.size() && scratch_open[kept] < closers) ++kept;
-  t.closes = closers - kept;
-  for (std::uint32_t j = 0; j < t.closes; ++j) {
-    marks.push_back(scratch.tokens[closers - 1 - j].end - closers);
+  t.kept = 0;
+  while (t.kept < open.size() && open[t.kept] < t.first + t.closers) ++t.kept;
+  t.left_open = static_cast<std::uint32_t>(open.size()) - t.kept;
+  for (std::size_t k = t.kept; k < open.size(); ++k) {
+    pool.tokens[pool.open_group(Delimiter::None, 0)].end = open[k];
   }
-  t.left_open = static_cast<std::uint32_t>(scratch_open.size()) - kept;
-  for (std::uint32_t k = kept; k < scratch_open.size(); ++k) {
-    marks.push_back(scratch_open[k] - closers);
-  }
-  stats.bytes += copies.size() + pool.text.size() - bytes_before +
-                 (t.last - t.first) * sizeof(Token) +
-                 (t.closes + t.left_open) * sizeof(std::uint32_t);
+  stats.bytes += (pool.size() - t.first) * sizeof(Token) + t.text_size + text.size();
   return true;
 }
 
 void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
                            std::vector<std::uint32_t>& open) {
   ++stats.replays;
+  const Token* const placeholders = pool.tokens.data() + t.first;
+  const std::uint32_t records = t.first + t.closers;
   const std::uint32_t base = out.size();
-  const std::uint32_t rebase = base - t.first;  // mod 2^32
-  const std::size_t needed = out.tokens.size() + (t.last - t.first);
+  // Closers of earlier groups come where the text's own groups are all
+  // closed; the top of the stack is closed first.
+  for (std::uint32_t c = t.closers; c-- > t.kept && !open.empty();) {
+    Token& g = out.tokens[open.back()];
+    open.pop_back();
+    g.end = base + (placeholders[c].end - records);
+    g.close_span = g.span;
+  }
+  const std::size_t needed = out.tokens.size() + (t.last - records);
   if (needed > out.tokens.capacity()) {
     out.tokens.reserve(needed > 2 * out.tokens.capacity() ? needed : 2 * out.tokens.capacity());
   }
-  if (t.last > t.first) {
-    // The records' texts are back to back in the pool.
-    const std::uint32_t text_first = pool.tokens[t.first].text_offset;
-    const Token& back = pool.tokens[t.last - 1];
-    const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - text_first;
-    out.text.append(pool.text, text_first, back.text_offset + back.text_length - text_first);
-    for (std::uint32_t i = t.first; i < t.last; ++i) {
-      Token r = pool.tokens[i];
-      r.span = s;
-      r.close_span = s;
-      r.text_offset += shift;
-      r.end += rebase;
-      out.tokens.push_back(r);
-    }
+  const std::uint32_t rebase = base - records;                                       // mod 2^32
+  const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
+  out.text.append(pool.text, t.text, t.text_size);
+  for (std::uint32_t i = records; i < t.last; ++i) {
+    Token r = pool.tokens[i];
+    r.span = s;
+    r.close_span = s;
+    r.text_offset += shift;
+    r.end += rebase;
+    out.tokens.push_back(r);
   }
-  // Closers of earlier groups come where the text's own groups are all
-  // closed, so they may be applied after its records are in place.
-  const std::uint32_t* mark = marks.data() + t.marks;
-  for (std::uint32_t c = 0; c < t.closes && !open.empty(); ++c) {
-    Token& g = out.tokens[open.back()];
-    open.pop_back();
-    g.end = base + mark[c];
-    g.close_span = g.span;
+  for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
+    open.push_back(base + (pool.tokens[m].end - records));
   }
-  mark += t.closes;
-  for (std::uint32_t k = 0; k < t.left_open; ++k) open.push_back(base + mark[k]);
 }
 
 // One store per thread, allocated on its first template and freed with it.
