@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "lexer/lex_into.hpp"
+#include "errors/error.hpp"
+#include "quote/template_cache.hpp"
 
 namespace zelk {
 
@@ -50,9 +51,7 @@ std::string escape_string_literal(std::string_view value) {
 }  // namespace
 
 Builder& Builder::code(std::string_view text) {
-  const Span s = span_;
-  const auto at_current = [s](std::uint32_t, std::uint32_t) { return s; };
-  if (!lexer_detail::lex_into(text, at_current, out_, open_, true).ok()) {
+  if (!quote_detail::append_template(text, span_, out_, open_)) {
     internal_error("a code template does not lex");
   }
   return *this;

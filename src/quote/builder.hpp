@@ -6,7 +6,8 @@
 //      .tokens(name)
 //      .braces([&](Builder& b) { b.code("const PATH: &'static str = ").tokens(path).code(";"); });
 //
-// Template text is lexed by our own lexer; its tokens take the current span.
+// Template text is lexed by our own lexer (once per text and thread, see
+// template_cache.hpp); its tokens take the current span.
 // Interpolated pieces (tokens of parsed nodes, idents with spans) keep theirs.
 #pragma once
 

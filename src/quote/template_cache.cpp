@@ -1,0 +1,175 @@
+#include "quote/template_cache.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "lexer/lex_into.hpp"
+
+namespace zelk::quote_detail {
+
+namespace {
+
+constexpr unsigned kSlotBits = 11;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
+
+// A lexed text, in the pool: `closers` placeholder groups (see record), its
+// records at span 0, then one marker per group it leaves open, whose `end`
+// is that group's index. In the pool's text: the records' texts, then a copy
+// of the text itself.
+struct StoredTemplate {
+  const char* data;  // the key: address and length of the text
+  std::uint32_t size;
+  std::uint32_t first, last;
+  std::uint32_t closers;  // placeholders
+  std::uint32_t kept;     // placeholders the text does not close
+  std::uint32_t left_open;
+  std::uint32_t text;
+  std::uint32_t text_size;
+};
+
+// Plain arrays and the containers the core already instantiates: each new
+// container type would cost every build of the core more than this file.
+struct TemplateStore {
+  std::uint32_t slots[kSlots] = {};  // entry index + 1; 0 marks a free slot
+  StoredTemplate entries[kTemplateCacheEntries];
+  std::uint32_t count = 0;
+  TokenBuffer pool;
+  std::vector<std::uint32_t> open;  // while recording
+  TemplateCacheStats stats{};
+
+  const StoredTemplate* find(std::string_view text);
+  bool record(std::string_view text, StoredTemplate& t);
+  void replay(const StoredTemplate& t, Span s, TokenBuffer& out, std::vector<std::uint32_t>& open);
+};
+
+const StoredTemplate* TemplateStore::find(std::string_view text) {
+  const std::uint64_t key =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
+      (static_cast<std::uint64_t>(text.size()) << 40);
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+  for (; slots[i] != 0; i = (i + 1) & (kSlots - 1)) {
+    const StoredTemplate& t = entries[slots[i] - 1];
+    if (t.data == text.data() && t.size == text.size()) {
+      if (text.empty() ||
+          std::memcmp(pool.text.data() + t.text + t.text_size, text.data(), text.size()) == 0) {
+        return &t;
+      }
+      return nullptr;  // the buffer at this address holds another text now
+    }
+  }
+  if (count >= kTemplateCacheEntries || stats.bytes >= kTemplateCacheBytes ||
+      text.size() > kTemplateCacheMaxText || !record(text, entries[count])) {
+    return nullptr;
+  }
+  slots[i] = ++count;
+  stats.entries = count;
+  return &entries[count - 1];
+}
+
+bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
+  // Under the text, one placeholder group per closer it holds stands for the
+  // groups open before it: the lexer then drops none of its closers, and the
+  // end it writes into a placeholder it closes tells where that happened.
+  t.first = pool.size();
+  t.text = static_cast<std::uint32_t>(pool.text.size());
+  t.closers = 0;
+  for (const char c : text) t.closers += c == ')' || c == ']' || c == '}';
+  open.clear();
+  for (std::uint32_t k = 0; k < t.closers; ++k) {
+    open.push_back(pool.open_group(Delimiter::None, 0));
+  }
+  const auto at_zero = [](std::uint32_t, std::uint32_t) -> Span { return 0; };
+  if (!lexer_detail::lex_into(text, at_zero, pool, open, true).ok()) {
+    while (pool.size() > t.first) pool.tokens.pop_back();
+    pool.text.resize(t.text);
+    return false;
+  }
+  t.last = pool.size();
+  t.text_size = static_cast<std::uint32_t>(pool.text.size()) - t.text;
+  pool.text.append(text.data(), text.size());
+  t.data = text.data();
+  t.size = static_cast<std::uint32_t>(text.size());
+  // The placeholders left are the bottom of the stack; the text's own open
+  // groups lie above them.
+  t.kept = 0;
+  while (t.kept < open.size() && open[t.kept] < t.first + t.closers) ++t.kept;
+  t.left_open = static_cast<std::uint32_t>(open.size()) - t.kept;
+  for (std::size_t k = t.kept; k < open.size(); ++k) {
+    pool.tokens[pool.open_group(Delimiter::None, 0)].end = open[k];
+  }
+  stats.bytes += (pool.size() - t.first) * sizeof(Token) + t.text_size + text.size();
+  return true;
+}
+
+void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
+                           std::vector<std::uint32_t>& open) {
+  ++stats.replays;
+  const Token* const placeholders = pool.tokens.data() + t.first;
+  const std::uint32_t records = t.first + t.closers;
+  const std::uint32_t base = out.size();
+  // Closers of earlier groups come where the text's own groups are all
+  // closed; the top of the stack is closed first.
+  for (std::uint32_t c = t.closers; c-- > t.kept && !open.empty();) {
+    Token& g = out.tokens[open.back()];
+    open.pop_back();
+    g.end = base + (placeholders[c].end - records);
+    g.close_span = g.span;
+  }
+  const std::size_t needed = out.tokens.size() + (t.last - records);
+  if (needed > out.tokens.capacity()) {
+    out.tokens.reserve(needed > 2 * out.tokens.capacity() ? needed : 2 * out.tokens.capacity());
+  }
+  const std::uint32_t rebase = base - records;                                       // mod 2^32
+  const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
+  out.text.append(pool.text, t.text, t.text_size);
+  for (std::uint32_t i = records; i < t.last; ++i) {
+    Token r = pool.tokens[i];
+    r.span = s;
+    r.close_span = s;
+    r.text_offset += shift;
+    r.end += rebase;
+    out.tokens.push_back(r);
+  }
+  for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
+    open.push_back(base + (pool.tokens[m].end - records));
+  }
+}
+
+// One store per thread, allocated on its first template and freed with it.
+class StoreHandle {
+ public:
+  StoreHandle() = default;
+  StoreHandle(const StoreHandle&) = delete;
+  StoreHandle& operator=(const StoreHandle&) = delete;
+  ~StoreHandle() { delete store_; }
+  TemplateStore& get() {
+    if (store_ == nullptr) store_ = new TemplateStore();
+    return *store_;
+  }
+  TemplateCacheStats stats() const { return store_ ? store_->stats : TemplateCacheStats{}; }
+
+ private:
+  TemplateStore* store_ = nullptr;
+};
+
+thread_local StoreHandle handle;
+
+}  // namespace
+
+bool append_template(std::string_view text, Span s, TokenBuffer& out,
+                     std::vector<std::uint32_t>& open) {
+  TemplateStore& store = handle.get();
+  if (const StoredTemplate* t = store.find(text)) {
+    store.replay(*t, s, out, open);
+    return true;
+  }
+  const auto at_current = [s](std::uint32_t, std::uint32_t) { return s; };
+  return lexer_detail::lex_into(text, at_current, out, open, true).ok();
+}
+
+TemplateCacheStats template_cache_stats() {
+  return handle.stats();
+}
+
+}  // namespace zelk::quote_detail
