@@ -4,6 +4,7 @@
 #include "lib/output_plan.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -179,7 +180,61 @@ void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
   }
 }
 
-std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
+// The plan's words: each identifier text and rawness once, found by hash.
+class Words {
+ public:
+  explicit Words(const TokenBuffer& out) : out_(out) {}
+
+  // Index of the word of identifier `k`, added if new.
+  std::uint32_t index_of(std::uint32_t k) {
+    if (slots_.size() < 2 * (words_.size() + 1)) grow();
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
+    for (std::uint32_t s = hash(k) & mask;; s = (s + 1) & mask) {
+      if (slots_[s] == kNone) {
+        slots_[s] = static_cast<std::uint32_t>(words_.size());
+        words_.push_back(k);
+        return slots_[s];
+      }
+      if (same(words_[slots_[s]], k)) return slots_[s];
+    }
+  }
+  // The identifier each word was first seen as, in word order.
+  const std::vector<std::uint32_t>& firsts() const { return words_; }
+
+ private:
+  // Length and end characters tell the few words of a derive apart well
+  // enough; equal hashes are compared in full.
+  std::uint32_t hash(std::uint32_t k) const {
+    const Token& t = out_.tokens[k];
+    if (t.text_length == 0) return t.raw;
+    const char* s = out_.text.data() + t.text_offset;
+    return (t.text_length * 31u + static_cast<unsigned char>(s[0]) * 7u +
+            static_cast<unsigned char>(s[t.text_length - 1])) ^
+           (std::uint32_t{t.raw} << 7);
+  }
+  bool same(std::uint32_t a, std::uint32_t b) const {
+    const Token& x = out_.tokens[a];
+    const Token& y = out_.tokens[b];
+    return x.raw == y.raw && x.text_length == y.text_length &&
+           std::memcmp(out_.text.data() + x.text_offset, out_.text.data() + y.text_offset,
+                       x.text_length) == 0;
+  }
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNone);
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
+    for (std::uint32_t w = 0; w < words_.size(); ++w) {
+      std::uint32_t s = hash(words_[w]) & mask;
+      while (slots_[s] != kNone) s = (s + 1) & mask;
+      slots_[s] = w;
+    }
+  }
+
+  const TokenBuffer& out_;
+  std::vector<std::uint32_t> words_;
+  std::vector<std::uint32_t> slots_;
+};
+
+inline std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
   Token t = proto;
   t.end = plan.size() + 1;
   plan.tokens.push_back(t);
@@ -190,7 +245,12 @@ std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
 
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
-  const std::vector<std::uint8_t> run = runnable_trees(out, call_site);
+  // Most outputs of a derive carry the call site somewhere; the ones that
+  // do not (FromRef's) skip the run analysis.
+  bool any_call_site = false;
+  for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
+  const std::vector<std::uint8_t> run =
+      any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint8_t>(n, 0);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
   // Records keep their text where it is; the runs' text goes after it.
@@ -210,6 +270,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     std::uint32_t out_end;
   };
   std::vector<Open> open;
+  Words words(out);
   auto close_groups_ending_at = [&](std::uint32_t k) {
     while (!open.empty() && open.back().out_end <= k) {
       flush();
@@ -244,6 +305,17 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       k = t.end;
       continue;
     }
+    // `$crate` is made only as a copy of the input's own identifier.
+    if (t.kind == TokenKind::Ident && out.text_of(t) != "$crate") {
+      Token r{};
+      r.kind = static_cast<TokenKind>(kPlanWordUse);
+      r.span = t.span;
+      r.close_span = t.span;
+      r.text_offset = words.index_of(k);
+      push_plan_record(plan, r);
+      ++k;
+      continue;
+    }
     const std::uint32_t index = push_plan_record(plan, t);
     if (t.kind == TokenKind::Group) open.push_back({index, t.end});
     ++k;
@@ -252,9 +324,25 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   flush();
   // Offsets are 32 bits; a plan too large for them is the plain tokens.
   if (runs.size() > UINT32_MAX - std::size_t{base}) return out;
-  plan.text = std::move(out.text);
-  plan.text += runs;
-  return plan;
+  // The words go first, so every record index moves up by their number.
+  const std::vector<std::uint32_t>& firsts = words.firsts();
+  const auto shift = static_cast<std::uint32_t>(firsts.size());
+  if (plan.size() > UINT32_MAX - shift) return out;
+  TokenBuffer result;
+  result.tokens.reserve(std::size_t{shift} + plan.size());
+  for (const std::uint32_t k : firsts) {
+    Token w = out.tokens[k];
+    w.kind = static_cast<TokenKind>(kPlanWord);
+    w.end = result.size() + 1;
+    result.tokens.push_back(w);
+  }
+  for (Token t : plan.tokens) {
+    t.end += shift;
+    result.tokens.push_back(t);
+  }
+  result.text = std::move(out.text);
+  result.text += runs;
+  return result;
 }
 
 }  // namespace zelk

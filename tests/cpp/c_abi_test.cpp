@@ -278,6 +278,7 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
   zelk::TokenBuffer buf;
   std::vector<uint32_t> open;  // plan ends of the groups being written
   std::vector<uint32_t> groups;
+  std::vector<std::pair<std::string_view, bool>> words;
   for (size_t i = 0; i < plan.token_count; ++i) {
     while (!open.empty() && open.back() == i) {
       buf.close_group(groups.back(), kCallSite);
@@ -304,6 +305,15 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
         if (from.kind == 2) k = buf.push_literal(from_text, from.span);
         EXPECT_LT(from.kind, 3) << "only leaf tokens are reused";
         (void)k;
+        break;
+      }
+      case zelk::kPlanWord:
+        EXPECT_EQ(buf.size(), 0u) << "words come first";
+        words.emplace_back(text, t.raw != 0);
+        break;
+      case zelk::kPlanWordUse: {
+        const auto& [name, raw] = words.at(t.text_offset);
+        buf.push_ident(name, raw, t.span);
         break;
       }
       case 0:
@@ -353,7 +363,9 @@ TEST(CAbi, APlanReplaysToTheSameTokensSpacingAndSpans) {
     zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
                 kCallSite, ZELK_OUTPUT_PLAN, &plan);
     EXPECT_EQ(tokens.ok, plan.ok) << source;
-    EXPECT_LE(plan.token_count, tokens.token_count) << source;
+    size_t words = 0;
+    while (words < plan.token_count && plan.tokens[words].kind == zelk::kPlanWord) ++words;
+    EXPECT_LE(plan.token_count - words, tokens.token_count) << source;
     const zelk::TokenBuffer got = replay(plan, in);
     ASSERT_EQ(got.size(), tokens.token_count) << source;
     for (uint32_t i = 0; i < got.size(); ++i) {
@@ -444,6 +456,7 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
     const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, cs);
     std::string got;
     std::vector<uint32_t> ends;
+    std::vector<std::string> words;
     for (uint32_t i = 0; i < plan.size(); ++i) {
       while (!ends.empty() && ends.back() == i) {
         ends.pop_back();
@@ -454,6 +467,12 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
       switch (static_cast<int>(t.kind)) {
         case zelk::kPlanRun:
           got += "«" + text + "»";
+          break;
+        case zelk::kPlanWord:
+          words.push_back(text);
+          break;
+        case zelk::kPlanWordUse:
+          got += "I" + words.at(t.text_offset);
           break;
         case 0:
           got += "I" + text;
