@@ -237,8 +237,8 @@ fn make_ident(
 ) -> Result<Ident, String> {
     let bad = || format!("bad identifier `{}{name}`", if raw { "r#" } else { "" });
     if name == "$crate" && !raw {
-        let owner = input.span_owner.get(handle as usize).copied();
-        return match owner.and_then(|index| input.trees.get(index as usize)) {
+        let owner = input.owner_of_span(handle);
+        return match owner.and_then(|index| input.trees.get(index)) {
             Some(TokenTree::Ident(ident)) if ident.to_string() == name => Ok(ident.clone()),
             _ => Err(bad()),
         };

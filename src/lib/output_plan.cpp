@@ -234,13 +234,6 @@ class Words {
   std::vector<std::uint32_t> slots_;
 };
 
-inline std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
-  Token t = proto;
-  t.end = plan.size() + 1;
-  plan.tokens.push_back(t);
-  return plan.size() - 1;
-}
-
 }  // namespace
 
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
@@ -253,15 +246,35 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint8_t>(n, 0);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
+  // The words first: the identifiers that are neither in a run nor copies
+  // of the input. (`$crate` is made only as a copy of the input's own.)
+  Words words(out);
+  std::vector<std::uint32_t> word_of(n, kNone);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const Token& t = out.tokens[k];
+    if (t.kind == TokenKind::Ident && !run[k] && reuse[k] == kNone && out.text_of(t) != "$crate") {
+      word_of[k] = words.index_of(k);
+    }
+  }
   // Records keep their text where it is; the runs' text goes after it.
+  // Records are written in place (at most one per token, after the words),
+  // and the array is cut to size at the end.
   TokenBuffer plan;
-  plan.tokens.reserve(n);
+  plan.tokens.resize(words.firsts().size() + std::size_t{n});
+  Token* const rec = plan.tokens.data();
+  std::uint32_t m = 0;  // records written
+  for (const std::uint32_t k : words.firsts()) {
+    rec[m] = out.tokens[k];
+    rec[m].kind = static_cast<TokenKind>(kPlanWord);
+    rec[m].end = m + 1;
+    ++m;
+  }
   const auto base = static_cast<std::uint32_t>(out.text.size());
   std::string runs;
   std::uint32_t open_run = kNone;
   auto flush = [&] {
     if (open_run == kNone) return;
-    Token& r = plan.tokens[open_run];
+    Token& r = rec[open_run];
     r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
     open_run = kNone;
   };
@@ -270,11 +283,10 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     std::uint32_t out_end;
   };
   std::vector<Open> open;
-  Words words(out);
   auto close_groups_ending_at = [&](std::uint32_t k) {
     while (!open.empty() && open.back().out_end <= k) {
       flush();
-      plan.tokens[open.back().plan_index].end = plan.size();
+      rec[open.back().plan_index].end = m;
       open.pop_back();
     }
   };
@@ -283,12 +295,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     const Token& t = out.tokens[k];
     if (run[k]) {
       if (open_run == kNone) {
-        Token r{};
+        Token& r = rec[m] = Token{};
         r.kind = static_cast<TokenKind>(kPlanRun);
         r.span = call_site;
         r.close_span = call_site;
         r.text_offset = base + static_cast<std::uint32_t>(runs.size());
-        open_run = push_plan_record(plan, r);
+        r.end = m + 1;
+        open_run = m++;
       }
       append_run_text(out, k, t.end, runs);
       k = t.end;
@@ -296,53 +309,41 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     }
     flush();
     if (reuse[k] != kNone) {
-      Token r{};
+      Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanInput);
       r.span = t.span;
       r.close_span = t.span;
       r.text_offset = reuse[k];
-      push_plan_record(plan, r);
+      r.end = ++m;
       k = t.end;
       continue;
     }
-    // `$crate` is made only as a copy of the input's own identifier.
-    if (t.kind == TokenKind::Ident && out.text_of(t) != "$crate") {
-      Token r{};
+    if (word_of[k] != kNone) {
+      Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanWordUse);
       r.span = t.span;
       r.close_span = t.span;
-      r.text_offset = words.index_of(k);
-      push_plan_record(plan, r);
+      r.text_offset = word_of[k];
+      r.end = ++m;
       ++k;
       continue;
     }
-    const std::uint32_t index = push_plan_record(plan, t);
-    if (t.kind == TokenKind::Group) open.push_back({index, t.end});
+    rec[m] = t;
+    rec[m].end = m + 1;
+    if (t.kind == TokenKind::Group) open.push_back({m, t.end});
+    ++m;
     ++k;
   }
   close_groups_ending_at(n);
   flush();
   // Offsets are 32 bits; a plan too large for them is the plain tokens.
-  if (runs.size() > UINT32_MAX - std::size_t{base}) return out;
-  // The words go first, so every record index moves up by their number.
-  const std::vector<std::uint32_t>& firsts = words.firsts();
-  const auto shift = static_cast<std::uint32_t>(firsts.size());
-  if (plan.size() > UINT32_MAX - shift) return out;
-  TokenBuffer result;
-  result.tokens.reserve(std::size_t{shift} + plan.size());
-  for (const std::uint32_t k : firsts) {
-    Token w = out.tokens[k];
-    w.kind = static_cast<TokenKind>(kPlanWord);
-    w.end = result.size() + 1;
-    result.tokens.push_back(w);
+  if (runs.size() > UINT32_MAX - std::size_t{base} || plan.tokens.size() >= UINT32_MAX) {
+    return out;
   }
-  for (Token t : plan.tokens) {
-    t.end += shift;
-    result.tokens.push_back(t);
-  }
-  result.text = std::move(out.text);
-  result.text += runs;
-  return result;
+  plan.tokens.resize(m);
+  plan.text = std::move(out.text);
+  plan.text += runs;
+  return plan;
 }
 
 }  // namespace zelk
