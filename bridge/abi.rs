@@ -68,9 +68,10 @@ pub(crate) const KIND_GROUP: u8 = 3;
 pub(crate) const KIND_RUN: u8 = 4;
 /// Plans only: a copy of the input tree whose index is in `text_offset`.
 pub(crate) const KIND_INPUT: u8 = 5;
-/// Plans only, before every other record: an identifier's text (and `raw`).
+/// Plans only, after every other record: an identifier's text (and `raw`).
 pub(crate) const KIND_WORD: u8 = 6;
-/// Plans only: the identifier of word record `text_offset`, at `span`.
+/// Plans only: the identifier of word `text_offset` (counted from the first
+/// word record), at `span`.
 pub(crate) const KIND_WORD_USE: u8 = 7;
 
 /// Span handle 0 is the call site; the core puts errors it cannot place there.

@@ -71,11 +71,14 @@ pub(crate) fn rebuild(
     let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
     let bytes = text.as_bytes();
     let spans = &input.spans[..];
-    let count = tokens.len();
-    let mut index = 0;
-    // The plan's identifiers, each checked and made once.
+    // The plan's identifiers, each checked and made once; they end the plan.
+    let mut count = tokens.len();
+    while count > 0 && tokens[count - 1].kind == KIND_WORD {
+        count -= 1;
+    }
     let mut made: Vec<Ident> = Vec::new();
-    while index < count && tokens[index].kind == KIND_WORD {
+    let mut index = count;
+    while index < tokens.len() {
         let token = &tokens[index];
         index += 1;
         if token.end as usize != index {
@@ -85,6 +88,7 @@ pub(crate) fn rebuild(
         let ident = make_ident(name, token.raw != 0, Span::call_site(), CALL_SITE, input)?;
         made.push(ident);
     }
+    let mut index = 0;
     let words = &made[..];
     let mut parents: Vec<Open> = Vec::new();
     let mut open = Open::new(Delimiter::None, Span::call_site(), count);

@@ -246,29 +246,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint8_t>(n, 0);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
-  // The words first: the identifiers that are neither in a run nor copies
-  // of the input. (`$crate` is made only as a copy of the input's own.)
-  Words words(out);
-  std::vector<std::uint32_t> word_of(n, kNone);
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const Token& t = out.tokens[k];
-    if (t.kind == TokenKind::Ident && !run[k] && reuse[k] == kNone && out.text_of(t) != "$crate") {
-      word_of[k] = words.index_of(k);
-    }
-  }
-  // Records keep their text where it is; the runs' text goes after it.
-  // Records are written in place (at most one per token, after the words),
-  // and the array is cut to size at the end.
+  // Records are written in place (at most one per token), and the array is
+  // cut to size at the end, where the words then go.
   TokenBuffer plan;
-  plan.tokens.resize(words.firsts().size() + std::size_t{n});
+  plan.tokens.resize(n);
   Token* const rec = plan.tokens.data();
   std::uint32_t m = 0;  // records written
-  for (const std::uint32_t k : words.firsts()) {
-    rec[m] = out.tokens[k];
-    rec[m].kind = static_cast<TokenKind>(kPlanWord);
-    rec[m].end = m + 1;
-    ++m;
-  }
+  Words words(out);
   const auto base = static_cast<std::uint32_t>(out.text.size());
   std::string runs;
   std::uint32_t open_run = kNone;
@@ -318,12 +302,14 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       k = t.end;
       continue;
     }
-    if (word_of[k] != kNone) {
+    // `$crate` is made only as a copy of the input's own identifier.
+    if (t.kind == TokenKind::Ident &&
+        !(t.text_length == 6 && std::memcmp(out.text.data() + t.text_offset, "$crate", 6) == 0)) {
       Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanWordUse);
       r.span = t.span;
       r.close_span = t.span;
-      r.text_offset = word_of[k];
+      r.text_offset = words.index_of(k);
       r.end = ++m;
       ++k;
       continue;
@@ -337,10 +323,16 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   close_groups_ending_at(n);
   flush();
   // Offsets are 32 bits; a plan too large for them is the plain tokens.
-  if (runs.size() > UINT32_MAX - std::size_t{base} || plan.tokens.size() >= UINT32_MAX) {
+  if (runs.size() > UINT32_MAX - std::size_t{base} || m + words.firsts().size() >= UINT32_MAX) {
     return out;
   }
   plan.tokens.resize(m);
+  for (const std::uint32_t k : words.firsts()) {
+    Token w = out.tokens[k];
+    w.kind = static_cast<TokenKind>(kPlanWord);
+    w.end = plan.size() + 1;
+    plan.tokens.push_back(w);
+  }
   plan.text = std::move(out.text);
   plan.text += runs;
   return plan;

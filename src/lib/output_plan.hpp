@@ -13,9 +13,9 @@
 //     clones its own object (no literal to re-lex, and `$crate`, which not
 //     every host can make anew, survives);
 //   - a word and its uses: every other identifier text (with its rawness)
-//     is a word record, once, at the front of the plan, and each identifier
-//     a use of it with its own span, so the host checks and makes each text
-//     once and clones it for every use.
+//     is a word record, once, after all the trees (the plan ends with them),
+//     and each identifier a use of it with its own span, so the host checks
+//     and makes each text once and clones it for every use.
 // Punctuation, literals and groups stay ordinary records.
 #pragma once
 

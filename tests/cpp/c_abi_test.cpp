@@ -279,7 +279,13 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
   std::vector<uint32_t> open;  // plan ends of the groups being written
   std::vector<uint32_t> groups;
   std::vector<std::pair<std::string_view, bool>> words;
-  for (size_t i = 0; i < plan.token_count; ++i) {
+  size_t trees = plan.token_count;
+  while (trees > 0 && plan.tokens[trees - 1].kind == zelk::kPlanWord) --trees;
+  for (size_t i = trees; i < plan.token_count; ++i) {
+    const zelk_token& w = plan.tokens[i];
+    words.emplace_back(std::string_view(plan.text + w.text_offset, w.text_length), w.raw != 0);
+  }
+  for (size_t i = 0; i < trees; ++i) {
     while (!open.empty() && open.back() == i) {
       buf.close_group(groups.back(), kCallSite);
       open.pop_back();
@@ -307,10 +313,6 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
         (void)k;
         break;
       }
-      case zelk::kPlanWord:
-        EXPECT_EQ(buf.size(), 0u) << "words come first";
-        words.emplace_back(text, t.raw != 0);
-        break;
       case zelk::kPlanWordUse: {
         const auto& [name, raw] = words.at(t.text_offset);
         buf.push_ident(name, raw, t.span);
@@ -364,7 +366,10 @@ TEST(CAbi, APlanReplaysToTheSameTokensSpacingAndSpans) {
                 kCallSite, ZELK_OUTPUT_PLAN, &plan);
     EXPECT_EQ(tokens.ok, plan.ok) << source;
     size_t words = 0;
-    while (words < plan.token_count && plan.tokens[words].kind == zelk::kPlanWord) ++words;
+    while (words < plan.token_count &&
+           plan.tokens[plan.token_count - 1 - words].kind == zelk::kPlanWord) {
+      ++words;
+    }
     EXPECT_LE(plan.token_count - words, tokens.token_count) << source;
     const zelk::TokenBuffer got = replay(plan, in);
     ASSERT_EQ(got.size(), tokens.token_count) << source;
@@ -457,7 +462,10 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
     std::string got;
     std::vector<uint32_t> ends;
     std::vector<std::string> words;
-    for (uint32_t i = 0; i < plan.size(); ++i) {
+    uint32_t trees = plan.size();
+    while (trees > 0 && static_cast<int>(plan.tokens[trees - 1].kind) == zelk::kPlanWord) --trees;
+    for (uint32_t i = trees; i < plan.size(); ++i) words.emplace_back(plan.text_of(i));
+    for (uint32_t i = 0; i < trees; ++i) {
       while (!ends.empty() && ends.back() == i) {
         ends.pop_back();
         got += "}";
@@ -467,9 +475,6 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
       switch (static_cast<int>(t.kind)) {
         case zelk::kPlanRun:
           got += "«" + text + "»";
-          break;
-        case zelk::kPlanWord:
-          words.push_back(text);
           break;
         case zelk::kPlanWordUse:
           got += "I" + words.at(t.text_offset);
