@@ -500,3 +500,64 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each identifier text the plan builds is one word, after every tree; the
+// uses keep their own spans. `r#x` and `x` are different words, and
+// `$crate` is never one (the host makes it only as a copy of its input's).
+TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
+  zelk::TokenBuffer out;
+  out.push_ident("impl", false, 7);
+  out.push_ident("x", false, 8);
+  out.push_ident("x", true, 9);
+  const uint32_t g = out.open_group(zelk::Delimiter::Brace, 7);
+  out.push_ident("impl", false, 9);
+  out.push_ident("$crate", false, 8);
+  out.push_ident("x", false, 7);
+  out.close_group(g, 7);
+  out.push_ident("Self", false, 0);  // the call site: a run, no word
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+
+  std::vector<std::string> words;
+  std::string uses;
+  for (uint32_t i = 0; i < plan.size(); ++i) {
+    const zelk::Token& t = plan.tokens[i];
+    if (static_cast<int>(t.kind) == zelk::kPlanWord) {
+      words.push_back((t.raw ? "r#" : "") + std::string(plan.text_of(t)));
+      continue;
+    }
+    EXPECT_TRUE(words.empty()) << "a tree record after a word, at " << i;
+    EXPECT_EQ(t.end, static_cast<int>(t.kind) == 3 ? 7u : i + 1) << i;
+    if (static_cast<int>(t.kind) == zelk::kPlanWordUse) {
+      uses += std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
+    } else if (t.kind == zelk::TokenKind::Ident) {
+      uses += std::string(plan.text_of(t)) + " ";
+    } else if (static_cast<int>(t.kind) == zelk::kPlanRun) {
+      uses += "«" + std::string(plan.text_of(t)) + "» ";
+    } else {
+      uses += "{ ";
+    }
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"impl", "x", "r#x"}));
+  EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 «Self » ");
+}
+
+// Many distinct texts: the word table grows and still finds each.
+TEST(CAbi, APlanOfManyDistinctIdentifiers) {
+  zelk::TokenBuffer out;
+  constexpr uint32_t kCount = 5000;
+  for (uint32_t round = 0; round < 2; ++round) {
+    for (uint32_t i = 0; i < kCount; ++i) out.push_ident("w" + std::to_string(i), false, 3);
+  }
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+  ASSERT_EQ(plan.size(), 3 * kCount);
+  for (uint32_t i = 0; i < 2 * kCount; ++i) {
+    ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse);
+    const uint32_t word = plan.tokens[i].text_offset;
+    ASSERT_EQ(word, i % kCount);
+    EXPECT_EQ(plan.text_of(2 * kCount + word), "w" + std::to_string(i % kCount));
+  }
+}
+
+}  // namespace
