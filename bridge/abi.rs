@@ -68,6 +68,11 @@ pub(crate) const KIND_GROUP: u8 = 3;
 pub(crate) const KIND_RUN: u8 = 4;
 /// Plans only: a copy of the input tree whose index is in `text_offset`.
 pub(crate) const KIND_INPUT: u8 = 5;
+/// Plans only, after every other record: an identifier's text (and `raw`).
+pub(crate) const KIND_WORD: u8 = 6;
+/// Plans only: the identifier of word `text_offset` (counted from the first
+/// word record), at `span`.
+pub(crate) const KIND_WORD_USE: u8 = 7;
 
 /// Span handle 0 is the call site; the core puts errors it cannot place there.
 pub(crate) const CALL_SITE: u32 = 0;
@@ -95,14 +100,6 @@ pub(crate) fn spacing_code(spacing: Spacing) -> u8 {
     match spacing {
         Spacing::Alone => 0,
         Spacing::Joint => 1,
-    }
-}
-
-pub(crate) fn spacing(code: u8) -> Option<Spacing> {
-    match code {
-        0 => Some(Spacing::Alone),
-        1 => Some(Spacing::Joint),
-        _ => None,
     }
 }
 

@@ -6,17 +6,17 @@
 //! code they bring are compiled once per unit instead of once per file. The
 //! groups are fixed in `bridge/units.txt`, independent of the machine: a
 //! build with one job compiles everything as one unit, any other build the
-//! groups of the table, and the tests compile both. The units run on threads
-//! of this script (cc's own parallelism needs a crate we do without); cc then
-//! archives them and emits the link lines for libstdc++.
+//! groups of the table, and the tests compile both. The units' compilers run
+//! side by side as child processes of this script (cc's own parallelism needs
+//! a crate we do without); cc then archives them and emits the link lines for
+//! libstdc++.
 //!
 //! The core is always optimised, at -O1: it runs inside rustc on every
 //! expansion, and -O1 costs about 60% of the compile time of -O2 for an
 //! expansion within a few percent of it.
 
 use std::path::{Path, PathBuf};
-use std::process::Command;
-use std::sync::Mutex;
+use std::process::{Command, Stdio};
 use std::{env, fs, thread};
 
 fn main() {
@@ -86,24 +86,27 @@ fn main() {
     if let Ok(entries) = fs::read_dir(&out_dir) {
         for entry in entries.flatten() {
             let path = entry.path();
-            if !units.iter().any(|(unit, object)| *unit == path || *object == path) {
+            if !units
+                .iter()
+                .any(|(unit, object)| *unit == path || *object == path)
+            {
                 let _ = fs::remove_file(&path);
             }
         }
     }
 
-    let failures = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for (unit, object) in &units {
-            let (compiler, failures) = (&compiler, &failures);
-            scope.spawn(move || {
-                if let Err(message) = compile_one(compiler, unit, object) {
-                    failures.lock().unwrap().push(message);
-                }
-            });
+    // All units at once, each compiler's diagnostics into a file beside its
+    // object (read when it is done, so no pipe can fill up and stall it).
+    let mut running = Vec::new();
+    for (unit, object) in &units {
+        running.push(start_one(&compiler, unit, object));
+    }
+    let mut failures = Vec::new();
+    for ((unit, object), child) in units.iter().zip(running) {
+        if let Err(message) = finish_one(child, unit, object) {
+            failures.push(message);
         }
-    });
-    let failures = failures.into_inner().unwrap();
+    }
     if !failures.is_empty() {
         for message in &failures {
             eprintln!("{message}");
@@ -175,22 +178,51 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     }
 }
 
-fn compile_one(compiler: &cc::Tool, source: &Path, object: &Path) -> Result<(), String> {
+fn start_one(
+    compiler: &cc::Tool,
+    source: &Path,
+    object: &Path,
+) -> Result<std::process::Child, String> {
+    let log = diagnostics_file(object);
+    let stderr = fs::File::create(&log).map_err(|e| format!("{}: {e}", log.display()))?;
     let mut cmd: Command = compiler.to_command();
-    cmd.arg("-c").arg(source).arg("-o").arg(object);
-    let output = cmd.output().map_err(|e| {
+    cmd.arg("-c")
+        .arg(source)
+        .arg("-o")
+        .arg(object)
+        .stdout(Stdio::null())
+        .stderr(stderr);
+    cmd.spawn().map_err(|e| {
         format!(
             "cannot run the C++ compiler {}: {e}",
             compiler.path().display()
         )
-    })?;
+    })
+}
+
+fn finish_one(
+    child: Result<std::process::Child, String>,
+    source: &Path,
+    object: &Path,
+) -> Result<(), String> {
+    let status = child?
+        .wait()
+        .map_err(|e| format!("{}: {e}", source.display()))?;
     // Diagnostics of our own code stay visible as cargo warnings.
-    for line in String::from_utf8_lossy(&output.stderr).lines() {
-        println!("cargo:warning={line}");
+    let log = diagnostics_file(object);
+    if let Ok(text) = fs::read(&log) {
+        for line in String::from_utf8_lossy(&text).lines() {
+            println!("cargo:warning={line}");
+        }
     }
-    if output.status.success() {
+    let _ = fs::remove_file(&log);
+    if status.success() {
         Ok(())
     } else {
         Err(format!("{} failed to compile", source.display()))
     }
+}
+
+fn diagnostics_file(object: &Path) -> PathBuf {
+    object.with_extension("log")
 }

@@ -17,29 +17,29 @@ pub(crate) struct Flat {
     pub spans: Vec<Span>,
     /// The host's tree of each record.
     pub trees: Vec<TokenTree>,
-    /// The record each span handle was made for (`u32::MAX` for the call site).
-    pub span_owner: Vec<u32>,
 }
 
 impl Flat {
     /// One pass with an explicit stack, so deeply nested input cannot
-    /// overflow ours.
+    /// overflow ours. Written for an unoptimised build: the innermost
+    /// stream's iterator in a local, few calls per tree.
     pub(crate) fn from_stream(stream: TokenStream) -> Result<Flat, String> {
         let mut flat = Flat {
             tokens: Vec::new(),
             text: String::new(),
             spans: vec![Span::call_site()],
             trees: Vec::new(),
-            span_owner: vec![u32::MAX],
         };
-        const TOP: usize = usize::MAX;
-        let mut stack = vec![(stream.into_iter(), TOP)];
-        while let Some((trees, _)) = stack.last_mut() {
+        // The open groups: the iterator to go back to and the group's record.
+        let mut parents: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
+        let mut trees = stream.into_iter();
+        loop {
             let Some(tree) = trees.next() else {
-                let (_, group) = stack.pop().unwrap_or((TokenStream::new().into_iter(), TOP));
-                if group != TOP {
-                    flat.tokens[group].end = flat.tokens.len() as u32;
-                }
+                let Some((outer, group)) = parents.pop() else {
+                    break;
+                };
+                flat.tokens[group].end = flat.tokens.len() as u32;
+                trees = outer;
                 continue;
             };
             let index = flat.tokens.len();
@@ -48,13 +48,16 @@ impl Flat {
                     let span = flat.span(group.span());
                     let close_span = flat.span(group.span_close());
                     flat.group(delimiter_code(group.delimiter()), span, close_span);
-                    stack.push((group.stream().into_iter(), index));
+                    let inner = group.stream().into_iter();
+                    parents.push((std::mem::replace(&mut trees, inner), index));
                 }
                 TokenTree::Ident(ident) => {
                     let span = flat.span(ident.span());
                     let start = flat.text.len();
                     let _ = write!(flat.text, "{ident}");
-                    let raw = flat.text[start..].starts_with("r#");
+                    let bytes = flat.text.as_bytes();
+                    let raw =
+                        bytes.len() > start + 2 && bytes[start] == b'r' && bytes[start + 1] == b'#';
                     if raw {
                         flat.text.replace_range(start..start + 2, "");
                     }
@@ -82,9 +85,17 @@ impl Flat {
         Ok(flat)
     }
 
+    /// The record span handle `handle` was made for, if any (not the call
+    /// site's). A scan: only a `$crate` the output does not copy asks.
+    pub(crate) fn owner_of_span(&self, handle: u32) -> Option<usize> {
+        self.tokens
+            .iter()
+            .position(|t| t.span == handle || t.close_span == handle)
+            .filter(|_| handle != crate::abi::CALL_SITE)
+    }
+
     fn span(&mut self, span: Span) -> u32 {
         self.spans.push(span);
-        self.span_owner.push(self.tokens.len() as u32);
         (self.spans.len() - 1) as u32
     }
 

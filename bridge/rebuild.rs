@@ -6,15 +6,16 @@
 //! this code runs unoptimised in users' debug builds, so the work per record
 //! is kept small: a plan's runs of call-site tokens are lexed by the host in
 //! one call each, and output tokens that copy an input token are the host's
-//! own objects, cloned.
+//! own objects, cloned, and each identifier text is made once and cloned
+//! with each use's span.
 
 use std::str::FromStr;
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Span, TokenStream, TokenTree};
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{
-    delimiter, spacing, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
-    KIND_RUN,
+    delimiter, zelk_token, CALL_SITE, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
+    KIND_RUN, KIND_WORD, KIND_WORD_USE,
 };
 use crate::flat::Flat;
 
@@ -64,22 +65,36 @@ pub(crate) fn rebuild(
     text: &[u8],
     input: &Flat,
 ) -> Result<TokenStream, String> {
-    // Written for an unoptimised build: plain indexing, one UTF-8 check of
-    // the whole arena, and the innermost open group in a local.
+    // Written for an unoptimised build: built-in slice indexing (no calls),
+    // one UTF-8 check of the whole arena, text sliced only where a record
+    // needs it, and the innermost open group in a local.
     let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
+    let bytes = text.as_bytes();
     let spans = &input.spans[..];
-    let mut parents: Vec<Open> = Vec::new();
-    let mut open = Open::new(Delimiter::None, Span::call_site(), tokens.len());
-    let count = tokens.len();
+    // The plan's identifiers, each checked and made once; they end the plan.
+    let mut count = tokens.len();
+    while count > 0 && tokens[count - 1].kind == KIND_WORD {
+        count -= 1;
+    }
+    let mut made: Vec<Ident> = Vec::new();
+    let mut index = count;
+    while index < tokens.len() {
+        let token = &tokens[index];
+        index += 1;
+        if token.end as usize != index {
+            return Err(format!("bad end at token {}", index - 1));
+        }
+        let name = token_text(text, token, index - 1)?;
+        let ident = make_ident(name, token.raw != 0, Span::call_site(), CALL_SITE, input)?;
+        made.push(ident);
+    }
     let mut index = 0;
+    let words = &made[..];
+    let mut parents: Vec<Open> = Vec::new();
+    let mut open = Open::new(Delimiter::None, Span::call_site(), count);
     while index < count {
         let token = &tokens[index];
         index += 1;
-        let start = token.text_offset as usize;
-        let end = start.saturating_add(token.text_length as usize);
-        let Some(token_text) = text.get(start..end) else {
-            return Err(format!("token text out of range at token {}", index - 1));
-        };
         let handle = token.span as usize;
         if token.kind != KIND_RUN && token.kind != KIND_INPUT && handle >= spans.len() {
             return Err(format!("span handle {handle} out of range"));
@@ -88,33 +103,42 @@ pub(crate) fn rebuild(
             return Err(format!("bad end at token {}", index - 1));
         }
         match token.kind {
-            KIND_IDENT => {
-                let ident =
-                    make_ident(token_text, token.raw != 0, spans[handle], token.span, input)?;
+            KIND_WORD_USE => {
+                let word = token.text_offset as usize;
+                if word >= words.len() {
+                    return Err(format!("word {word} out of range"));
+                }
+                let mut ident = words[word].clone();
+                ident.set_span(spans[handle]);
                 open.trees.push(TokenTree::Ident(ident));
             }
             KIND_PUNCT => {
-                let ch = match token_text.as_bytes() {
-                    [b] if is_punct_byte(*b) => *b as char,
-                    _ => return Err(format!("bad punctuation `{token_text}`")),
+                let at = token.text_offset as usize;
+                if token.text_length != 1 || at >= bytes.len() || !PUNCT[bytes[at] as usize] {
+                    return Err(format!("bad punctuation at token {}", index - 1));
+                }
+                let spacing = match token.spacing {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    other => return Err(format!("bad spacing {other}")),
                 };
-                let Some(spacing) = spacing(token.spacing) else {
-                    return Err(format!("bad spacing {}", token.spacing));
-                };
-                let mut punct = Punct::new(ch, spacing);
+                let mut punct = Punct::new(bytes[at] as char, spacing);
                 punct.set_span(spans[handle]);
                 open.trees.push(TokenTree::Punct(punct));
             }
-            KIND_INPUT => match input.trees.get(start) {
+            KIND_INPUT => match input.trees.get(token.text_offset as usize) {
                 Some(
                     tree @ (TokenTree::Ident(_) | TokenTree::Punct(_) | TokenTree::Literal(_)),
                 ) => open.trees.push(tree.clone()),
-                _ => return Err(format!("input tree {start} cannot be reused")),
+                _ => return Err(format!("input tree {} cannot be reused", token.text_offset)),
             },
-            KIND_RUN => match TokenStream::from_str(token_text) {
-                Ok(stream) => open.push_stream(stream),
-                Err(_) => return Err(format!("bad token run `{token_text}`")),
-            },
+            KIND_RUN => {
+                let run = token_text(text, token, index - 1)?;
+                match TokenStream::from_str(run) {
+                    Ok(stream) => open.push_stream(stream),
+                    Err(_) => return Err(format!("bad token run `{run}`")),
+                }
+            }
             KIND_GROUP => {
                 let end = token.end as usize;
                 if end < index || end > open.end {
@@ -129,9 +153,15 @@ pub(crate) fn rebuild(
                 let inner = Open::new(delim, spans[handle], end);
                 parents.push(std::mem::replace(&mut open, inner));
             }
+            KIND_IDENT => {
+                let name = token_text(text, token, index - 1)?;
+                let ident = make_ident(name, token.raw != 0, spans[handle], token.span, input)?;
+                open.trees.push(TokenTree::Ident(ident));
+            }
             KIND_LITERAL => {
-                let Ok(mut literal) = Literal::from_str(token_text) else {
-                    return Err(format!("bad literal `{token_text}`"));
+                let source = token_text(text, token, index - 1)?;
+                let Ok(mut literal) = Literal::from_str(source) else {
+                    return Err(format!("bad literal `{source}`"));
                 };
                 literal.set_span(spans[handle]);
                 open.trees.push(TokenTree::Literal(literal));
@@ -153,7 +183,26 @@ pub(crate) fn rebuild(
     Ok(open.finish())
 }
 
-fn is_punct_byte(b: u8) -> bool {
+/// The text of record `at`, checked against the arena.
+fn token_text<'a>(text: &'a str, token: &zelk_token, at: usize) -> Result<&'a str, String> {
+    let start = token.text_offset as usize;
+    let end = start.saturating_add(token.text_length as usize);
+    text.get(start..end)
+        .ok_or_else(|| format!("token text out of range at token {at}"))
+}
+
+/// The characters a punctuation record may hold, by byte.
+const PUNCT: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut b = 0;
+    while b < 256 {
+        table[b] = is_punct_byte(b as u8);
+        b += 1;
+    }
+    table
+};
+
+const fn is_punct_byte(b: u8) -> bool {
     matches!(
         b,
         b'=' | b'<'
@@ -192,8 +241,8 @@ fn make_ident(
 ) -> Result<Ident, String> {
     let bad = || format!("bad identifier `{}{name}`", if raw { "r#" } else { "" });
     if name == "$crate" && !raw {
-        let owner = input.span_owner.get(handle as usize).copied();
-        return match owner.and_then(|index| input.trees.get(index as usize)) {
+        let owner = input.owner_of_span(handle);
+        return match owner.and_then(|index| input.trees.get(index)) {
             Some(TokenTree::Ident(ident)) if ident.to_string() == name => Ok(ident.clone()),
             _ => Err(bad()),
         };

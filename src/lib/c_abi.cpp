@@ -30,7 +30,7 @@ static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 
                   offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
               "zelk_token field offsets");
 static_assert(static_cast<int>(zelk::TokenKind::Group) == 3 && zelk::kPlanRun == 4 &&
-                  zelk::kPlanInput == 5,
+                  zelk::kPlanInput == 5 && zelk::kPlanWord == 6 && zelk::kPlanWordUse == 7,
               "record kinds of lib/c_abi.h");
 
 namespace zelk {

@@ -4,6 +4,7 @@
 #include "lib/output_plan.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -179,29 +180,85 @@ void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
   }
 }
 
-std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
-  Token t = proto;
-  t.end = plan.size() + 1;
-  plan.tokens.push_back(t);
-  return plan.size() - 1;
-}
+// The plan's words: each identifier text and rawness once, found by hash.
+class Words {
+ public:
+  explicit Words(const TokenBuffer& out) : out_(out) {}
+
+  // Index of the word of identifier `k`, added if new.
+  std::uint32_t index_of(std::uint32_t k) {
+    if (slots_.size() < 2 * (words_.size() + 1)) grow();
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
+    for (std::uint32_t s = hash(k) & mask;; s = (s + 1) & mask) {
+      if (slots_[s] == kNone) {
+        slots_[s] = static_cast<std::uint32_t>(words_.size());
+        words_.push_back(k);
+        return slots_[s];
+      }
+      if (same(words_[slots_[s]], k)) return slots_[s];
+    }
+  }
+  // The identifier each word was first seen as, in word order.
+  const std::vector<std::uint32_t>& firsts() const { return words_; }
+
+ private:
+  // Length and end characters tell the few words of a derive apart well
+  // enough; equal hashes are compared in full.
+  std::uint32_t hash(std::uint32_t k) const {
+    const Token& t = out_.tokens[k];
+    if (t.text_length == 0) return t.raw;
+    const char* s = out_.text.data() + t.text_offset;
+    return (t.text_length * 31u + static_cast<unsigned char>(s[0]) * 7u +
+            static_cast<unsigned char>(s[t.text_length - 1])) ^
+           (std::uint32_t{t.raw} << 7);
+  }
+  bool same(std::uint32_t a, std::uint32_t b) const {
+    const Token& x = out_.tokens[a];
+    const Token& y = out_.tokens[b];
+    return x.raw == y.raw && x.text_length == y.text_length &&
+           std::memcmp(out_.text.data() + x.text_offset, out_.text.data() + y.text_offset,
+                       x.text_length) == 0;
+  }
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNone);
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
+    for (std::uint32_t w = 0; w < words_.size(); ++w) {
+      std::uint32_t s = hash(words_[w]) & mask;
+      while (slots_[s] != kNone) s = (s + 1) & mask;
+      slots_[s] = w;
+    }
+  }
+
+  const TokenBuffer& out_;
+  std::vector<std::uint32_t> words_;
+  std::vector<std::uint32_t> slots_;
+};
 
 }  // namespace
 
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
-  const std::vector<std::uint8_t> run = runnable_trees(out, call_site);
+  // Most outputs of a derive carry the call site somewhere; the ones that
+  // do not (FromRef's) skip the run analysis.
+  bool any_call_site = false;
+  for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
+  const std::vector<std::uint8_t> run =
+      any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint8_t>(n, 0);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
-  // Records keep their text where it is; the runs' text goes after it.
+  // Records are written in place (at most one per token), and the array is
+  // cut to size at the end, where the words then go.
   TokenBuffer plan;
-  plan.tokens.reserve(n);
+  plan.tokens.resize(n);
+  Token* const rec = plan.tokens.data();
+  std::uint32_t m = 0;  // records written
+  Words words(out);
   const auto base = static_cast<std::uint32_t>(out.text.size());
   std::string runs;
   std::uint32_t open_run = kNone;
   auto flush = [&] {
     if (open_run == kNone) return;
-    Token& r = plan.tokens[open_run];
+    Token& r = rec[open_run];
     r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
     open_run = kNone;
   };
@@ -213,7 +270,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   auto close_groups_ending_at = [&](std::uint32_t k) {
     while (!open.empty() && open.back().out_end <= k) {
       flush();
-      plan.tokens[open.back().plan_index].end = plan.size();
+      rec[open.back().plan_index].end = m;
       open.pop_back();
     }
   };
@@ -222,12 +279,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     const Token& t = out.tokens[k];
     if (run[k]) {
       if (open_run == kNone) {
-        Token r{};
+        Token& r = rec[m] = Token{};
         r.kind = static_cast<TokenKind>(kPlanRun);
         r.span = call_site;
         r.close_span = call_site;
         r.text_offset = base + static_cast<std::uint32_t>(runs.size());
-        open_run = push_plan_record(plan, r);
+        r.end = m + 1;
+        open_run = m++;
       }
       append_run_text(out, k, t.end, runs);
       k = t.end;
@@ -235,23 +293,46 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     }
     flush();
     if (reuse[k] != kNone) {
-      Token r{};
+      Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanInput);
       r.span = t.span;
       r.close_span = t.span;
       r.text_offset = reuse[k];
-      push_plan_record(plan, r);
+      r.end = ++m;
       k = t.end;
       continue;
     }
-    const std::uint32_t index = push_plan_record(plan, t);
-    if (t.kind == TokenKind::Group) open.push_back({index, t.end});
+    // `$crate` is made only as a copy of the input's own identifier.
+    if (t.kind == TokenKind::Ident &&
+        !(t.text_length == 6 && std::memcmp(out.text.data() + t.text_offset, "$crate", 6) == 0)) {
+      Token& r = rec[m] = Token{};
+      r.kind = static_cast<TokenKind>(kPlanWordUse);
+      r.span = t.span;
+      r.close_span = t.span;
+      r.text_offset = words.index_of(k);
+      r.end = ++m;
+      ++k;
+      continue;
+    }
+    rec[m] = t;
+    rec[m].end = m + 1;
+    if (t.kind == TokenKind::Group) open.push_back({m, t.end});
+    ++m;
     ++k;
   }
   close_groups_ending_at(n);
   flush();
   // Offsets are 32 bits; a plan too large for them is the plain tokens.
-  if (runs.size() > UINT32_MAX - std::size_t{base}) return out;
+  if (runs.size() > UINT32_MAX - std::size_t{base} || m + words.firsts().size() >= UINT32_MAX) {
+    return out;
+  }
+  plan.tokens.resize(m);
+  for (const std::uint32_t k : words.firsts()) {
+    Token w = out.tokens[k];
+    w.kind = static_cast<TokenKind>(kPlanWord);
+    w.end = plan.size() + 1;
+    plan.tokens.push_back(w);
+  }
   plan.text = std::move(out.text);
   plan.text += runs;
   return plan;

@@ -11,8 +11,12 @@
 //   - a reused input token: an output identifier, punctuation character or
 //     literal equal to the input token its span came from, so the host
 //     clones its own object (no literal to re-lex, and `$crate`, which not
-//     every host can make anew, survives).
-// Every other output token stays an ordinary record.
+//     every host can make anew, survives);
+//   - a word and its uses: every other identifier text (with its rawness)
+//     is a word record, once, after all the trees (the plan ends with them),
+//     and each identifier a use of it with its own span, so the host checks
+//     and makes each text once and clones it for every use.
+// Punctuation, literals and groups stay ordinary records.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,8 @@ namespace zelk {
 // Record kinds past those of TokenKind.
 inline constexpr std::uint8_t kPlanRun = 4;    // text_offset/text_length: the run's text
 inline constexpr std::uint8_t kPlanInput = 5;  // text_offset: index of the input token reused
+inline constexpr std::uint8_t kPlanWord = 6;   // text_offset/text_length, raw: an identifier's text
+inline constexpr std::uint8_t kPlanWordUse = 7;  // text_offset: index of its word record; span
 
 // `out` must be well formed (as the core writes it) and `input` validated.
 // The plan takes over `out`'s text arena.

@@ -278,7 +278,14 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
   zelk::TokenBuffer buf;
   std::vector<uint32_t> open;  // plan ends of the groups being written
   std::vector<uint32_t> groups;
-  for (size_t i = 0; i < plan.token_count; ++i) {
+  std::vector<std::pair<std::string_view, bool>> words;
+  size_t trees = plan.token_count;
+  while (trees > 0 && plan.tokens[trees - 1].kind == zelk::kPlanWord) --trees;
+  for (size_t i = trees; i < plan.token_count; ++i) {
+    const zelk_token& w = plan.tokens[i];
+    words.emplace_back(std::string_view(plan.text + w.text_offset, w.text_length), w.raw != 0);
+  }
+  for (size_t i = 0; i < trees; ++i) {
     while (!open.empty() && open.back() == i) {
       buf.close_group(groups.back(), kCallSite);
       open.pop_back();
@@ -304,6 +311,11 @@ zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
         if (from.kind == 2) k = buf.push_literal(from_text, from.span);
         EXPECT_LT(from.kind, 3) << "only leaf tokens are reused";
         (void)k;
+        break;
+      }
+      case zelk::kPlanWordUse: {
+        const auto& [name, raw] = words.at(t.text_offset);
+        buf.push_ident(name, raw, t.span);
         break;
       }
       case 0:
@@ -353,7 +365,12 @@ TEST(CAbi, APlanReplaysToTheSameTokensSpacingAndSpans) {
     zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
                 kCallSite, ZELK_OUTPUT_PLAN, &plan);
     EXPECT_EQ(tokens.ok, plan.ok) << source;
-    EXPECT_LE(plan.token_count, tokens.token_count) << source;
+    size_t words = 0;
+    while (words < plan.token_count &&
+           plan.tokens[plan.token_count - 1 - words].kind == zelk::kPlanWord) {
+      ++words;
+    }
+    EXPECT_LE(plan.token_count - words, tokens.token_count) << source;
     const zelk::TokenBuffer got = replay(plan, in);
     ASSERT_EQ(got.size(), tokens.token_count) << source;
     for (uint32_t i = 0; i < got.size(); ++i) {
@@ -444,7 +461,11 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
     const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, cs);
     std::string got;
     std::vector<uint32_t> ends;
-    for (uint32_t i = 0; i < plan.size(); ++i) {
+    std::vector<std::string> words;
+    uint32_t trees = plan.size();
+    while (trees > 0 && static_cast<int>(plan.tokens[trees - 1].kind) == zelk::kPlanWord) --trees;
+    for (uint32_t i = trees; i < plan.size(); ++i) words.emplace_back(plan.text_of(i));
+    for (uint32_t i = 0; i < trees; ++i) {
       while (!ends.empty() && ends.back() == i) {
         ends.pop_back();
         got += "}";
@@ -454,6 +475,9 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
       switch (static_cast<int>(t.kind)) {
         case zelk::kPlanRun:
           got += "«" + text + "»";
+          break;
+        case zelk::kPlanWordUse:
+          got += "I" + words.at(t.text_offset);
           break;
         case 0:
           got += "I" + text;
@@ -472,6 +496,67 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
     }
     for (size_t i = 0; i < ends.size(); ++i) got += "}";
     EXPECT_EQ(got, c.plan) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each identifier text the plan builds is one word, after every tree; the
+// uses keep their own spans. `r#x` and `x` are different words, and
+// `$crate` is never one (the host makes it only as a copy of its input's).
+TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
+  zelk::TokenBuffer out;
+  out.push_ident("impl", false, 7);
+  out.push_ident("x", false, 8);
+  out.push_ident("x", true, 9);
+  const uint32_t g = out.open_group(zelk::Delimiter::Brace, 7);
+  out.push_ident("impl", false, 9);
+  out.push_ident("$crate", false, 8);
+  out.push_ident("x", false, 7);
+  out.close_group(g, 7);
+  out.push_ident("Self", false, 0);  // the call site: a run, no word
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+
+  std::vector<std::string> words;
+  std::string uses;
+  for (uint32_t i = 0; i < plan.size(); ++i) {
+    const zelk::Token& t = plan.tokens[i];
+    if (static_cast<int>(t.kind) == zelk::kPlanWord) {
+      words.push_back((t.raw ? "r#" : "") + std::string(plan.text_of(t)));
+      continue;
+    }
+    EXPECT_TRUE(words.empty()) << "a tree record after a word, at " << i;
+    EXPECT_EQ(t.end, static_cast<int>(t.kind) == 3 ? 7u : i + 1) << i;
+    if (static_cast<int>(t.kind) == zelk::kPlanWordUse) {
+      uses += std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
+    } else if (t.kind == zelk::TokenKind::Ident) {
+      uses += std::string(plan.text_of(t)) + " ";
+    } else if (static_cast<int>(t.kind) == zelk::kPlanRun) {
+      uses += "«" + std::string(plan.text_of(t)) + "» ";
+    } else {
+      uses += "{ ";
+    }
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"impl", "x", "r#x"}));
+  EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 «Self » ");
+}
+
+// Many distinct texts: the word table grows and still finds each.
+TEST(CAbi, APlanOfManyDistinctIdentifiers) {
+  zelk::TokenBuffer out;
+  constexpr uint32_t kCount = 5000;
+  for (uint32_t round = 0; round < 2; ++round) {
+    for (uint32_t i = 0; i < kCount; ++i) out.push_ident("w" + std::to_string(i), false, 3);
+  }
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+  ASSERT_EQ(plan.size(), 3 * kCount);
+  for (uint32_t i = 0; i < 2 * kCount; ++i) {
+    ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse);
+    const uint32_t word = plan.tokens[i].text_offset;
+    ASSERT_EQ(word, i % kCount);
+    EXPECT_EQ(plan.text_of(2 * kCount + word), "w" + std::to_string(i % kCount));
   }
 }
 

@@ -20,18 +20,24 @@ namespace zelk::fuzz {
 namespace {
 
 // The plan form the bridge asks for answers the same, and every record stays
-// within its arrays: group ends, run texts and reused input indexes.
+// within its arrays: group ends, run texts, reused input indexes and words.
 void check_plan(Macro m, const std::vector<zelk_token>& records, const std::string& text,
                 Span call_site, int ok) {
   zelk_output plan{};
   const int plan_ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
                                   text.data(), text.size(), call_site, ZELK_OUTPUT_PLAN, &plan);
   if (plan_ok != ok || plan_ok != plan.ok) fail("the plan form answers differently");
+  // The words end the plan; the trees before them.
+  std::size_t trees = plan.token_count;
+  while (trees > 0 && plan.tokens[trees - 1].kind == 6) --trees;
   for (std::size_t k = 0; k < plan.token_count; ++k) {
     const zelk_token& r = plan.tokens[k];
-    if (r.kind == 3 && (r.end <= k || r.end > plan.token_count)) fail("a plan group ends outside");
+    if (r.kind == 3 && (r.end <= k || r.end > trees)) fail("a plan group ends outside");
+    if (r.kind == 6 && k < trees) fail("a plan word before a tree");
     if (r.kind == 5) {
       if (r.text_offset >= records.size()) fail("a plan reuses a token the input lacks");
+    } else if (r.kind == 7) {
+      if (r.text_offset >= plan.token_count - trees) fail("a plan uses a word it lacks");
     } else if (std::size_t{r.text_offset} + r.text_length > plan.text_length) {
       fail("a plan record's text lies outside the text");
     }
