@@ -3,11 +3,14 @@
 # with 1,000 `#[derive(FromRef)]` structs of five fields, against the same
 # crate with the expansion written by hand, (c) the instructions each derive
 # costs inside rustc (see expansion_cost below), and (d) the build cost against
-# the syn reference (scripts/bench_build_cost.sh). Uses its own target
-# directories under target/bench, so the workspace's build is left alone.
+# the syn reference (scripts/bench_build_cost.sh), and (e) the instructions of
+# the core's compile and of each derive in it (scripts/bench_core.sh). Uses
+# its own target directories under target/bench, so the workspace's build is
+# left alone.
 #
 # usage: scripts/bench.sh [number of structs] [repetitions]
 #        scripts/bench.sh expansion [number of structs]   (only (c); default 200)
+#        scripts/bench.sh core                            (only (e))
 # ZELK_BENCH_ONLY="fromref_zelk ..." re-measures only the crates named in (c)
 # and takes the others' counts from the previous run's logs.
 set -euo pipefail
@@ -98,6 +101,9 @@ if [ "${1:-}" = expansion ]; then
   expansion_cost "${2:-200}"
   exit
 fi
+if [ "${1:-}" = core ]; then
+  exec "$root/scripts/bench_core.sh"
+fi
 n="${1:-1000}"
 reps="${2:-3}"
 
@@ -144,3 +150,6 @@ expansion_cost 200
 # (d) build cost, cpu-seconds and wall, paired against the syn/quote reference
 # derive (bench/syn_ref), and the compile of the C++ core alone.
 "$root/scripts/bench_build_cost.sh" "$reps"
+
+# (e) the core in instructions: its compile, and each derive in it.
+"$root/scripts/bench_core.sh"
