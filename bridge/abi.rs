@@ -68,7 +68,8 @@ pub(crate) const KIND_GROUP: u8 = 3;
 pub(crate) const KIND_RUN: u8 = 4;
 /// Plans only: a copy of the input tree whose index is in `text_offset`.
 pub(crate) const KIND_INPUT: u8 = 5;
-/// Plans only, after every other record: an identifier's text (and `raw`).
+/// Plans only, after every other record: an identifier's text (and `raw`),
+/// plain ASCII as the core checked.
 pub(crate) const KIND_WORD: u8 = 6;
 /// Plans only: the identifier of word `text_offset` (counted from the first
 /// word record), at `span`.

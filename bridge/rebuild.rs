@@ -14,8 +14,8 @@ use std::str::FromStr;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{
-    delimiter, zelk_token, CALL_SITE, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
-    KIND_RUN, KIND_WORD, KIND_WORD_USE,
+    delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT, KIND_RUN,
+    KIND_WORD, KIND_WORD_USE,
 };
 use crate::flat::Flat;
 
@@ -84,9 +84,15 @@ pub(crate) fn rebuild(
         if token.end as usize != index {
             return Err(format!("bad end at token {}", index - 1));
         }
+        // The core checked that each word is a plain ASCII identifier (and
+        // can be raw where it is), so the host's constructors take it.
         let name = token_text(text, token, index - 1)?;
-        let ident = make_ident(name, token.raw != 0, Span::call_site(), CALL_SITE, input)?;
-        made.push(ident);
+        let call_site = Span::call_site();
+        made.push(if token.raw != 0 {
+            Ident::new_raw(name, call_site)
+        } else {
+            Ident::new(name, call_site)
+        });
     }
     let mut index = 0;
     let words = &made[..];

@@ -185,12 +185,17 @@ class Words {
  public:
   explicit Words(const TokenBuffer& out) : out_(out) {}
 
-  // Index of the word of identifier `k`, added if new.
+  // Index of the word of identifier `k`, added if new; kNone if its text is
+  // not a plain ASCII identifier the host can make as it stands (non-ASCII
+  // text, `$crate`, a raw `self`), which stays an ordinary record.
   std::uint32_t index_of(std::uint32_t k) {
     if (slots_.size() < 2 * (words_.size() + 1)) grow();
     const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
     for (std::uint32_t s = hash(k) & mask;; s = (s + 1) & mask) {
       if (slots_[s] == kNone) {
+        const Token& t = out_.tokens[k];
+        const std::string_view text = out_.text_of(t);
+        if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
         slots_[s] = static_cast<std::uint32_t>(words_.size());
         words_.push_back(k);
         return slots_[s];
@@ -302,14 +307,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       k = t.end;
       continue;
     }
-    // `$crate` is made only as a copy of the input's own identifier.
-    if (t.kind == TokenKind::Ident &&
-        !(t.text_length == 6 && std::memcmp(out.text.data() + t.text_offset, "$crate", 6) == 0)) {
+    const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(k) : kNone;
+    if (word != kNone) {
       Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanWordUse);
       r.span = t.span;
       r.close_span = t.span;
-      r.text_offset = words.index_of(k);
+      r.text_offset = word;
       r.end = ++m;
       ++k;
       continue;

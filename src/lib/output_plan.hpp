@@ -12,10 +12,12 @@
 //     literal equal to the input token its span came from, so the host
 //     clones its own object (no literal to re-lex, and `$crate`, which not
 //     every host can make anew, survives);
-//   - a word and its uses: every other identifier text (with its rawness)
-//     is a word record, once, after all the trees (the plan ends with them),
-//     and each identifier a use of it with its own span, so the host checks
-//     and makes each text once and clones it for every use.
+//   - a word and its uses: every other identifier whose text is a plain
+//     ASCII identifier (checked here, with its rawness) is a use of a word
+//     record, which holds that text once, after all the trees (the plan ends
+//     with them), so the host makes each text once and clones it, with each
+//     use's span, for every use. (`$crate`, which is made only as a copy of
+//     the input's own, and non-ASCII names stay ordinary records.)
 // Punctuation, literals and groups stay ordinary records.
 #pragma once
 

@@ -504,8 +504,9 @@ TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
 namespace {
 
 // Each identifier text the plan builds is one word, after every tree; the
-// uses keep their own spans. `r#x` and `x` are different words, and
-// `$crate` is never one (the host makes it only as a copy of its input's).
+// uses keep their own spans. `r#x` and `x` are different words. Only plain
+// ASCII identifiers are words: `$crate` (the host makes it only as a copy of
+// its input's), non-ASCII names and a raw `self` stay ordinary records.
 TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
   zelk::TokenBuffer out;
   out.push_ident("impl", false, 7);
@@ -515,6 +516,8 @@ TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
   out.push_ident("impl", false, 9);
   out.push_ident("$crate", false, 8);
   out.push_ident("x", false, 7);
+  out.push_ident("\xC3\xA9t\xC3\xA9", false, 8);
+  out.push_ident("self", true, 8);
   out.close_group(g, 7);
   out.push_ident("Self", false, 0);  // the call site: a run, no word
   const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
@@ -528,11 +531,11 @@ TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
       continue;
     }
     EXPECT_TRUE(words.empty()) << "a tree record after a word, at " << i;
-    EXPECT_EQ(t.end, static_cast<int>(t.kind) == 3 ? 7u : i + 1) << i;
+    EXPECT_EQ(t.end, static_cast<int>(t.kind) == 3 ? 9u : i + 1) << i;
     if (static_cast<int>(t.kind) == zelk::kPlanWordUse) {
       uses += std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
     } else if (t.kind == zelk::TokenKind::Ident) {
-      uses += std::string(plan.text_of(t)) + " ";
+      uses += (t.raw ? "r#" : "") + std::string(plan.text_of(t)) + " ";
     } else if (static_cast<int>(t.kind) == zelk::kPlanRun) {
       uses += "«" + std::string(plan.text_of(t)) + "» ";
     } else {
@@ -540,7 +543,7 @@ TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
     }
   }
   EXPECT_EQ(words, (std::vector<std::string>{"impl", "x", "r#x"}));
-  EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 «Self » ");
+  EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 \xC3\xA9t\xC3\xA9 r#self «Self » ");
 }
 
 // Many distinct texts: the word table grows and still finds each.
