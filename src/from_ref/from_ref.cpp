@@ -81,7 +81,7 @@ TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Fie
   return std::move(out).finish();
 }
 
-Result<TokenBuffer> expand(Item item, Span call_site) {
+Result<TokenBuffer> expand(const Item& item, Span call_site) {
   if (!item.generics.params.empty()) {
     return error_spanning(item.generics.params_range, call_site,
                           "`#[derive(FromRef)]` doesn't support generics");

@@ -24,7 +24,7 @@ struct FieldAttrs {
   static Result<FieldAttrs> combine(FieldAttrs self, FieldAttrs other);
 };
 
-Result<TokenBuffer> expand(Item item, Span call_site);
+Result<TokenBuffer> expand(const Item& item, Span call_site);
 
 // Never fails: the field's attribute errors become its compile-error tokens.
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,

@@ -47,10 +47,8 @@ TokenRange bounds_of(const GenericParam& param) {
 
 }  // namespace
 
-Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Generics generics,
-                                                                            const Fields& fields,
-                                                                            Trait trait,
-                                                                            Span call_site) {
+Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(
+    const Generics& generics, const Fields& fields, Trait trait, Span call_site) {
   if (generics.where_clause) {
     return error_spanning(generics.where_clause->range, call_site,
                           derive_message(trait, "doesn't support structs with `where` clauses"));
@@ -107,7 +105,7 @@ Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Gene
   return std::optional<GenericTypeParam>(GenericTypeParam{param.ident, bounds_of(param)});
 }
 
-Status error_on_generic_ident(std::optional<GenericTypeParam> generic_param, Trait trait) {
+Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait) {
   if (!generic_param) return {};
   return Error::at(
       generic_param->ident.span,

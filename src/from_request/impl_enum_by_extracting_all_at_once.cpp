@@ -30,9 +30,9 @@ Status check_variants(const std::vector<Variant>& variants) {
 
 }  // namespace
 
-Result<TokenBuffer> impl_enum_by_extracting_all_at_once(Ident ident, std::vector<Variant> variants,
-                                                        Path via, std::optional<Path> rejection,
-                                                        State state, Trait trait, Span call_site) {
+Result<TokenBuffer> impl_enum_by_extracting_all_at_once(
+    const Ident& ident, const std::vector<Variant>& variants, const Path& via,
+    const std::optional<Path>& rejection, const State& state, Trait trait, Span call_site) {
   ZELK_TRY(check_variants(variants));
 
   ViaRejection own_rejection = via_rejection(rejection, call_site);

@@ -13,7 +13,7 @@
 
 namespace zelk::typed_path {
 
-Result<TokenBuffer> expand(Item item, Span call_site) {
+Result<TokenBuffer> expand(const Item& item, Span call_site) {
   const Generics& generics = item.generics;
   if (!generics.params.empty() || generics.where_clause) {
     const TokenRange none;
