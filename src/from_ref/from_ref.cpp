@@ -11,20 +11,17 @@ using attr_parsing::combine_unary_attribute;
 using attr_parsing::parse_argument_list;
 using attr_parsing::parse_keyword;
 
-Result<FieldAttrs> FieldAttrs::parse(ParseStream& args) {
-  FieldAttrs attrs;
-  ZELK_TRY(parse_argument_list(args, [&](Lookahead& la) -> Status {
+Status FieldAttrs::parse(ParseStream& args) {
+  return parse_argument_list(args, [&](Lookahead& la) -> Status {
     if (!la.peek<kw::skip>()) return la.error();
     // A repeated `skip` in one attribute just replaces the first.
-    ZELK_TRY_ASSIGN(attrs.skip, parse_keyword<kw::skip>(args));
+    ZELK_TRY_ASSIGN(skip, parse_keyword<kw::skip>(args));
     return {};
-  }));
-  return attrs;
+  });
 }
 
-Result<FieldAttrs> FieldAttrs::combine(FieldAttrs self, FieldAttrs other) {
-  ZELK_TRY(combine_unary_attribute(self.skip, other.skip));
-  return self;
+Status FieldAttrs::combine(FieldAttrs&& later) {
+  return combine_unary_attribute(skip, later.skip);
 }
 
 namespace {

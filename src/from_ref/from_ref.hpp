@@ -20,8 +20,8 @@ ZELK_CUSTOM_KEYWORD(skip);
 struct FieldAttrs {
   std::optional<kw::skip> skip;
 
-  static Result<FieldAttrs> parse(ParseStream& args);
-  static Result<FieldAttrs> combine(FieldAttrs self, FieldAttrs other);
+  Status parse(ParseStream& args);
+  Status combine(FieldAttrs&& later);
 };
 
 Result<TokenBuffer> expand(const Item& item, Span call_site);

@@ -37,23 +37,20 @@ struct TestAttrs {
   Slot<kw::rejection, Path> rejection;
   Slot<kw::state, Type> state;
 
-  static Result<TestAttrs> parse(ParseStream& in) {
-    TestAttrs a;
-    ZELK_TRY(attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
-      if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(in, a.via);
+  Status parse(ParseStream& in) {
+    return attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
+      if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(in, via);
       if (la.peek<kw::rejection>()) {
-        return attr_parsing::parse_parenthesized_attribute(in, a.rejection);
+        return attr_parsing::parse_parenthesized_attribute(in, rejection);
       }
-      if (la.peek<kw::state>()) return attr_parsing::parse_parenthesized_attribute(in, a.state);
+      if (la.peek<kw::state>()) return attr_parsing::parse_parenthesized_attribute(in, state);
       return la.error();
-    }));
-    return a;
+    });
   }
-  static Result<TestAttrs> combine(TestAttrs self, TestAttrs other) {
-    ZELK_TRY(attr_parsing::combine_attribute(self.via, std::move(other.via)));
-    ZELK_TRY(attr_parsing::combine_attribute(self.rejection, std::move(other.rejection)));
-    ZELK_TRY(attr_parsing::combine_attribute(self.state, std::move(other.state)));
-    return self;
+  Status combine(TestAttrs&& later) {
+    ZELK_TRY(attr_parsing::combine_attribute(via, std::move(later.via)));
+    ZELK_TRY(attr_parsing::combine_attribute(rejection, std::move(later.rejection)));
+    return attr_parsing::combine_attribute(state, std::move(later.state));
   }
 
   std::string describe() const {
@@ -68,14 +65,14 @@ struct TestAttrs {
 // Reads one `via(...)` and stops, leaving the rest to the top-level check.
 struct StopsEarly {
   Slot<kw::via, Path> via;
-  static Result<StopsEarly> parse(ParseStream& in) {
-    StopsEarly a;
-    if (attr_parsing::peek_keyword<kw::via>(in)) {
-      ZELK_TRY(attr_parsing::parse_parenthesized_attribute(in, a.via));
-    }
-    return a;
+  Status parse(ParseStream& in) {
+    if (!attr_parsing::peek_keyword<kw::via>(in)) return {};
+    return attr_parsing::parse_parenthesized_attribute(in, via);
   }
-  static Result<StopsEarly> combine(StopsEarly, StopsEarly other) { return other; }
+  Status combine(StopsEarly&& later) {
+    via = std::move(later.via);
+    return {};
+  }
   std::string describe() const { return via ? "via=" + text_of(via->value.range) + ";" : ""; }
 };
 

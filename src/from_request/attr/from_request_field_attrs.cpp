@@ -2,19 +2,15 @@
 
 namespace zelk::from_request::attr {
 
-Result<FromRequestFieldAttrs> FromRequestFieldAttrs::parse(ParseStream& args) {
-  FromRequestFieldAttrs out;
-  ZELK_TRY(attr_parsing::parse_argument_list(args, [&](Lookahead& la) -> Status {
-    if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(args, out.via);
+Status FromRequestFieldAttrs::parse(ParseStream& args) {
+  return attr_parsing::parse_argument_list(args, [&](Lookahead& la) -> Status {
+    if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(args, via);
     return la.error();
-  }));
-  return out;
+  });
 }
 
-Result<FromRequestFieldAttrs> FromRequestFieldAttrs::combine(FromRequestFieldAttrs self,
-                                                             FromRequestFieldAttrs other) {
-  ZELK_TRY(attr_parsing::combine_attribute(self.via, std::move(other.via)));
-  return self;
+Status FromRequestFieldAttrs::combine(FromRequestFieldAttrs&& later) {
+  return attr_parsing::combine_attribute(via, std::move(later.via));
 }
 
 Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs) {

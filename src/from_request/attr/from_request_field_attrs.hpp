@@ -10,9 +10,8 @@ namespace zelk::from_request::attr {
 struct FromRequestFieldAttrs {
   attr_parsing::Slot<kw::via, Path> via;
 
-  static Result<FromRequestFieldAttrs> parse(ParseStream& args);
-  static Result<FromRequestFieldAttrs> combine(FromRequestFieldAttrs self,
-                                               FromRequestFieldAttrs other);
+  Status parse(ParseStream& args);
+  Status combine(FromRequestFieldAttrs&& later);
 };
 
 // The field record of a field's (or variant's) attributes named `from_request`.
