@@ -83,7 +83,7 @@ Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
                       Span call_site) noexcept {
   return run_guarded(
       [&]() -> Result<TokenBuffer> {
-        if (!input) input = std::make_shared<const TokenBuffer>();
+        if (!input) input = std::make_shared<TokenBuffer>();
         return run_derive(macro, std::move(input), call_site);
       },
       call_site);
