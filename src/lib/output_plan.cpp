@@ -56,10 +56,10 @@ std::vector<std::uint32_t> parent_ends(const TokenBuffer& out) {
 // joint character must be followed by another punctuation character of the
 // run (or be the `'` of a lifetime), since the host's lexer makes a
 // character joint only when one follows.
-std::vector<std::uint8_t> runnable_trees(const TokenBuffer& out, Span call_site) {
+std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site) {
   const std::uint32_t n = out.size();
   const std::vector<std::uint32_t> parent = parent_ends(out);
-  std::vector<std::uint8_t> run(n, 0);
+  std::vector<std::uint32_t> run(n, 0);
   std::vector<std::uint32_t> not_runnable_from(n + 1, 0);  // count in [k, n)
   for (std::uint32_t k = n; k-- > 0;) {
     const Token& t = out.tokens[k];
@@ -190,7 +190,7 @@ std::uint32_t push_plan_record(TokenBuffer& plan, const Token& proto) {
 
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
-  const std::vector<std::uint8_t> run = runnable_trees(out, call_site);
+  const std::vector<std::uint32_t> run = runnable_trees(out, call_site);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
   // Records keep their text where it is; the runs' text goes after it.
@@ -205,15 +205,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
     open_run = kNone;
   };
-  struct Open {
-    std::uint32_t plan_index;
-    std::uint32_t out_end;
-  };
-  std::vector<Open> open;
+  // The groups being written, innermost last: plan index, then end in `out`.
+  std::vector<std::uint32_t> open;
   auto close_groups_ending_at = [&](std::uint32_t k) {
-    while (!open.empty() && open.back().out_end <= k) {
+    while (!open.empty() && open.back() <= k) {
       flush();
-      plan.tokens[open.back().plan_index].end = plan.size();
+      open.pop_back();
+      plan.tokens[open.back()].end = plan.size();
       open.pop_back();
     }
   };
@@ -245,7 +243,10 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       continue;
     }
     const std::uint32_t index = push_plan_record(plan, t);
-    if (t.kind == TokenKind::Group) open.push_back({index, t.end});
+    if (t.kind == TokenKind::Group) {
+      open.push_back(index);
+      open.push_back(t.end);
+    }
     ++k;
   }
   close_groups_ending_at(n);
