@@ -238,8 +238,8 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       return out->ok;
     }
     auto input = std::make_shared<TokenBuffer>();
-    input->tokens.reserve(token_count);
-    for (size_t i = 0; i < token_count; ++i) input->tokens.push_back(to_token(tokens[i]));
+    input->tokens = std::vector<Token>(token_count);
+    for (size_t i = 0; i < token_count; ++i) input->tokens[i] = to_token(tokens[i]);
     if (text_length > 0) input->text.assign(text, text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {

@@ -146,15 +146,17 @@ std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuff
   return result;
 }
 
+// [begin, end) is whole trees, so every group opened in it ends by `end`.
 void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end,
                      std::string& text) {
   std::vector<std::uint32_t> open;  // indices of the groups being written
-  for (std::uint32_t k = begin; k < end; ++k) {
+  for (std::uint32_t k = begin;; ++k) {
     while (!open.empty() && out.tokens[open.back()].end == k) {
       text += close_char(out.tokens[open.back()].delim);
       text += ' ';
       open.pop_back();
     }
+    if (k == end) break;
     const Token& t = out.tokens[k];
     switch (t.kind) {
       case TokenKind::Group:
@@ -171,11 +173,6 @@ void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
     }
     text += out.text_of(t);
     if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) text += ' ';
-  }
-  while (!open.empty()) {
-    text += close_char(out.tokens[open.back()].delim);
-    text += ' ';
-    open.pop_back();
   }
 }
 
