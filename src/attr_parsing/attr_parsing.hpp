@@ -7,7 +7,7 @@
 //   Status parse(ParseStream& args);     // one argument list, into the empty record
 //   Status combine(R&& later);           // merge a later attribute's record in, in
 //                                        // field order
-// Both work in place, so no record is moved through a Result.
+// All three work in place, so no record is moved through a Result.
 #pragma once
 
 #include <optional>
@@ -69,9 +69,10 @@ std::optional<V> second(Slot<K, V> entry) {
 template <class F>
 Status parse_argument_list(ParseStream& in, F&& item);
 
-// Folds every attribute whose path is exactly the identifier `name`.
+// Folds every attribute whose path is exactly the identifier `name` into
+// `out`, an empty record.
 template <class R>
-Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs);
+Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out);
 
 }  // namespace zelk::attr_parsing
 

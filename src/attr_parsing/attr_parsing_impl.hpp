@@ -100,9 +100,8 @@ Status parse_argument_list(ParseStream& in, F&& item) {
 }
 
 template <class R>
-Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs) {
-  R acc{};
-  ZELK_TRY(detail::for_each_attribute_named(
+Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out) {
+  return detail::for_each_attribute_named(
       name, attrs,
       [](std::string_view name, const Attribute& attr, void* acc) -> Status {
         R next{};
@@ -112,8 +111,7 @@ Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs
             &next));
         return static_cast<R*>(acc)->combine(std::move(next));
       },
-      &acc));
-  return acc;
+      &out);
 }
 
 }  // namespace zelk::attr_parsing

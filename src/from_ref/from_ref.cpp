@@ -46,9 +46,10 @@ TokenBuffer self_type(const Type& ty, const Ident& state_struct) {
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
                          Span call_site) {
-  auto attrs = attr_parsing::parse_attrs<FieldAttrs>("from_ref", field.attrs);
-  if (!attrs) return to_compile_errors(attrs.error());
-  if (attrs->skip) return {};
+  FieldAttrs attrs;
+  Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
+  if (!read) return to_compile_errors(read.error());
+  if (attrs.skip) return {};
 
   Builder out(field.ty.range.first_span(call_site));
   // A reference is handed out as it is: cloning `&T` where `T: Clone` would

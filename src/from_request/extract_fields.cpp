@@ -10,7 +10,8 @@ enum class Form { Parts, PartsOfRequest, Request };
 
 Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form form,
                                   const std::optional<Path>& rejection, Span call_site) {
-  ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
+  attr::FromRequestFieldAttrs attrs;
+  ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
   TokenBuffer name = member(field, index, call_site);
   Span ty_span = field.ty.range.first_span(call_site);
   TokenBuffer inner = into_inner(attrs.via, ty_span, call_site);

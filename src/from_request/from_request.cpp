@@ -23,8 +23,8 @@ Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site)
   const GeneratedNames names = generated_names(item);
   ZELK_TRY_ASSIGN(auto generic_param, parse_single_generic_type_on_struct(
                                           item.generics, item.fields, trait, call_site));
-  ZELK_TRY_ASSIGN(auto attrs,
-                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
+  FromRequestContainerAttrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
   const State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
   const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
@@ -54,8 +54,8 @@ Result<TokenBuffer> expand_enum(const Item& item, Trait trait, Span call_site) {
   if (item.generics.where_clause) {
     return error_spanning(item.generics.where_clause->range, call_site, generics_message);
   }
-  ZELK_TRY_ASSIGN(auto attrs,
-                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
+  FromRequestContainerAttrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
   const State state = resolve_enum_state(attrs, item.ident, generated_names(item).state, call_site);
   if (attrs.via) {
     return impl_enum_by_extracting_all_at_once(item.ident, item.variants, attrs.via->value,

@@ -21,7 +21,8 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
                           "`#[derive(TypedPath)]` doesn't support generics");
   }
 
-  ZELK_TRY_ASSIGN(Attrs attrs, attr_parsing::parse_attrs<Attrs>("typed_path", item.attrs));
+  Attrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("typed_path", item.attrs, attrs));
   if (!attrs.path) return Error::at(call_site, "Missing path: `#[typed_path(\"/foo/bar\")]`");
   const LitStr& path = *attrs.path;
   const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));

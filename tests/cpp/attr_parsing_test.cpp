@@ -83,7 +83,8 @@ struct Outcome {
   std::string at;  // line:col-line:col of the error
 };
 
-// Parses `source` as one item and runs parse_attrs<R>(name, its attributes).
+// Parses `source` as one item and runs parse_attrs(name, its attributes) into
+// an R.
 // `fragments`: the source is in the notation of macro_fragments.hpp (`$(...)`
 // an invisible group, `$crate`).
 template <class R>
@@ -103,10 +104,11 @@ Outcome run(std::string_view source, std::string_view name = "t", bool fragments
   EXPECT_TRUE(item.ok()) << source;
   Outcome o;
   if (!lexed.ok() || !item.ok()) return o;
-  auto r = attr_parsing::parse_attrs<R>(name, item->attrs);
+  R record;
+  Status r = attr_parsing::parse_attrs(name, item->attrs, record);
   if (r.ok()) {
     o.ok = true;
-    o.record = r->describe();
+    o.record = record.describe();
     return o;
   }
   EXPECT_EQ(r.error().messages().size(), 1u) << source;
@@ -288,7 +290,8 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
                     .ok());
     auto item = parse_item_from(buf, file.make_span(0, 0));
     ASSERT_TRUE(item.ok()) << c.source;
-    auto r = attr_parsing::parse_attrs<from_ref::FieldAttrs>("from_ref", item->attrs);
+    from_ref::FieldAttrs record;
+    Status r = attr_parsing::parse_attrs("from_ref", item->attrs, record);
     ASSERT_FALSE(r.ok()) << c.source;
     auto ds = expand_tool::diagnostics_of(r.error(), file);
     EXPECT_EQ(ds[0].message, c.message) << c.source;
@@ -303,10 +306,10 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
           .ok());
   auto item = parse_item_from(buf, file.make_span(0, 0));
   ASSERT_TRUE(item.ok());
-  auto r = attr_parsing::parse_attrs<from_ref::FieldAttrs>("from_ref", item->attrs);
-  ASSERT_TRUE(r.ok());
-  ASSERT_TRUE(r->skip.has_value());
-  EXPECT_EQ(file.range(r->skip->span), (std::pair<std::uint32_t, std::uint32_t>{16, 20}));
+  from_ref::FieldAttrs record;
+  ASSERT_TRUE(attr_parsing::parse_attrs("from_ref", item->attrs, record).ok());
+  ASSERT_TRUE(record.skip.has_value());
+  EXPECT_EQ(file.range(record.skip->span), (std::pair<std::uint32_t, std::uint32_t>{16, 20}));
 }
 
 TEST(Keywords, PeekParseAndTokens) {

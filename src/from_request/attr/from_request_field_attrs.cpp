@@ -13,8 +13,8 @@ Status FromRequestFieldAttrs::combine(FromRequestFieldAttrs&& later) {
   return attr_parsing::combine_attribute(via, std::move(later.via));
 }
 
-Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs) {
-  return attr_parsing::parse_attrs<FromRequestFieldAttrs>("from_request", attrs);
+Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out) {
+  return attr_parsing::parse_attrs("from_request", attrs, out);
 }
 
 }  // namespace zelk::from_request::attr

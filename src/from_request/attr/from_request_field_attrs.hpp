@@ -14,7 +14,8 @@ struct FromRequestFieldAttrs {
   Status combine(FromRequestFieldAttrs&& later);
 };
 
-// The field record of a field's (or variant's) attributes named `from_request`.
-Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs);
+// Reads a field's (or variant's) attributes named `from_request` into `out`,
+// an empty record.
+Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out);
 
 }  // namespace zelk::from_request::attr
