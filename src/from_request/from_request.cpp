@@ -21,8 +21,9 @@ using attr::FromRequestContainerAttrs;
 
 Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site) {
   const GeneratedNames names = generated_names(item);
-  ZELK_TRY_ASSIGN(auto generic_param, parse_single_generic_type_on_struct(
-                                          item.generics, item.fields, trait, call_site));
+  std::optional<GenericTypeParam> generic_param;
+  ZELK_TRY(parse_single_generic_type_on_struct(item.generics, item.fields, trait, call_site,
+                                               generic_param));
   FromRequestContainerAttrs attrs;
   ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
   const State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);

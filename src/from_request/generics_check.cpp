@@ -52,13 +52,14 @@ TokenRange bounds_of(const GenericParam& param) {
 
 }  // namespace
 
-Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(
-    const Generics& generics, const Fields& fields, Trait trait, Span call_site) {
+Status parse_single_generic_type_on_struct(const Generics& generics, const Fields& fields,
+                                           Trait trait, Span call_site,
+                                           std::optional<GenericTypeParam>& out) {
   if (generics.where_clause) {
     return derive_error(generics.where_clause->range, call_site, trait,
                         "doesn't support structs with `where` clauses");
   }
-  if (generics.params.empty()) return std::optional<GenericTypeParam>();
+  if (generics.params.empty()) return {};
   if (generics.params.size() > 1) {
     return derive_error(generics.params_range, call_site, trait,
                         "only supports 0 or 1 generic type parameters");
@@ -80,7 +81,7 @@ Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(
                           "doesn't support named fields for generic structs. Use a tuple struct "
                           "instead");
     case FieldsKind::Unit:
-      return std::optional<GenericTypeParam>();
+      return {};
     case FieldsKind::Unnamed:
       break;
   }
@@ -100,7 +101,8 @@ Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(
                         "only supports generics on tuple structs that have "
                         "exactly one field of the generic type");
   }
-  return std::optional<GenericTypeParam>(GenericTypeParam{param.ident, bounds_of(param)});
+  out = GenericTypeParam{param.ident, bounds_of(param)};
+  return {};
 }
 
 Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait) {
