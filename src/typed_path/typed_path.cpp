@@ -30,7 +30,8 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
   if (item.fields.kind == FieldsKind::Unit) {
     return expand_unit_fields(item.ident, path, rejection, generated_names(item, {}), call_site);
   }
-  ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
+  std::vector<Segment> segments;
+  ZELK_TRY(parse_path(path, segments));
   ZELK_TRY(check_capture_names(segments));
   const GeneratedNames names = generated_names(item, captures_from_path(segments));
   if (item.fields.kind == FieldsKind::Named) {
