@@ -75,6 +75,16 @@ Status parse_argument_list(ParseStream& in, Status (*item)(void* state, Lookahea
   return {};
 }
 
+Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
+                                Status (*read)(std::string_view name, const Attribute& attr,
+                                               void* acc),
+                                void* acc) {
+  for (const Attribute& attr : attrs) {
+    if (is_attribute_named(attr, name)) ZELK_TRY(read(name, attr, acc));
+  }
+  return {};
+}
+
 bool is_attribute_named(const Attribute& attr, std::string_view name) {
   const Path& p = attr.path;
   if (p.leading_colon || p.segments.size() != 1) return false;

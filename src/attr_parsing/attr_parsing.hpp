@@ -3,9 +3,11 @@
 // custom keywords the records are written with.
 //
 // A settings record R provides
-//   static Result<R> parse(ParseStream& args);   // one argument list
-//   R{}                                          // the empty record
-//   static Result<R> combine(R self, R other);   // merge, in field order
+//   R{}                                  // the empty record
+//   Status parse(ParseStream& args);     // one argument list, into the empty record
+//   Status combine(R&& later);           // merge a later attribute's record in, in
+//                                        // field order
+// All three work in place, so no record is moved through a Result.
 #pragma once
 
 #include <optional>
@@ -46,7 +48,7 @@ template <class K, class V>
 Status parse_parenthesized_attribute(ParseStream& in, Slot<K, V>& slot);
 
 template <class K, class V>
-Status combine_attribute(Slot<K, V>& slot, Slot<K, V> incoming);
+Status combine_attribute(Slot<K, V>& slot, Slot<K, V>&& incoming);
 template <class K>
 Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming);
 
@@ -58,7 +60,7 @@ std::optional<V> second(Slot<K, V> entry) {
 
 // The argument-list loop every record parser reads with:
 //   parse_argument_list(args, [&](Lookahead& la) -> Status {
-//     if (la.peek<kw::via>()) return parse_parenthesized_attribute(args, rec.via);
+//     if (la.peek<kw::via>()) return parse_parenthesized_attribute(args, via);
 //     return la.error();
 //   });
 // `item` reads one item at the next token. Commas between items are optional
@@ -67,9 +69,10 @@ std::optional<V> second(Slot<K, V> entry) {
 template <class F>
 Status parse_argument_list(ParseStream& in, F&& item);
 
-// Folds every attribute whose path is exactly the identifier `name`.
+// Folds every attribute whose path is exactly the identifier `name` into
+// `out`, an empty record.
 template <class R>
-Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs);
+Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out);
 
 }  // namespace zelk::attr_parsing
 

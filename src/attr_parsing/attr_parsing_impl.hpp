@@ -31,6 +31,11 @@ bool is_attribute_named(const Attribute& attr, std::string_view name);
 // context of its own, then the leftover checks.
 Status read_attribute_arguments(std::string_view name, const Attribute& attr,
                                 Status (*parse)(ParseStream& args, void* record), void* record);
+// Runs `read` on every attribute named `name`, in order, up to the first error.
+Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
+                                Status (*read)(std::string_view name, const Attribute& attr,
+                                               void* acc),
+                                void* acc);
 
 }  // namespace detail
 
@@ -70,7 +75,7 @@ Status parse_parenthesized_attribute(ParseStream& in, Slot<K, V>& slot) {
 }
 
 template <class K, class V>
-Status combine_attribute(Slot<K, V>& slot, Slot<K, V> incoming) {
+Status combine_attribute(Slot<K, V>& slot, Slot<K, V>&& incoming) {
   if (!incoming) return {};
   if (slot) return detail::specified_more_than_once(K::text, incoming->keyword.span);
   slot = std::move(incoming);
@@ -95,21 +100,18 @@ Status parse_argument_list(ParseStream& in, F&& item) {
 }
 
 template <class R>
-Result<R> parse_attrs(std::string_view name, const std::vector<Attribute>& attrs) {
-  R acc{};
-  for (const Attribute& attr : attrs) {
-    if (!detail::is_attribute_named(attr, name)) continue;
-    R next{};
-    ZELK_TRY(detail::read_attribute_arguments(
-        name, attr,
-        [](ParseStream& args, void* record) -> Status {
-          ZELK_TRY_ASSIGN(*static_cast<R*>(record), R::parse(args));
-          return {};
-        },
-        &next));
-    ZELK_TRY_ASSIGN(acc, R::combine(std::move(acc), std::move(next)));
-  }
-  return acc;
+Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out) {
+  return detail::for_each_attribute_named(
+      name, attrs,
+      [](std::string_view name, const Attribute& attr, void* acc) -> Status {
+        R next{};
+        ZELK_TRY(detail::read_attribute_arguments(
+            name, attr,
+            [](ParseStream& args, void* record) { return static_cast<R*>(record)->parse(args); },
+            &next));
+        return static_cast<R*>(acc)->combine(std::move(next));
+      },
+      &out);
 }
 
 }  // namespace zelk::attr_parsing

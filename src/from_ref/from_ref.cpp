@@ -11,20 +11,17 @@ using attr_parsing::combine_unary_attribute;
 using attr_parsing::parse_argument_list;
 using attr_parsing::parse_keyword;
 
-Result<FieldAttrs> FieldAttrs::parse(ParseStream& args) {
-  FieldAttrs attrs;
-  ZELK_TRY(parse_argument_list(args, [&](Lookahead& la) -> Status {
+Status FieldAttrs::parse(ParseStream& args) {
+  return parse_argument_list(args, [&](Lookahead& la) -> Status {
     if (!la.peek<kw::skip>()) return la.error();
     // A repeated `skip` in one attribute just replaces the first.
-    ZELK_TRY_ASSIGN(attrs.skip, parse_keyword<kw::skip>(args));
+    ZELK_TRY_ASSIGN(skip, parse_keyword<kw::skip>(args));
     return {};
-  }));
-  return attrs;
+  });
 }
 
-Result<FieldAttrs> FieldAttrs::combine(FieldAttrs self, FieldAttrs other) {
-  ZELK_TRY(combine_unary_attribute(self.skip, other.skip));
-  return self;
+Status FieldAttrs::combine(FieldAttrs&& later) {
+  return combine_unary_attribute(skip, later.skip);
 }
 
 namespace {
@@ -49,9 +46,10 @@ TokenBuffer self_type(const Type& ty, const Ident& state_struct) {
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
                          Span call_site) {
-  auto attrs = attr_parsing::parse_attrs<FieldAttrs>("from_ref", field.attrs);
-  if (!attrs) return to_compile_errors(attrs.error());
-  if (attrs->skip) return {};
+  FieldAttrs attrs;
+  Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
+  if (!read) return to_compile_errors(read.error());
+  if (attrs.skip) return {};
 
   Builder out(field.ty.range.first_span(call_site));
   // A reference is handed out as it is: cloning `&T` where `T: Clone` would
@@ -81,7 +79,7 @@ TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Fie
   return std::move(out).finish();
 }
 
-Result<TokenBuffer> expand(Item item, Span call_site) {
+Result<TokenBuffer> expand(const Item& item, Span call_site) {
   if (!item.generics.params.empty()) {
     return error_spanning(item.generics.params_range, call_site,
                           "`#[derive(FromRef)]` doesn't support generics");

@@ -20,11 +20,11 @@ ZELK_CUSTOM_KEYWORD(skip);
 struct FieldAttrs {
   std::optional<kw::skip> skip;
 
-  static Result<FieldAttrs> parse(ParseStream& args);
-  static Result<FieldAttrs> combine(FieldAttrs self, FieldAttrs other);
+  Status parse(ParseStream& args);
+  Status combine(FieldAttrs&& later);
 };
 
-Result<TokenBuffer> expand(Item item, Span call_site);
+Result<TokenBuffer> expand(const Item& item, Span call_site);
 
 // Never fails: the field's attribute errors become its compile-error tokens.
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,

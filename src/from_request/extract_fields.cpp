@@ -10,7 +10,8 @@ enum class Form { Parts, PartsOfRequest, Request };
 
 Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form form,
                                   const std::optional<Path>& rejection, Span call_site) {
-  ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
+  attr::FromRequestFieldAttrs attrs;
+  ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
   TokenBuffer name = member(field, index, call_site);
   Span ty_span = field.ty.range.first_span(call_site);
   TokenBuffer inner = into_inner(attrs.via, ty_span, call_site);
@@ -122,25 +123,18 @@ TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span 
   return std::move(out).finish();
 }
 
-Result<std::vector<TokenBuffer>> extract_fields(const Fields& fields,
-                                                const std::optional<Path>& rejection, Trait trait,
-                                                Span call_site) {
-  std::vector<TokenBuffer> out;
-  std::size_t count = fields.fields.size();
-  bool last_from_request = trait == Trait::FromRequest && count > 0;
-  std::size_t parts_count = last_from_request ? count - 1 : count;
-  Form parts_form = trait == Trait::FromRequest ? Form::PartsOfRequest : Form::Parts;
-  for (std::size_t i = 0; i < parts_count; ++i) {
-    ZELK_TRY_ASSIGN(auto init,
-                    extract_field(fields.fields[i], i, parts_form, rejection, call_site));
-    out.push_back(std::move(init));
+Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,
+                      Trait trait, Span call_site) {
+  const std::size_t count = fields.fields.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Form form = trait == Trait::FromRequestParts ? Form::Parts
+                      : i + 1 == count                 ? Form::Request
+                                                       : Form::PartsOfRequest;
+    ZELK_TRY_ASSIGN(const TokenBuffer init,
+                    extract_field(fields.fields[i], i, form, rejection, call_site));
+    out.tokens(init);
   }
-  if (last_from_request) {
-    ZELK_TRY_ASSIGN(auto init, extract_field(fields.fields[count - 1], count - 1, Form::Request,
-                                             rejection, call_site));
-    out.push_back(std::move(init));
-  }
-  return out;
+  return {};
 }
 
 }  // namespace zelk::from_request

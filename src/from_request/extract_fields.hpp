@@ -1,10 +1,9 @@
-// One initialiser per field of a struct extracted field by field:
-// `$member: { ... },`, in declaration order.
+// The initialisers of a struct extracted field by field:
+// `$member: { ... },` per field, in declaration order.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "errors/error.hpp"
 #include "from_request/attr/from_request_field_attrs.hpp"
@@ -12,12 +11,17 @@
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
 
+namespace zelk {
+class Builder;
+}
+
 namespace zelk::from_request {
 
-// Under FromRequest the last field alone is extracted from the whole request.
-Result<std::vector<TokenBuffer>> extract_fields(const Fields& fields,
-                                                const std::optional<Path>& rejection, Trait trait,
-                                                Span call_site);
+// Writes the initialisers to `out`, or fails at the first field attribute
+// error. Under FromRequest the last field alone is extracted from the whole
+// request.
+Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,
+                      Trait trait, Span call_site);
 
 // The field's name, or its index as an unsuffixed literal at the field's span.
 TokenBuffer member(const Field& field, std::size_t index, Span call_site);

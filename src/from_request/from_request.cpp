@@ -19,26 +19,23 @@ namespace {
 
 using attr::FromRequestContainerAttrs;
 
-Result<TokenBuffer> expand_struct(Item item, Trait trait, Span call_site) {
+Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site) {
   const GeneratedNames names = generated_names(item);
-  ZELK_TRY_ASSIGN(auto generic_param, parse_single_generic_type_on_struct(
-                                          std::move(item.generics), item.fields, trait, call_site));
-  ZELK_TRY_ASSIGN(auto attrs,
-                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
-  State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
-  std::optional<Path> via = attr_parsing::second(std::move(attrs.via));
-  std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
+  std::optional<GenericTypeParam> generic_param;
+  ZELK_TRY(parse_single_generic_type_on_struct(item.generics, item.fields, trait, call_site,
+                                               generic_param));
+  FromRequestContainerAttrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
+  const State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
+  const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
-  Result<TokenBuffer> out = Error();
-  if (via) {
-    out = impl_struct_by_extracting_all_at_once(item.ident, std::move(item.fields), std::move(*via),
-                                                std::move(rejection), std::move(generic_param),
-                                                state, trait, names, call_site);
-  } else {
-    ZELK_TRY(error_on_generic_ident(std::move(generic_param), trait));
-    out = impl_struct_by_extracting_each_field(item.ident, item.fields, rejection, state, trait,
-                                               call_site);
-  }
+  if (!attrs.via) ZELK_TRY(error_on_generic_ident(generic_param, trait));
+  Result<TokenBuffer> out =
+      attrs.via ? impl_struct_by_extracting_all_at_once(item.ident, item.fields, attrs.via->value,
+                                                        rejection, generic_param, state, trait,
+                                                        names, call_site)
+                : impl_struct_by_extracting_each_field(item.ident, item.fields, rejection, state,
+                                                       trait, call_site);
   if (!out.ok() || !state.is_ambiguous()) return out;
   append_compile_errors(
       out.value(),
@@ -48,7 +45,7 @@ Result<TokenBuffer> expand_struct(Item item, Trait trait, Span call_site) {
   return out;
 }
 
-Result<TokenBuffer> expand_enum(Item item, Trait trait, Span call_site) {
+Result<TokenBuffer> expand_enum(const Item& item, Trait trait, Span call_site) {
   std::string generics_message = "`#[derive(";
   generics_message += display(trait);
   generics_message += ")]` on enums don't support generics";
@@ -58,13 +55,13 @@ Result<TokenBuffer> expand_enum(Item item, Trait trait, Span call_site) {
   if (item.generics.where_clause) {
     return error_spanning(item.generics.where_clause->range, call_site, generics_message);
   }
-  ZELK_TRY_ASSIGN(auto attrs,
-                  attr_parsing::parse_attrs<FromRequestContainerAttrs>("from_request", item.attrs));
-  State state = resolve_enum_state(attrs, item.ident, generated_names(item).state, call_site);
+  FromRequestContainerAttrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
+  const State state = resolve_enum_state(attrs, item.ident, generated_names(item).state, call_site);
   if (attrs.via) {
-    return impl_enum_by_extracting_all_at_once(
-        std::move(item.ident), std::move(item.variants), std::move(attrs.via->value),
-        attr_parsing::second(std::move(attrs.rejection)), std::move(state), trait, call_site);
+    return impl_enum_by_extracting_all_at_once(item.ident, item.variants, attrs.via->value,
+                                               attr_parsing::second(std::move(attrs.rejection)),
+                                               state, trait, call_site);
   }
   if (attrs.rejection) {
     return Error::at(attrs.rejection->keyword.span, "cannot use `rejection` without `via`");
@@ -74,12 +71,12 @@ Result<TokenBuffer> expand_enum(Item item, Trait trait, Span call_site) {
 
 }  // namespace
 
-Result<TokenBuffer> expand(Item item, Trait trait, Span call_site) {
+Result<TokenBuffer> expand(const Item& item, Trait trait, Span call_site) {
   switch (item.kind) {
     case ItemKind::Struct:
-      return expand_struct(std::move(item), trait, call_site);
+      return expand_struct(item, trait, call_site);
     case ItemKind::Enum:
-      return expand_enum(std::move(item), trait, call_site);
+      return expand_enum(item, trait, call_site);
     default:
       return error_spanning(item.range, call_site, "expected `struct` or `enum`");
   }

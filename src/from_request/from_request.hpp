@@ -4,5 +4,5 @@
 #include "syntax/ast.hpp"
 
 namespace zelk::from_request {
-Result<TokenBuffer> expand(Item item, Trait trait, Span call_site);
+Result<TokenBuffer> expand(const Item& item, Trait trait, Span call_site);
 }

@@ -16,6 +16,11 @@ std::string derive_message(Trait trait, std::string_view rest) {
   return msg;
 }
 
+// "#[derive(Trait)] rest" spanning `range`.
+Error derive_error(const TokenRange& range, Span call_site, Trait trait, std::string_view rest) {
+  return error_spanning(range, call_site, derive_message(trait, rest));
+}
+
 // The tokens after the parameter's `:` up to its default's `=`. Angle
 // brackets are not groups, so `Item = X` inside them is skipped by depth.
 TokenRange bounds_of(const GenericParam& param) {
@@ -47,49 +52,42 @@ TokenRange bounds_of(const GenericParam& param) {
 
 }  // namespace
 
-Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Generics generics,
-                                                                            const Fields& fields,
-                                                                            Trait trait,
-                                                                            Span call_site) {
+Status parse_single_generic_type_on_struct(const Generics& generics, const Fields& fields,
+                                           Trait trait, Span call_site,
+                                           std::optional<GenericTypeParam>& out) {
   if (generics.where_clause) {
-    return error_spanning(generics.where_clause->range, call_site,
-                          derive_message(trait, "doesn't support structs with `where` clauses"));
+    return derive_error(generics.where_clause->range, call_site, trait,
+                        "doesn't support structs with `where` clauses");
   }
-  if (generics.params.empty()) return std::optional<GenericTypeParam>();
+  if (generics.params.empty()) return {};
   if (generics.params.size() > 1) {
-    return error_spanning(generics.params_range, call_site,
-                          derive_message(trait, "only supports 0 or 1 generic type parameters"));
+    return derive_error(generics.params_range, call_site, trait,
+                        "only supports 0 or 1 generic type parameters");
   }
   const GenericParam& param = generics.params.front();
   switch (param.kind) {
     case GenericParamKind::Lifetime:
-      return error_spanning(
-          param.range, call_site,
-          derive_message(trait, "doesn't support structs that are generic over lifetimes"));
+      return derive_error(param.range, call_site, trait,
+                          "doesn't support structs that are generic over lifetimes");
     case GenericParamKind::Const:
-      return error_spanning(
-          param.range, call_site,
-          derive_message(trait, "doesn't support structs that have const generics"));
+      return derive_error(param.range, call_site, trait,
+                          "doesn't support structs that have const generics");
     case GenericParamKind::Type:
       break;
   }
   switch (fields.kind) {
     case FieldsKind::Named:
-      return error_spanning(
-          fields.range, call_site,
-          derive_message(trait,
-                         "doesn't support named fields for generic structs. Use a tuple struct "
-                         "instead"));
+      return derive_error(fields.range, call_site, trait,
+                          "doesn't support named fields for generic structs. Use a tuple struct "
+                          "instead");
     case FieldsKind::Unit:
-      return std::optional<GenericTypeParam>();
+      return {};
     case FieldsKind::Unnamed:
       break;
   }
   if (fields.fields.size() != 1) {
-    return error_spanning(
-        fields.range, call_site,
-        derive_message(trait,
-                       "only supports generics on tuple structs that have exactly one field"));
+    return derive_error(fields.range, call_site, trait,
+                        "only supports generics on tuple structs that have exactly one field");
   }
   const Type& field_ty = fields.fields.front().ty;
   // A `$t:ty` fragment holding `T` is the parameter, as the plain `T` is.
@@ -99,15 +97,15 @@ Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Gene
   }
   const Ident* ident = ty.has_qself ? nullptr : ty.path.as_ident();
   if (ident == nullptr || ident->raw != param.ident.raw || ident->name != param.ident.name) {
-    return error_spanning(field_ty.range, call_site,
-                          derive_message(trait,
-                                         "only supports generics on tuple structs that have "
-                                         "exactly one field of the generic type"));
+    return derive_error(field_ty.range, call_site, trait,
+                        "only supports generics on tuple structs that have "
+                        "exactly one field of the generic type");
   }
-  return std::optional<GenericTypeParam>(GenericTypeParam{param.ident, bounds_of(param)});
+  out = GenericTypeParam{param.ident, bounds_of(param)};
+  return {};
 }
 
-Status error_on_generic_ident(std::optional<GenericTypeParam> generic_param, Trait trait) {
+Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait) {
   if (!generic_param) return {};
   return Error::at(
       generic_param->ident.span,

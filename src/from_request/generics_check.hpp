@@ -18,15 +18,14 @@ struct GenericTypeParam {
   TokenRange bounds;
 };
 
-// The struct's one type parameter when it is a tuple struct whose one field
-// has exactly that type; nothing for a struct without parameters (or a unit
-// struct with one type parameter).
-Result<std::optional<GenericTypeParam>> parse_single_generic_type_on_struct(Generics generics,
-                                                                            const Fields& fields,
-                                                                            Trait trait,
-                                                                            Span call_site);
+// The struct's one type parameter, into `out`, when it is a tuple struct
+// whose one field has exactly that type; `out` stays empty for a struct
+// without parameters (or a unit struct with one type parameter).
+Status parse_single_generic_type_on_struct(const Generics& generics, const Fields& fields,
+                                           Trait trait, Span call_site,
+                                           std::optional<GenericTypeParam>& out);
 
 // A generic struct needs a container `via`.
-Status error_on_generic_ident(std::optional<GenericTypeParam> generic_param, Trait trait);
+Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait);
 
 }  // namespace zelk::from_request

@@ -12,13 +12,15 @@ namespace {
 // would be silently ignored.
 Status check_variants(const std::vector<Variant>& variants) {
   for (const Variant& variant : variants) {
-    ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(variant.attrs));
+    attr::FromRequestFieldAttrs attrs;
+    ZELK_TRY(attr::parse_field_attrs(variant.attrs, attrs));
     if (attrs.via) {
       return Error::at(attrs.via->keyword.span,
                        "`#[from_request(via(...))]` cannot be used on variants");
     }
     for (const Field& field : variant.fields.fields) {
-      ZELK_TRY_ASSIGN(auto field_attrs, attr::parse_field_attrs(field.attrs));
+      attr::FromRequestFieldAttrs field_attrs;
+      ZELK_TRY(attr::parse_field_attrs(field.attrs, field_attrs));
       if (field_attrs.via) {
         return Error::at(field_attrs.via->keyword.span,
                          "`#[from_request(via(...))]` cannot be used inside variants");
@@ -30,9 +32,9 @@ Status check_variants(const std::vector<Variant>& variants) {
 
 }  // namespace
 
-Result<TokenBuffer> impl_enum_by_extracting_all_at_once(Ident ident, std::vector<Variant> variants,
-                                                        Path via, std::optional<Path> rejection,
-                                                        State state, Trait trait, Span call_site) {
+Result<TokenBuffer> impl_enum_by_extracting_all_at_once(
+    const Ident& ident, const std::vector<Variant>& variants, const Path& via,
+    const std::optional<Path>& rejection, const State& state, Trait trait, Span call_site) {
   ZELK_TRY(check_variants(variants));
 
   ViaRejection own_rejection = via_rejection(rejection, call_site);

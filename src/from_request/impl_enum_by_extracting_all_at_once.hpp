@@ -11,8 +11,8 @@
 
 namespace zelk::from_request {
 
-Result<TokenBuffer> impl_enum_by_extracting_all_at_once(Ident ident, std::vector<Variant> variants,
-                                                        Path via, std::optional<Path> rejection,
-                                                        State state, Trait trait, Span call_site);
+Result<TokenBuffer> impl_enum_by_extracting_all_at_once(
+    const Ident& ident, const std::vector<Variant>& variants, const Path& via,
+    const std::optional<Path>& rejection, const State& state, Trait trait, Span call_site);
 
 }  // namespace zelk::from_request

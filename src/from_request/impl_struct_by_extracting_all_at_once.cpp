@@ -8,11 +8,12 @@
 namespace zelk::from_request {
 
 Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
-    Ident ident, Fields fields, Path via, std::optional<Path> rejection,
-    std::optional<GenericTypeParam> generic_param, const State& state, Trait trait,
+    const Ident& ident, const Fields& fields, const Path& via, const std::optional<Path>& rejection,
+    const std::optional<GenericTypeParam>& generic_param, const State& state, Trait trait,
     const GeneratedNames& names, Span call_site) {
   for (const Field& field : fields.fields) {
-    ZELK_TRY_ASSIGN(auto attrs, attr::parse_field_attrs(field.attrs));
+    attr::FromRequestFieldAttrs attrs;
+    ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
     if (attrs.via) {
       return Error::at(attrs.via->keyword.span,
                        "`#[from_request(via(...))]` on a field cannot be used together with "

@@ -15,8 +15,8 @@ namespace zelk::from_request {
 
 // `names` gives the marker's and the wrapped type's names.
 Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
-    Ident ident, Fields fields, Path via, std::optional<Path> rejection,
-    std::optional<GenericTypeParam> generic_param, const State& state, Trait trait,
+    const Ident& ident, const Fields& fields, const Path& via, const std::optional<Path>& rejection,
+    const std::optional<GenericTypeParam>& generic_param, const State& state, Trait trait,
     const GeneratedNames& names, Span call_site);
 
 }  // namespace zelk::from_request

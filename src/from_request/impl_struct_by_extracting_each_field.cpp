@@ -20,12 +20,13 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
     // attributes are not read.
     body.code("::std::unimplemented!()");
   } else {
-    ZELK_TRY_ASSIGN(auto initialisers, extract_fields(fields, rejection, trait, call_site));
+    Status initialised;
     body.code("::std::result::Result::Ok").parens([&](Builder& b) {
       b.code("Self").braces([&](Builder& b) {
-        for (const TokenBuffer& init : initialisers) b.tokens(init);
+        initialised = extract_fields(b, fields, rejection, trait, call_site);
       });
     });
+    ZELK_TRY(initialised);
   }
 
   Builder out(call_site);

@@ -19,6 +19,35 @@ void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generi
   out.code("> for ");
 }
 
+void extract_method(Builder& out, Trait trait, const State& state, RequestParam request,
+                    FunctionRef<void(Builder&)> body) {
+  out.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
+    if (trait == Trait::FromRequest) {
+      if (request == RequestParam::Mutable) b.code("mut");
+      b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
+    } else {
+      b.code("parts: &mut ::zelk::http::request::Parts,");
+    }
+    b.code(" state: &");
+    state.to_tokens(b);
+    b.code(",");
+  });
+  out.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(body);
+}
+
+void extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding,
+                 FunctionRef<void(Builder&)> value, const TokenBuffer& map_err) {
+  out.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
+  out.parens(
+      [&](Builder& b) { b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state"); });
+  out.code(".await.map").parens([&](Builder& b) {
+    b.code("|").tokens(via).parens([&](Builder& b) { b.ident(binding); });
+    b.code("|");
+    value(b);
+  });
+  out.code(".map_err").parens([&](Builder& b) { b.tokens(map_err); });
+}
+
 ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site) {
   Builder type(call_site);
   Builder map_err(call_site);

@@ -4,13 +4,13 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "from_request/state.hpp"
 #include "from_request/trait.hpp"
 #include "quote/builder.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/function_ref.hpp"
 
 namespace zelk::from_request {
 
@@ -27,21 +27,8 @@ enum class RequestParam { Moved, Mutable };
 
 // `async fn from_request(req: ..., state: &S,) -> ::std::result::Result<Self, Self::Rejection> {
 // body }`
-template <class F>
-void extract_method(Builder& out, Trait trait, const State& state, RequestParam request, F&& body) {
-  out.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
-    if (trait == Trait::FromRequest) {
-      if (request == RequestParam::Mutable) b.code("mut");
-      b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
-    } else {
-      b.code("parts: &mut ::zelk::http::request::Parts,");
-    }
-    b.code(" state: &");
-    state.to_tokens(b);
-    b.code(",");
-  });
-  out.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(std::forward<F>(body));
-}
+void extract_method(Builder& out, Trait trait, const State& state, RequestParam request,
+                    FunctionRef<void(Builder&)> body);
 
 // How the inner extractor's rejection becomes the implementation's: the
 // container's rejection type through `From`, or a plain response.
@@ -52,18 +39,8 @@ struct ViaRejection {
 ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site);
 
 // `::zelk::extract::Trait::method(req, state).await.map(|Via(binding)| value).map_err(map_err)`
-template <class F>
-void extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding, F&& value,
-                 const TokenBuffer& map_err) {
-  out.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
-  out.parens(
-      [&](Builder& b) { b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state"); });
-  out.code(".await.map").parens([&](Builder& b) {
-    b.code("|").tokens(via).parens([&](Builder& b) { b.ident(binding); });
-    b.code("|");
-    value(b);
-  });
-  out.code(".map_err").parens([&](Builder& b) { b.tokens(map_err); });
-}
+// `value` is written after `|Via(binding)|`, in the span current there.
+void extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding,
+                 FunctionRef<void(Builder&)> value, const TokenBuffer& map_err);
 
 }  // namespace zelk::from_request

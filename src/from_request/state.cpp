@@ -74,9 +74,9 @@ std::vector<Type> infer_state_type_from_field_types(const Fields& fields) {
 std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields) {
   std::vector<Type> out;
   for (const Field& f : fields.fields) {
-    auto attrs = attr::parse_field_attrs(f.attrs);
-    if (!attrs.ok() || !attrs->via) continue;
-    if (path_ident_is_state(attrs->via->value)) out.push_back(f.ty);
+    attr::FromRequestFieldAttrs attrs;
+    if (!attr::parse_field_attrs(f.attrs, attrs).ok() || !attrs.via) continue;
+    if (path_ident_is_state(attrs.via->value)) out.push_back(f.ty);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "lib/c_abi_fallback.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -38,47 +39,59 @@ namespace {
 
 constexpr const char* kInternal = "internal error in zelk_macros: ";
 
+constexpr std::size_t kWholeInput = SIZE_MAX;
+
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
-// nested inside their parent and inside the array. Returns an empty string
-// when the input is well formed.
-std::string validate(const zelk_token* tokens, size_t count, size_t text_length) {
+// nested inside their parent and inside the array. Returns the first fault
+// (nullptr when the input is well formed) and sets `at` to the index of the
+// token it is in, or kWholeInput.
+const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at) {
+  at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
   // Ends of the groups open at the current position, innermost last.
   std::vector<uint32_t> open;
   for (size_t i = 0; i < count; ++i) {
+    at = i;
     while (!open.empty() && open.back() == i) open.pop_back();
     const zelk_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
-      return "token " + std::to_string(i) + ": text out of range";
+      return "text out of range";
     }
     const uint32_t limit = open.empty() ? static_cast<uint32_t>(count) : open.back();
     switch (t.kind) {
       case 0:
-        if (t.text_length == 0) return "token " + std::to_string(i) + ": empty identifier";
-        if (t.raw > 1) return "token " + std::to_string(i) + ": bad raw flag";
+        if (t.text_length == 0) return "empty identifier";
+        if (t.raw > 1) return "bad raw flag";
         break;
       case 1:
-        if (t.text_length != 1) return "token " + std::to_string(i) + ": bad punctuation";
-        if (t.spacing > 1) return "token " + std::to_string(i) + ": bad spacing";
+        if (t.text_length != 1) return "bad punctuation";
+        if (t.spacing > 1) return "bad spacing";
         break;
       case 2:
-        if (t.text_length == 0) return "token " + std::to_string(i) + ": empty literal";
+        if (t.text_length == 0) return "empty literal";
         break;
       case 3:
-        if (t.delim > 3) return "token " + std::to_string(i) + ": bad delimiter";
-        if (t.end <= i || t.end > limit) {
-          return "token " + std::to_string(i) + ": group end out of place";
-        }
+        if (t.delim > 3) return "bad delimiter";
+        if (t.end <= i || t.end > limit) return "group end out of place";
         open.push_back(t.end);
         continue;
       default:
-        return "token " + std::to_string(i) + ": bad kind";
+        return "bad kind";
     }
-    if (t.end != i + 1) return "token " + std::to_string(i) + ": bad end";
+    if (t.end != i + 1) return "bad end";
   }
-  return {};
+  at = kWholeInput;
+  return nullptr;
+}
+
+// `before` `n` `after`, for the messages that name a number.
+std::string numbered(const char* before, size_t n, const char* after) {
+  std::string out = before;
+  out += std::to_string(n);
+  out += after;
+  return out;
 }
 
 Token to_token(const zelk_token& t) {
@@ -204,24 +217,29 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
   if (out == nullptr) return 0;
   try {
     if (!is_derive(macro_index)) {
-      fill_error(out, "macro " + std::to_string(macro_index) + " is not a derive", call_site);
+      fill_error(out, numbered("macro ", macro_index, " is not a derive"), call_site);
       return out->ok;
     }
     if (output_form != ZELK_OUTPUT_TOKENS && output_form != ZELK_OUTPUT_PLAN) {
-      fill_error(out, "output form " + std::to_string(output_form) + " is unknown", call_site);
+      fill_error(out, numbered("output form ", output_form, " is unknown"), call_site);
       return out->ok;
     }
     if (text_length > 0 && text == nullptr) {
       fill_error(out, "malformed token input (null text)", call_site);
       return out->ok;
     }
-    if (std::string problem = validate(tokens, token_count, text_length); !problem.empty()) {
-      fill_error(out, "malformed token input (" + problem + ")", call_site);
+    size_t at = kWholeInput;
+    if (const char* problem = validate(tokens, token_count, text_length, at)) {
+      std::string what = at == kWholeInput ? std::string("malformed token input (")
+                                           : numbered("malformed token input (token ", at, ": ");
+      what += problem;
+      what += ')';
+      fill_error(out, what, call_site);
       return out->ok;
     }
     auto input = std::make_shared<TokenBuffer>();
-    input->tokens.reserve(token_count);
-    for (size_t i = 0; i < token_count; ++i) input->tokens.push_back(to_token(tokens[i]));
+    input->tokens = std::vector<Token>(token_count);
+    for (size_t i = 0; i < token_count; ++i) input->tokens[i] = to_token(tokens[i]);
     if (text_length > 0) input->text.assign(text, text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {

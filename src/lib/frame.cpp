@@ -18,27 +18,29 @@ namespace {
 
 Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> input,
                                Span call_site) {
+  constexpr const char* kNotADerive = "internal error in zelk_macros: not a derive macro";
+  // The extractor derives read any item (enums too), the others a struct.
+  const bool extractor = macro == Macro::FromRequest || macro == Macro::FromRequestParts;
+  if (!extractor && macro != Macro::TypedPath && macro != Macro::FromRef) {
+    return Error::at(call_site, kNotADerive);
+  }
+  Result<Item> item = extractor ? parse_item_from(std::move(input), call_site)
+                                : parse_struct_from(std::move(input), call_site);
+  if (!item) return std::move(item).error();
   switch (macro) {
     case Macro::FromRequest:
-    case Macro::FromRequestParts: {
-      ZELK_TRY_ASSIGN(Item item, parse_item_from(std::move(input), call_site));
-      auto trait = macro == Macro::FromRequest ? from_request::Trait::FromRequest
-                                               : from_request::Trait::FromRequestParts;
-      return from_request::expand(std::move(item), trait, call_site);
-    }
-    case Macro::TypedPath: {
-      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
-      return typed_path::expand(std::move(item), call_site);
-    }
-    case Macro::FromRef: {
-      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
-      return from_ref::expand(std::move(item), call_site);
-    }
+      return from_request::expand(*item, from_request::Trait::FromRequest, call_site);
+    case Macro::FromRequestParts:
+      return from_request::expand(*item, from_request::Trait::FromRequestParts, call_site);
+    case Macro::TypedPath:
+      return typed_path::expand(*item, call_site);
+    case Macro::FromRef:
+      return from_ref::expand(*item, call_site);
     case Macro::DebugHandler:
     case Macro::DebugMiddleware:
       break;
   }
-  return Error::at(call_site, "internal error in zelk_macros: not a derive macro");
+  return Error::at(call_site, kNotADerive);
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
                       Span call_site) noexcept {
   return run_guarded(
       [&]() -> Result<TokenBuffer> {
-        if (!input) input = std::make_shared<const TokenBuffer>();
+        if (!input) input = std::make_shared<TokenBuffer>();
         return run_derive(macro, std::move(input), call_site);
       },
       call_site);

@@ -57,10 +57,10 @@ std::vector<std::uint32_t> parent_ends(const TokenBuffer& out) {
 // joint character must be followed by another punctuation character of the
 // run (or be the `'` of a lifetime), since the host's lexer makes a
 // character joint only when one follows.
-std::vector<std::uint8_t> runnable_trees(const TokenBuffer& out, Span call_site) {
+std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site) {
   const std::uint32_t n = out.size();
   const std::vector<std::uint32_t> parent = parent_ends(out);
-  std::vector<std::uint8_t> run(n, 0);
+  std::vector<std::uint32_t> run(n, 0);
   std::vector<std::uint32_t> not_runnable_from(n + 1, 0);  // count in [k, n)
   for (std::uint32_t k = n; k-- > 0;) {
     const Token& t = out.tokens[k];
@@ -147,15 +147,17 @@ std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuff
   return result;
 }
 
+// [begin, end) is whole trees, so every group opened in it ends by `end`.
 void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end,
                      std::string& text) {
   std::vector<std::uint32_t> open;  // indices of the groups being written
-  for (std::uint32_t k = begin; k < end; ++k) {
+  for (std::uint32_t k = begin;; ++k) {
     while (!open.empty() && out.tokens[open.back()].end == k) {
       text += close_char(out.tokens[open.back()].delim);
       text += ' ';
       open.pop_back();
     }
+    if (k == end) break;
     const Token& t = out.tokens[k];
     switch (t.kind) {
       case TokenKind::Group:
@@ -172,11 +174,6 @@ void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
     }
     text += out.text_of(t);
     if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) text += ' ';
-  }
-  while (!open.empty()) {
-    text += close_char(out.tokens[open.back()].delim);
-    text += ' ';
-    open.pop_back();
   }
 }
 
@@ -247,8 +244,8 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
   for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
-  const std::vector<std::uint8_t> run =
-      any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint8_t>(n, 0);
+  const std::vector<std::uint32_t> run =
+      any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint32_t>(n, 0);
   const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
 
   // Records are written in place (at most one per token), and the array is
@@ -267,15 +264,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
     open_run = kNone;
   };
-  struct Open {
-    std::uint32_t plan_index;
-    std::uint32_t out_end;
-  };
-  std::vector<Open> open;
+  // The groups being written, innermost last: plan index, then end in `out`.
+  std::vector<std::uint32_t> open;
   auto close_groups_ending_at = [&](std::uint32_t k) {
-    while (!open.empty() && open.back().out_end <= k) {
+    while (!open.empty() && open.back() <= k) {
       flush();
-      rec[open.back().plan_index].end = m;
+      open.pop_back();
+      rec[open.back()].end = m;
       open.pop_back();
     }
   };
@@ -320,7 +315,10 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     }
     rec[m] = t;
     rec[m].end = m + 1;
-    if (t.kind == TokenKind::Group) open.push_back({m, t.end});
+    if (t.kind == TokenKind::Group) {
+      open.push_back(m);
+      open.push_back(t.end);
+    }
     ++m;
     ++k;
   }

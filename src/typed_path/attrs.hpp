@@ -17,9 +17,9 @@ struct Attrs {
 
   // One argument list: a string literal and `rejection(Path)` in any order,
   // each at most once.
-  static Result<Attrs> parse(ParseStream& in);
+  Status parse(ParseStream& in);
   // A path or a rejection given in two attributes is an error.
-  static Result<Attrs> combine(Attrs self, Attrs other);
+  Status combine(Attrs&& later);
 };
 
 }  // namespace zelk::typed_path

@@ -74,7 +74,8 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
 Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
                                        const std::optional<Path>& rejection,
                                        const GeneratedNames& names, Span call_site) {
-  ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
+  std::vector<Segment> segments;
+  ZELK_TRY(parse_path(path, segments));
   for (const Segment& segment : segments) {
     if (segment.is_capture()) {
       return Error::at(segment.span, "Typed paths for unit structs cannot contain captures");

@@ -7,14 +7,13 @@
 
 namespace zelk::typed_path {
 
-Result<std::vector<Segment>> parse_path(const LitStr& path) {
+Status parse_path(const LitStr& path, std::vector<Segment>& segments) {
   const std::string_view value = path.value;
   if (value.empty()) {
     return Error::at(path.span, "paths must start with a `/`. Use \"/\" for root routes");
   }
   if (value.front() != '/') return Error::at(path.span, "paths must start with a `/`");
 
-  std::vector<Segment> segments;
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = value.find('/', start);
@@ -30,7 +29,7 @@ Result<std::vector<Segment>> parse_path(const LitStr& path) {
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  return segments;
+  return {};
 }
 
 namespace {

@@ -33,8 +33,9 @@ struct Segment {
   bool is_capture() const { return kind == Kind::Capture; }
 };
 
-// n slashes give n + 1 segments, the first always empty Fixed text.
-Result<std::vector<Segment>> parse_path(const LitStr& path);
+// Appends the template's pieces to `segments`: n slashes give n + 1,
+// the first always empty Fixed text.
+Status parse_path(const LitStr& path, std::vector<Segment>& segments);
 
 // Every capture, in template order, must have a name that is an identifier
 // (`r#name` for a raw one; keywords that cannot be raw, `self`, `Self`,

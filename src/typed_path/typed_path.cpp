@@ -13,7 +13,7 @@
 
 namespace zelk::typed_path {
 
-Result<TokenBuffer> expand(Item item, Span call_site) {
+Result<TokenBuffer> expand(const Item& item, Span call_site) {
   const Generics& generics = item.generics;
   if (!generics.params.empty() || generics.where_clause) {
     const TokenRange none;
@@ -21,29 +21,24 @@ Result<TokenBuffer> expand(Item item, Span call_site) {
                           "`#[derive(TypedPath)]` doesn't support generics");
   }
 
-  ZELK_TRY_ASSIGN(Attrs attrs, attr_parsing::parse_attrs<Attrs>("typed_path", item.attrs));
+  Attrs attrs;
+  ZELK_TRY(attr_parsing::parse_attrs("typed_path", item.attrs, attrs));
   if (!attrs.path) return Error::at(call_site, "Missing path: `#[typed_path(\"/foo/bar\")]`");
   const LitStr& path = *attrs.path;
   const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
-  switch (item.fields.kind) {
-    case FieldsKind::Named: {
-      ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
-      ZELK_TRY(check_capture_names(segments));
-      const GeneratedNames names = generated_names(item, captures_from_path(segments));
-      return expand_named_fields(item.ident, path, segments, rejection, names, call_site);
-    }
-    case FieldsKind::Unnamed: {
-      ZELK_TRY_ASSIGN(const std::vector<Segment> segments, parse_path(path));
-      ZELK_TRY(check_capture_names(segments));
-      const GeneratedNames names = generated_names(item, captures_from_path(segments));
-      return expand_unnamed_fields(item.fields, item.ident, path, segments, rejection, names,
-                                   call_site);
-    }
-    case FieldsKind::Unit:
-      return expand_unit_fields(item.ident, path, rejection, generated_names(item, {}), call_site);
+  if (item.fields.kind == FieldsKind::Unit) {
+    return expand_unit_fields(item.ident, path, rejection, generated_names(item, {}), call_site);
   }
-  return Error::at(call_site, "unsupported struct shape");
+  std::vector<Segment> segments;
+  ZELK_TRY(parse_path(path, segments));
+  ZELK_TRY(check_capture_names(segments));
+  const GeneratedNames names = generated_names(item, captures_from_path(segments));
+  if (item.fields.kind == FieldsKind::Named) {
+    return expand_named_fields(item.ident, path, segments, rejection, names, call_site);
+  }
+  return expand_unnamed_fields(item.fields, item.ident, path, segments, rejection, names,
+                               call_site);
 }
 
 }  // namespace zelk::typed_path

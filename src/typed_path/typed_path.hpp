@@ -8,6 +8,6 @@ namespace zelk::typed_path {
 
 // Checks generics, reads `#[typed_path(...)]` and hands the struct to the
 // writer for its shape.
-Result<TokenBuffer> expand(Item item, Span call_site);
+Result<TokenBuffer> expand(const Item& item, Span call_site);
 
 }  // namespace zelk::typed_path

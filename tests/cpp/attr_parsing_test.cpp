@@ -37,23 +37,20 @@ struct TestAttrs {
   Slot<kw::rejection, Path> rejection;
   Slot<kw::state, Type> state;
 
-  static Result<TestAttrs> parse(ParseStream& in) {
-    TestAttrs a;
-    ZELK_TRY(attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
-      if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(in, a.via);
+  Status parse(ParseStream& in) {
+    return attr_parsing::parse_argument_list(in, [&](Lookahead& la) -> Status {
+      if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(in, via);
       if (la.peek<kw::rejection>()) {
-        return attr_parsing::parse_parenthesized_attribute(in, a.rejection);
+        return attr_parsing::parse_parenthesized_attribute(in, rejection);
       }
-      if (la.peek<kw::state>()) return attr_parsing::parse_parenthesized_attribute(in, a.state);
+      if (la.peek<kw::state>()) return attr_parsing::parse_parenthesized_attribute(in, state);
       return la.error();
-    }));
-    return a;
+    });
   }
-  static Result<TestAttrs> combine(TestAttrs self, TestAttrs other) {
-    ZELK_TRY(attr_parsing::combine_attribute(self.via, std::move(other.via)));
-    ZELK_TRY(attr_parsing::combine_attribute(self.rejection, std::move(other.rejection)));
-    ZELK_TRY(attr_parsing::combine_attribute(self.state, std::move(other.state)));
-    return self;
+  Status combine(TestAttrs&& later) {
+    ZELK_TRY(attr_parsing::combine_attribute(via, std::move(later.via)));
+    ZELK_TRY(attr_parsing::combine_attribute(rejection, std::move(later.rejection)));
+    return attr_parsing::combine_attribute(state, std::move(later.state));
   }
 
   std::string describe() const {
@@ -68,14 +65,14 @@ struct TestAttrs {
 // Reads one `via(...)` and stops, leaving the rest to the top-level check.
 struct StopsEarly {
   Slot<kw::via, Path> via;
-  static Result<StopsEarly> parse(ParseStream& in) {
-    StopsEarly a;
-    if (attr_parsing::peek_keyword<kw::via>(in)) {
-      ZELK_TRY(attr_parsing::parse_parenthesized_attribute(in, a.via));
-    }
-    return a;
+  Status parse(ParseStream& in) {
+    if (!attr_parsing::peek_keyword<kw::via>(in)) return {};
+    return attr_parsing::parse_parenthesized_attribute(in, via);
   }
-  static Result<StopsEarly> combine(StopsEarly, StopsEarly other) { return other; }
+  Status combine(StopsEarly&& later) {
+    via = std::move(later.via);
+    return {};
+  }
   std::string describe() const { return via ? "via=" + text_of(via->value.range) + ";" : ""; }
 };
 
@@ -86,7 +83,8 @@ struct Outcome {
   std::string at;  // line:col-line:col of the error
 };
 
-// Parses `source` as one item and runs parse_attrs<R>(name, its attributes).
+// Parses `source` as one item and runs parse_attrs(name, its attributes) into
+// an R.
 // `fragments`: the source is in the notation of macro_fragments.hpp (`$(...)`
 // an invisible group, `$crate`).
 template <class R>
@@ -106,10 +104,11 @@ Outcome run(std::string_view source, std::string_view name = "t", bool fragments
   EXPECT_TRUE(item.ok()) << source;
   Outcome o;
   if (!lexed.ok() || !item.ok()) return o;
-  auto r = attr_parsing::parse_attrs<R>(name, item->attrs);
+  R record;
+  Status r = attr_parsing::parse_attrs(name, item->attrs, record);
   if (r.ok()) {
     o.ok = true;
-    o.record = r->describe();
+    o.record = record.describe();
     return o;
   }
   EXPECT_EQ(r.error().messages().size(), 1u) << source;
@@ -291,7 +290,8 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
                     .ok());
     auto item = parse_item_from(buf, file.make_span(0, 0));
     ASSERT_TRUE(item.ok()) << c.source;
-    auto r = attr_parsing::parse_attrs<from_ref::FieldAttrs>("from_ref", item->attrs);
+    from_ref::FieldAttrs record;
+    Status r = attr_parsing::parse_attrs("from_ref", item->attrs, record);
     ASSERT_FALSE(r.ok()) << c.source;
     auto ds = expand_tool::diagnostics_of(r.error(), file);
     EXPECT_EQ(ds[0].message, c.message) << c.source;
@@ -306,10 +306,10 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
           .ok());
   auto item = parse_item_from(buf, file.make_span(0, 0));
   ASSERT_TRUE(item.ok());
-  auto r = attr_parsing::parse_attrs<from_ref::FieldAttrs>("from_ref", item->attrs);
-  ASSERT_TRUE(r.ok());
-  ASSERT_TRUE(r->skip.has_value());
-  EXPECT_EQ(file.range(r->skip->span), (std::pair<std::uint32_t, std::uint32_t>{16, 20}));
+  from_ref::FieldAttrs record;
+  ASSERT_TRUE(attr_parsing::parse_attrs("from_ref", item->attrs, record).ok());
+  ASSERT_TRUE(record.skip.has_value());
+  EXPECT_EQ(file.range(record.skip->span), (std::pair<std::uint32_t, std::uint32_t>{16, 20}));
 }
 
 TEST(Keywords, PeekParseAndTokens) {

@@ -20,9 +20,10 @@ LitStr literal(std::string value) {
 }
 
 std::vector<Segment> segments_of(const std::string& value) {
-  auto segments = parse_path(literal(value));
-  EXPECT_TRUE(segments.ok()) << value;
-  return segments.ok() ? *segments : std::vector<Segment>{};
+  std::vector<Segment> segments;
+  const bool ok = parse_path(literal(value), segments).ok();
+  EXPECT_TRUE(ok) << value;
+  return ok ? segments : std::vector<Segment>{};
 }
 
 // Fixed text as 'text', a capture as {name}.
@@ -82,7 +83,8 @@ TEST(TypedPathTemplate, RejectsPathsNotStartingWithSlash) {
       {"\\/a", "paths must start with a `/`"},
   };
   for (const Case& c : cases) {
-    auto result = parse_path(literal(c.path));
+    std::vector<Segment> segments;
+    Status result = parse_path(literal(c.path), segments);
     ASSERT_FALSE(result.ok()) << c.path;
     ASSERT_EQ(result.error().messages().size(), 1u);
     const ErrorMessage& m = result.error().messages()[0];

@@ -11,9 +11,8 @@ struct FromRequestContainerAttrs {
   attr_parsing::Slot<kw::rejection, Path> rejection;
   attr_parsing::Slot<kw::state, Type> state;
 
-  static Result<FromRequestContainerAttrs> parse(ParseStream& args);
-  static Result<FromRequestContainerAttrs> combine(FromRequestContainerAttrs self,
-                                                   FromRequestContainerAttrs other);
+  Status parse(ParseStream& args);
+  Status combine(FromRequestContainerAttrs&& later);
 };
 
 }  // namespace zelk::from_request::attr

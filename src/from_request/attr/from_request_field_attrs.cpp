@@ -2,23 +2,19 @@
 
 namespace zelk::from_request::attr {
 
-Result<FromRequestFieldAttrs> FromRequestFieldAttrs::parse(ParseStream& args) {
-  FromRequestFieldAttrs out;
-  ZELK_TRY(attr_parsing::parse_argument_list(args, [&](Lookahead& la) -> Status {
-    if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(args, out.via);
+Status FromRequestFieldAttrs::parse(ParseStream& args) {
+  return attr_parsing::parse_argument_list(args, [&](Lookahead& la) -> Status {
+    if (la.peek<kw::via>()) return attr_parsing::parse_parenthesized_attribute(args, via);
     return la.error();
-  }));
-  return out;
+  });
 }
 
-Result<FromRequestFieldAttrs> FromRequestFieldAttrs::combine(FromRequestFieldAttrs self,
-                                                             FromRequestFieldAttrs other) {
-  ZELK_TRY(attr_parsing::combine_attribute(self.via, std::move(other.via)));
-  return self;
+Status FromRequestFieldAttrs::combine(FromRequestFieldAttrs&& later) {
+  return attr_parsing::combine_attribute(via, std::move(later.via));
 }
 
-Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs) {
-  return attr_parsing::parse_attrs<FromRequestFieldAttrs>("from_request", attrs);
+Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out) {
+  return attr_parsing::parse_attrs("from_request", attrs, out);
 }
 
 }  // namespace zelk::from_request::attr

@@ -10,12 +10,12 @@ namespace zelk::from_request::attr {
 struct FromRequestFieldAttrs {
   attr_parsing::Slot<kw::via, Path> via;
 
-  static Result<FromRequestFieldAttrs> parse(ParseStream& args);
-  static Result<FromRequestFieldAttrs> combine(FromRequestFieldAttrs self,
-                                               FromRequestFieldAttrs other);
+  Status parse(ParseStream& args);
+  Status combine(FromRequestFieldAttrs&& later);
 };
 
-// The field record of a field's (or variant's) attributes named `from_request`.
-Result<FromRequestFieldAttrs> parse_field_attrs(const std::vector<Attribute>& attrs);
+// Reads a field's (or variant's) attributes named `from_request` into `out`,
+// an empty record.
+Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out);
 
 }  // namespace zelk::from_request::attr
