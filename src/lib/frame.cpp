@@ -21,17 +21,17 @@ Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> i
   switch (macro) {
     case Macro::FromRequest:
     case Macro::FromRequestParts: {
-      ZELK_TRY_ASSIGN(Item item, parse_item_from(std::move(input), call_site));
+      ZELK_TRY_ASSIGN(Item item, parse_item_from(*input, call_site));
       auto trait = macro == Macro::FromRequest ? from_request::Trait::FromRequest
                                                : from_request::Trait::FromRequestParts;
       return from_request::expand(std::move(item), trait, call_site);
     }
     case Macro::TypedPath: {
-      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
+      ZELK_TRY_ASSIGN(Item item, parse_struct_from(*input, call_site));
       return typed_path::expand(std::move(item), call_site);
     }
     case Macro::FromRef: {
-      ZELK_TRY_ASSIGN(Item item, parse_struct_from(std::move(input), call_site));
+      ZELK_TRY_ASSIGN(Item item, parse_struct_from(*input, call_site));
       return from_ref::expand(std::move(item), call_site);
     }
     case Macro::DebugHandler:

@@ -2,10 +2,12 @@
 // range of input tokens it was parsed from: printing it back is copying that
 // range, so tokens and spans are exact by construction. The other members are
 // views for code that needs to look inside.
+//
+// Nodes borrow the buffer they were parsed from: it must outlive them (the
+// frame holds a derive's input until the derive's output is made).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +17,41 @@
 
 namespace zelk {
 
-// A run of whole token trees [begin, end) of one buffer.
+// A run of whole token trees [begin, end) of one buffer. A range over parsed
+// input only points at it; a range over tokens the core makes up itself
+// (type_from_ident) also owns them, through a count kept out of line, so the
+// common copy is three words and a test.
 struct TokenRange {
-  std::shared_ptr<const TokenBuffer> buf;
+  const TokenBuffer* buf = nullptr;
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
+
+  TokenRange() = default;
+  TokenRange(const TokenBuffer* tokens, std::uint32_t first, std::uint32_t last)
+      : buf(tokens), begin(first), end(last) {}
+  TokenRange(const TokenRange& other) noexcept
+      : buf(other.buf), begin(other.begin), end(other.end), owner_(other.owner_) {
+    if (owner_) retain(owner_);
+  }
+  TokenRange& operator=(const TokenRange& other) noexcept;
+  ~TokenRange() {
+    if (owner_) release(owner_);
+  }
 
   bool empty() const { return begin >= end; }
   // Span of the first / last top-level tree, or `fallback` for an empty range.
   Span first_span(Span fallback) const;
   Span last_span(Span fallback) const;
+
+  // A range over all of `tokens`, which it takes and shares with its copies.
+  static TokenRange owning(TokenBuffer tokens);
+
+ private:
+  struct Owner;
+  static void retain(Owner* owner) noexcept;
+  static void release(Owner* owner) noexcept;
+
+  Owner* owner_ = nullptr;
 };
 
 // Structural equality: spans and spacing ignored, and invisible groups too,

@@ -113,7 +113,7 @@ Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
     in.advance();
   }
   clause.range =
-      clause.predicate_count > 0 ? in.range_from(begin) : TokenRange{in.buffer(), begin, begin};
+      clause.predicate_count > 0 ? in.range_from(begin) : TokenRange{&in.buf(), begin, begin};
   return std::optional<WhereClause>(std::move(clause));
 }
 

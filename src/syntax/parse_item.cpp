@@ -312,16 +312,16 @@ Result<Item> parse_struct_item(ParseStream& in) {
   return parse_item_as(in, Want::Struct);
 }
 
-Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  ParseContext ctx(std::move(tokens));
+Result<Item> parse_item_from(const TokenBuffer& tokens, Span call_site) {
+  ParseContext ctx(tokens);
   ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Item item, parse_item(in));
   ZELK_TRY(in.expect_empty());
   return item;
 }
 
-Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  ParseContext ctx(std::move(tokens));
+Result<Item> parse_struct_from(const TokenBuffer& tokens, Span call_site) {
+  ParseContext ctx(tokens);
   ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Item item, parse_struct_item(in));
   ZELK_TRY(in.expect_empty());

@@ -23,8 +23,7 @@ std::uintptr_t stack_position() {
 
 }  // namespace
 
-ParseContext::ParseContext(std::shared_ptr<const TokenBuffer> buf)
-    : buf_(std::move(buf)), raw_(buf_.get()), stack_base_(stack_position()) {}
+ParseContext::ParseContext(const TokenBuffer& buf) : buf_(&buf), stack_base_(stack_position()) {}
 
 bool ParseContext::too_deep() const {
   if (depth_ > kMaxParseDepth) return true;
@@ -176,7 +175,7 @@ Result<LitStr> ParseStream::parse_lit_str() {
   if (!t || t->kind != TokenKind::Literal || !decode_string_literal(buf().text_of(*t), value))
     return error("expected string literal");
   LitStr lit;
-  lit.range = TokenRange{buffer(), i, t->end};
+  lit.range = TokenRange{&buf(), i, t->end};
   lit.value = std::move(value);
   lit.span = t->span;
   pos_ = t->end;
@@ -194,7 +193,7 @@ Status ParseStream::expect_empty() const {
 }
 
 TokenRange ParseStream::range_from(std::uint32_t begin) const {
-  return TokenRange{buffer(), begin, begin < pos_ ? pos_ : begin};
+  return TokenRange{&buf(), begin, begin < pos_ ? pos_ : begin};
 }
 
 void ParseStream::note_leftover() {
