@@ -10,6 +10,7 @@
 
 #include "large_stack.hpp"
 #include "lexer/lexer.hpp"
+#include "syntax/fresh_names.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 #include "tokens/token.hpp"
@@ -80,6 +81,62 @@ Item item_of(const Src& src) {
 }
 
 // --- print-back -------------------------------------------------------------
+
+// --- fresh names --------------------------------------------------------------
+
+// The first of `S`, `S0`, `S1`, ... that the item does not spell; only the
+// exact spellings std::to_string makes block a candidate.
+TEST(FreshNames, FirstCandidateTheItemDoesNotSpell) {
+  struct Case {
+    const char* item;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"struct A;", "S"},
+      {"struct S;", "S0"},
+      {"struct S { S0: u8, S1: S2 }", "S3"},
+      {"struct S { S1: u8 }", "S0"},                     // a gap is taken
+      {"struct S { S00: u8, S01: u8, S0x: u8 }", "S0"},  // not spellings of a number
+      {"struct S { S99999999999999999999: u8, S0: u8 }", "S1"},
+      {"struct r#S;", "S0"},  // raw identifiers spell the same name
+      {"#[s(S)] struct A<S0> where S1: X { f: [S2; 1] }", "S3"},  // attributes, nested groups
+      {"struct A { s: u8, SS: u8, _S: u8 }", "S"},
+  };
+  for (const auto& c : cases) {
+    Src src(c.item);
+    const Item item = item_of(src);
+    FreshNames names(item);
+    EXPECT_EQ(names.fresh("S"), c.expected) << c.item;
+  }
+}
+
+TEST(FreshNames, AddedAndTakenNamesCountAsSpelled) {
+  Src src("struct S<T> { capture0: T }");
+  const Item item = item_of(src);
+  FreshNames names(item);
+  names.add("f");
+  EXPECT_EQ(names.fresh("f"), "f0");
+  EXPECT_EQ(names.fresh("capture0", true), "capture00");
+  EXPECT_EQ(names.fresh("capture0", true), "capture01");
+  EXPECT_EQ(names.fresh("capture0"), "capture02");  // not taken: the next call may pick it too
+  EXPECT_EQ(names.fresh("capture0"), "capture02");
+  EXPECT_EQ(names.fresh("T"), "T0");
+  // The skip predicate drops the identifiers at the token indexes it accepts.
+  FreshNames without_param(item, [&](std::uint32_t i) { return src.buf->text_of(i) == "T"; });
+  EXPECT_EQ(without_param.fresh("T"), "T");
+}
+
+// Each spelled name blocks one candidate at most: many names still take one
+// pass each.
+TEST(FreshNames, ManyBlockedCandidates) {
+  std::string text = "struct S {";
+  for (int i = 0; i < 20000; ++i) text += " S" + std::to_string(i) + ": u8,";
+  text += " }";
+  Src src(text);
+  const Item item = item_of(src);
+  FreshNames names(item);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(names.fresh("S", true), "S" + std::to_string(20000 + i));
+}
 
 TEST(ParserItems, PrintBackIsExact) {
   const char* cases[] = {
