@@ -61,17 +61,6 @@ ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
 Status parse_angle_args(ParseStream& in, PathSegment& seg);
 Status parse_paren_args(ParseStream& in);
 
-// A path segment's name: an identifier, or `$crate` at the start of a path.
-ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
-  if (first && peek_dollar_crate(in)) {
-    out = Ident{"$crate", false, in.span()};
-    in.advance();
-    return {};
-  }
-  ZELK_TRY_ASSIGN(out, in.parse_ident());
-  return {};
-}
-
 void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {
   range.buf = &in.buf();
   range.begin = begin;
@@ -474,6 +463,16 @@ bool is_keyword_type_start(const Token& t, const TokenBuffer& buf) {
 }
 
 }  // namespace
+
+ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
+  if (first && peek_dollar_crate(in)) {
+    out = Ident{"$crate", false, in.span()};
+    in.advance();
+    return {};
+  }
+  ZELK_TRY_ASSIGN(out, in.parse_ident());
+  return {};
+}
 
 bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
   if (t.kind != TokenKind::Punct) return false;
