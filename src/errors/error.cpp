@@ -1,8 +1,22 @@
 #include "errors/error.hpp"
 
-#include <stdexcept>
+#include <exception>
 
 namespace zelk {
+
+namespace {
+
+// What internal_error throws; the frame's catch reports what().
+class InternalError final : public std::exception {
+ public:
+  explicit InternalError(const char* what) : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;  // a literal
+};
+
+}  // namespace
 
 Error::Error(const Error& other)
     : messages_(other.messages_ ? new std::vector<ErrorMessage>(*other.messages_) : nullptr) {}
@@ -42,7 +56,7 @@ void Error::free_messages(std::vector<ErrorMessage>* messages) noexcept {
 }
 
 void internal_error(const char* what) {
-  throw std::logic_error(what);
+  throw InternalError(what);
 }
 
 }  // namespace zelk

@@ -58,7 +58,7 @@ class Error {
 // template that does not lex, a value read from a failed Result): the frame's
 // catch turns it into the "internal error in zelk_macros" diagnostic instead
 // of aborting the compiler.
-[[noreturn]] void internal_error(const char* what);
+[[noreturn]] void internal_error(const char* what);  // `what`: a literal
 
 // Value or Error. `Result<void>` is spelled `Status`.
 //

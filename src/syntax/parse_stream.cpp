@@ -208,19 +208,19 @@ Error nesting_too_deep(const ParseStream& in) {
 
 bool Lookahead::peek_ident(std::string_view text, std::string_view display) {
   if (input_.peek_ident(text)) return true;
-  expected_.emplace_back(display);
+  expected_.push_back(display);
   return false;
 }
 
 bool Lookahead::peek_punct(std::string_view punct, std::string_view display) {
   if (input_.peek_punct(punct)) return true;
-  expected_.emplace_back(display);
+  expected_.push_back(display);
   return false;
 }
 
 bool Lookahead::peek_lit_str() {
   if (input_.peek_lit_str()) return true;
-  expected_.emplace_back("string literal");
+  expected_.push_back("string literal");
   return false;
 }
 
@@ -231,10 +231,14 @@ Error Lookahead::error() const {
       if (input_.is_empty()) return Error::at(input_.end_span(), "unexpected end of input");
       return Error::at(input_.span(), "unexpected token");
     case 1:
-      message = "expected " + expected_[0];
+      message = "expected ";
+      message += expected_[0];
       break;
     case 2:
-      message = "expected " + expected_[0] + " or " + expected_[1];
+      message = "expected ";
+      message += expected_[0];
+      message += " or ";
+      message += expected_[1];
       break;
     default:
       message = "expected one of: ";

@@ -181,6 +181,7 @@ Error nesting_too_deep(const ParseStream& in);
 
 // Records the display name of each test so that error() can say what was
 // expected: "expected X", "expected X or Y", "expected one of: X, Y, Z".
+// Display names are viewed, not copied: pass literals or constants.
 class Lookahead {
  public:
   explicit Lookahead(const ParseStream& input) : input_(input) {}
@@ -196,7 +197,7 @@ class Lookahead {
 
  private:
   const ParseStream& input_;
-  std::vector<std::string> expected_;
+  std::vector<std::string_view> expected_;
 };
 
 }  // namespace zelk
