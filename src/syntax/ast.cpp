@@ -38,6 +38,25 @@ TokenRange TokenRange::owning(TokenBuffer tokens) {
   return range;
 }
 
+#define ZELK_DEFAULT_SPECIAL_MEMBERS(T)          \
+  T::T(T&& other) noexcept = default;            \
+  T& T::operator=(T&& other) noexcept = default; \
+  T::~T() = default
+
+ZELK_DEFAULT_SPECIAL_MEMBERS(GenericArgument);
+ZELK_DEFAULT_SPECIAL_MEMBERS(PathSegment);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Path);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Type);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Attribute);
+ZELK_DEFAULT_SPECIAL_MEMBERS(GenericParam);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Generics);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Field);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Fields);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Variant);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
+
+#undef ZELK_DEFAULT_SPECIAL_MEMBERS
+
 Span TokenRange::first_span(Span fallback) const {
   if (empty() || !buf) return fallback;
   return buf->tokens[begin].span;

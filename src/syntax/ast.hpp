@@ -70,10 +70,24 @@ struct LitStr {
   Span span = 0;
 };
 
+// The larger nodes hold vectors of nodes that hold vectors. Their moves and
+// destructors are defined in ast.cpp: inline, each place that drops or
+// relocates a node (a vector growing, a Result going out of scope) compiled
+// the whole tree of nested destructors again.
+#define ZELK_NODE_SPECIAL_MEMBERS(T) \
+  T() = default;                     \
+  T(const T&) = default;             \
+  T& operator=(const T&) = default;  \
+  T(T&& other) noexcept;             \
+  T& operator=(T&& other) noexcept;  \
+  ~T()
+
 struct Type;
 
 enum class GenericArgKind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
 struct GenericArgument {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
+
   GenericArgKind kind = GenericArgKind::Type;
   std::vector<Type> type;  // exactly one element for kind Type, else empty
   TokenRange range;
@@ -81,6 +95,8 @@ struct GenericArgument {
 
 enum class PathArgsKind { None, AngleBracketed, Parenthesized };
 struct PathSegment {
+  ZELK_NODE_SPECIAL_MEMBERS(PathSegment);
+
   Ident ident;
   PathArgsKind args_kind = PathArgsKind::None;
   std::vector<GenericArgument> args;  // angle-bracketed arguments; empty otherwise
@@ -88,6 +104,8 @@ struct PathSegment {
 };
 
 struct Path {
+  ZELK_NODE_SPECIAL_MEMBERS(Path);
+
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   TokenRange range;
@@ -113,6 +131,8 @@ enum class TypeKind {
 };
 
 struct Type {
+  ZELK_NODE_SPECIAL_MEMBERS(Type);
+
   TypeKind kind = TypeKind::Infer;
   bool has_qself = false;   // Path types only
   bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
@@ -139,6 +159,8 @@ void append_type_tokens(TokenBuffer& out, const Type& ty);
 enum class AttrStyle { Outer, Inner };
 enum class MetaKind { Path, List, NameValue };
 struct Attribute {
+  ZELK_NODE_SPECIAL_MEMBERS(Attribute);
+
   AttrStyle style = AttrStyle::Outer;
   Path path;
   MetaKind meta = MetaKind::Path;
@@ -152,6 +174,8 @@ struct Attribute {
 
 enum class GenericParamKind { Lifetime, Type, Const };
 struct GenericParam {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericParam);
+
   GenericParamKind kind = GenericParamKind::Type;
   std::vector<Attribute> attrs;
   Ident ident;       // for a lifetime: the name after `'`
@@ -166,6 +190,8 @@ struct WhereClause {
 };
 
 struct Generics {
+  ZELK_NODE_SPECIAL_MEMBERS(Generics);
+
   bool has_brackets = false;  // `<...>` written, possibly empty
   std::vector<GenericParam> params;
   TokenRange params_range;  // from `<` to `>`; empty when not written
@@ -173,6 +199,8 @@ struct Generics {
 };
 
 struct Field {
+  ZELK_NODE_SPECIAL_MEMBERS(Field);
+
   std::vector<Attribute> attrs;
   TokenRange vis;              // empty for inherited visibility
   std::optional<Ident> ident;  // named fields only
@@ -182,12 +210,16 @@ struct Field {
 
 enum class FieldsKind { Named, Unnamed, Unit };
 struct Fields {
+  ZELK_NODE_SPECIAL_MEMBERS(Fields);
+
   FieldsKind kind = FieldsKind::Unit;
   std::vector<Field> fields;
   TokenRange range;  // the brace or parenthesis group; empty for Unit
 };
 
 struct Variant {
+  ZELK_NODE_SPECIAL_MEMBERS(Variant);
+
   std::vector<Attribute> attrs;
   Ident ident;
   Fields fields;
@@ -216,6 +248,8 @@ enum class ItemKind {
 };
 
 struct Item {
+  ZELK_NODE_SPECIAL_MEMBERS(Item);
+
   ItemKind kind = ItemKind::Other;
   std::vector<Attribute> attrs;
   TokenRange vis;
@@ -226,5 +260,7 @@ struct Item {
   std::vector<Variant> variants;  // enum
   TokenRange range;
 };
+
+#undef ZELK_NODE_SPECIAL_MEMBERS
 
 }  // namespace zelk
