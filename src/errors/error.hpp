@@ -125,19 +125,43 @@ class [[nodiscard]] Result {
   bool ok_;
 };
 
+// The error sits in a union and is destroyed only when the status failed (a
+// successful status holds an empty one), so that the compiler sees a
+// successful Status has nothing to destroy: a ZELK_TRY compiles to a test and
+// a branch, with no destructor call on its path.
 class [[nodiscard]] Status {
  public:
-  Status() = default;
-  Status(Error error) : error_(std::move(error)), failed_(true) {}
+  Status() : failed_(false) { ::new (static_cast<void*>(&error_)) Error(); }
+  Status(Error error) : failed_(true) {
+    ::new (static_cast<void*>(&error_)) Error(std::move(error));
+  }
+  Status(Status&& other) noexcept : failed_(other.failed_) {
+    ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+  }
+  Status(const Status& other) : failed_(other.failed_) {
+    ::new (static_cast<void*>(&error_)) Error(other.error_);
+  }
+  Status& operator=(Status other) noexcept {
+    error_ = std::move(other.error_);
+    failed_ = other.failed_;
+    return *this;
+  }
+  ~Status() {
+    if (failed_) error_.~Error();
+  }
+
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
+  // Empty for a successful status.
   Error& error() & { return error_; }
   Error&& error() && { return std::move(error_); }
   const Error& error() const& { return error_; }
 
  private:
-  Error error_;
-  bool failed_ = false;
+  union {
+    Error error_;
+  };
+  bool failed_;
 };
 
 }  // namespace zelk
