@@ -37,6 +37,14 @@ Error Error::spanning(Span first, Span last, std::string message) {
   return e;
 }
 
+Error Error::at(Span span, const char* message) {
+  return spanning(span, span, std::string(message));
+}
+
+Error Error::spanning(Span first, Span last, const char* message) {
+  return spanning(first, last, std::string(message));
+}
+
 void Error::combine(Error other) {
   if (!other.messages_) return;
   if (!messages_) {

@@ -40,6 +40,10 @@ class Error {
   static Error at(Span span, std::string message);
   // An error spanning a construct: the span of its first and of its last token.
   static Error spanning(Span first, Span last, std::string message);
+  // The same for a literal message: the string is made out of line, not at
+  // each of the many call sites.
+  static Error at(Span span, const char* message);
+  static Error spanning(Span first, Span last, const char* message);
   // Appends the messages of `other` after this error's own.
   void combine(Error other);
   const std::vector<ErrorMessage>& messages() const;

@@ -208,4 +208,8 @@ Error error_spanning(const TokenRange& range, Span call_site, std::string messag
                          std::move(message));
 }
 
+Error error_spanning(const TokenRange& range, Span call_site, const char* message) {
+  return error_spanning(range, call_site, std::string(message));
+}
+
 }  // namespace zelk

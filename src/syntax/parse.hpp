@@ -37,5 +37,6 @@ Type type_from_ident(const Ident& ident);
 
 // Errors spanning a node, syn's `Error::new_spanned`.
 Error error_spanning(const TokenRange& range, Span call_site, std::string message);
+Error error_spanning(const TokenRange& range, Span call_site, const char* message);
 
 }  // namespace zelk
