@@ -106,7 +106,7 @@ Status read_attribute_arguments(std::string_view name, const Attribute& attr,
       break;
   }
   const Token& group = attr.range.buf->tokens[attr.group];
-  ParseContext ctx(attr.range.buf);
+  ParseContext ctx(*attr.range.buf);
   ParseStream args = ctx.stream(attr.group + 1, group.end, group.close_span);
   ZELK_TRY(parse(args, record));
   if (auto leftover = ctx.first_leftover()) {

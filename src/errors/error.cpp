@@ -1,8 +1,22 @@
 #include "errors/error.hpp"
 
-#include <stdexcept>
+#include <exception>
 
 namespace zelk {
+
+namespace {
+
+// What internal_error throws; the frame's catch reports what().
+class InternalError final : public std::exception {
+ public:
+  explicit InternalError(const char* what) : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;  // a literal
+};
+
+}  // namespace
 
 Error::Error(const Error& other)
     : messages_(other.messages_ ? new std::vector<ErrorMessage>(*other.messages_) : nullptr) {}
@@ -21,6 +35,14 @@ Error Error::spanning(Span first, Span last, std::string message) {
   e.messages_ = new std::vector<ErrorMessage>();
   e.messages_->push_back({std::move(message), first, last});
   return e;
+}
+
+Error Error::at(Span span, const char* message) {
+  return spanning(span, span, std::string(message));
+}
+
+Error Error::spanning(Span first, Span last, const char* message) {
+  return spanning(first, last, std::string(message));
 }
 
 void Error::combine(Error other) {
@@ -42,7 +64,7 @@ void Error::free_messages(std::vector<ErrorMessage>* messages) noexcept {
 }
 
 void internal_error(const char* what) {
-  throw std::logic_error(what);
+  throw InternalError(what);
 }
 
 }  // namespace zelk

@@ -40,6 +40,10 @@ class Error {
   static Error at(Span span, std::string message);
   // An error spanning a construct: the span of its first and of its last token.
   static Error spanning(Span first, Span last, std::string message);
+  // The same for a literal message: the string is made out of line, not at
+  // each of the many call sites.
+  static Error at(Span span, const char* message);
+  static Error spanning(Span first, Span last, const char* message);
   // Appends the messages of `other` after this error's own.
   void combine(Error other);
   const std::vector<ErrorMessage>& messages() const;
@@ -58,7 +62,7 @@ class Error {
 // template that does not lex, a value read from a failed Result): the frame's
 // catch turns it into the "internal error in zelk_macros" diagnostic instead
 // of aborting the compiler.
-[[noreturn]] void internal_error(const char* what);
+[[noreturn]] void internal_error(const char* what);  // `what`: a literal
 
 // Value or Error. `Result<void>` is spelled `Status`.
 //
@@ -125,19 +129,43 @@ class [[nodiscard]] Result {
   bool ok_;
 };
 
+// The error sits in a union and is destroyed only when the status failed (a
+// successful status holds an empty one), so that the compiler sees a
+// successful Status has nothing to destroy: a ZELK_TRY compiles to a test and
+// a branch, with no destructor call on its path.
 class [[nodiscard]] Status {
  public:
-  Status() = default;
-  Status(Error error) : error_(std::move(error)), failed_(true) {}
+  Status() : failed_(false) { ::new (static_cast<void*>(&error_)) Error(); }
+  Status(Error error) : failed_(true) {
+    ::new (static_cast<void*>(&error_)) Error(std::move(error));
+  }
+  Status(Status&& other) noexcept : failed_(other.failed_) {
+    ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+  }
+  Status(const Status& other) : failed_(other.failed_) {
+    ::new (static_cast<void*>(&error_)) Error(other.error_);
+  }
+  Status& operator=(Status other) noexcept {
+    error_ = std::move(other.error_);
+    failed_ = other.failed_;
+    return *this;
+  }
+  ~Status() {
+    if (failed_) error_.~Error();
+  }
+
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
+  // Empty for a successful status.
   Error& error() & { return error_; }
   Error&& error() && { return std::move(error_); }
   const Error& error() const& { return error_; }
 
  private:
-  Error error_;
-  bool failed_ = false;
+  union {
+    Error error_;
+  };
+  bool failed_;
 };
 
 }  // namespace zelk

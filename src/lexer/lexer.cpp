@@ -1,7 +1,5 @@
 #include "lexer/lexer.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "lexer/lex_into.hpp"
@@ -335,7 +333,7 @@ class Lexer {
     std::size_t run = 0;
     for (const char ch : body) {
       run = ch == '"' ? 1 : (ch == '#' && run > 0 ? run + 1 : 0);
-      hashes = std::max(hashes, run);
+      if (run > hashes) hashes = run;
     }
     std::string lit = "r";
     lit.append(hashes, '#');
@@ -568,7 +566,7 @@ bool is_valid_ident(std::string_view text) {
 }
 
 bool is_keyword(std::string_view text) {
-  static constexpr std::array<std::string_view, 51> kKeywords = {
+  static constexpr std::string_view kKeywords[] = {
       "Self",  "abstract", "as",     "async",  "await",  "become",  "box",      "break",
       "const", "continue", "crate",  "do",     "dyn",    "else",    "enum",     "extern",
       "false", "final",    "fn",     "for",    "if",     "impl",    "in",       "let",
@@ -576,7 +574,10 @@ bool is_keyword(std::string_view text) {
       "pub",   "ref",      "return", "self",   "static", "struct",  "super",    "trait",
       "true",  "try",      "type",   "typeof", "unsafe", "unsized", "use",      "virtual",
       "where", "while",    "yield"};
-  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+  for (const std::string_view keyword : kKeywords) {
+    if (keyword == text) return true;
+  }
+  return false;
 }
 
 bool can_be_raw_ident(std::string_view text) {

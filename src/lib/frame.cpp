@@ -24,8 +24,8 @@ Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> i
   if (!extractor && macro != Macro::TypedPath && macro != Macro::FromRef) {
     return Error::at(call_site, kNotADerive);
   }
-  Result<Item> item = extractor ? parse_item_from(std::move(input), call_site)
-                                : parse_struct_from(std::move(input), call_site);
+  Result<Item> item =
+      extractor ? parse_item_from(*input, call_site) : parse_struct_from(*input, call_site);
   if (!item) return std::move(item).error();
   switch (macro) {
     case Macro::FromRequest:

@@ -1,8 +1,61 @@
 #include "syntax/ast.hpp"
 
+#include <utility>
+
 #include "syntax/parse.hpp"
 
 namespace zelk {
+
+// Counted without atomics: a node and its copies live on one thread.
+struct TokenRange::Owner {
+  TokenBuffer tokens;
+  std::uint32_t refs = 1;
+};
+
+void TokenRange::retain(Owner* owner) noexcept {
+  ++owner->refs;
+}
+
+void TokenRange::release(Owner* owner) noexcept {
+  if (--owner->refs == 0) delete owner;
+}
+
+TokenRange& TokenRange::operator=(const TokenRange& other) noexcept {
+  if (other.owner_) retain(other.owner_);
+  if (owner_) release(owner_);
+  buf = other.buf;
+  begin = other.begin;
+  end = other.end;
+  owner_ = other.owner_;
+  return *this;
+}
+
+TokenRange TokenRange::owning(TokenBuffer tokens) {
+  TokenRange range;
+  range.owner_ = new Owner{std::move(tokens)};
+  range.buf = &range.owner_->tokens;
+  range.end = range.buf->size();
+  return range;
+}
+
+#define ZELK_DEFAULT_SPECIAL_MEMBERS(T)          \
+  T::T(T&& other) noexcept = default;            \
+  T& T::operator=(T&& other) noexcept = default; \
+  T::~T() = default
+
+ZELK_DEFAULT_SPECIAL_MEMBERS(GenericArgument);
+ZELK_DEFAULT_SPECIAL_MEMBERS(PathSegment);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Path);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Type);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Attribute);
+ZELK_DEFAULT_SPECIAL_MEMBERS(GenericParam);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Generics);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Field);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Fields);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Variant);
+ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
+
+#undef ZELK_DEFAULT_SPECIAL_MEMBERS
 
 Span TokenRange::first_span(Span fallback) const {
   if (empty() || !buf) return fallback;
@@ -135,10 +188,9 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
 }
 
 Type type_from_ident(const Ident& ident) {
-  auto buf = std::make_shared<TokenBuffer>();
-  buf->push_ident(ident.name, ident.raw, ident.span);
-  std::shared_ptr<const TokenBuffer> shared = buf;
-  TokenRange range{shared, 0, 1};
+  TokenBuffer tokens;
+  tokens.push_ident(ident.name, ident.raw, ident.span);
+  const TokenRange range = TokenRange::owning(std::move(tokens));
   Type ty;
   ty.kind = TypeKind::Path;
   PathSegment seg;
@@ -154,6 +206,10 @@ Error error_spanning(const TokenRange& range, Span call_site, std::string messag
   if (range.empty() || !range.buf) return Error::at(call_site, std::move(message));
   return Error::spanning(range.first_span(call_site), range.last_span(call_site),
                          std::move(message));
+}
+
+Error error_spanning(const TokenRange& range, Span call_site, const char* message) {
+  return error_spanning(range, call_site, std::string(message));
 }
 
 }  // namespace zelk

@@ -2,10 +2,12 @@
 // range of input tokens it was parsed from: printing it back is copying that
 // range, so tokens and spans are exact by construction. The other members are
 // views for code that needs to look inside.
+//
+// Nodes borrow the buffer they were parsed from: it must outlive them (the
+// frame holds a derive's input until the derive's output is made).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +17,41 @@
 
 namespace zelk {
 
-// A run of whole token trees [begin, end) of one buffer.
+// A run of whole token trees [begin, end) of one buffer. A range over parsed
+// input only points at it; a range over tokens the core makes up itself
+// (type_from_ident) also owns them, through a count kept out of line, so the
+// common copy is three words and a test.
 struct TokenRange {
-  std::shared_ptr<const TokenBuffer> buf;
+  const TokenBuffer* buf = nullptr;
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
+
+  TokenRange() = default;
+  TokenRange(const TokenBuffer* tokens, std::uint32_t first, std::uint32_t last)
+      : buf(tokens), begin(first), end(last) {}
+  TokenRange(const TokenRange& other) noexcept
+      : buf(other.buf), begin(other.begin), end(other.end), owner_(other.owner_) {
+    if (owner_) retain(owner_);
+  }
+  TokenRange& operator=(const TokenRange& other) noexcept;
+  ~TokenRange() {
+    if (owner_) release(owner_);
+  }
 
   bool empty() const { return begin >= end; }
   // Span of the first / last top-level tree, or `fallback` for an empty range.
   Span first_span(Span fallback) const;
   Span last_span(Span fallback) const;
+
+  // A range over all of `tokens`, which it takes and shares with its copies.
+  static TokenRange owning(TokenBuffer tokens);
+
+ private:
+  struct Owner;
+  static void retain(Owner* owner) noexcept;
+  static void release(Owner* owner) noexcept;
+
+  Owner* owner_ = nullptr;
 };
 
 // Structural equality: spans and spacing ignored, and invisible groups too,
@@ -43,10 +70,24 @@ struct LitStr {
   Span span = 0;
 };
 
+// The larger nodes hold vectors of nodes that hold vectors. Their moves and
+// destructors are defined in ast.cpp: inline, each place that drops or
+// relocates a node (a vector growing, a Result going out of scope) compiled
+// the whole tree of nested destructors again.
+#define ZELK_NODE_SPECIAL_MEMBERS(T) \
+  T() = default;                     \
+  T(const T&) = default;             \
+  T& operator=(const T&) = default;  \
+  T(T&& other) noexcept;             \
+  T& operator=(T&& other) noexcept;  \
+  ~T()
+
 struct Type;
 
 enum class GenericArgKind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
 struct GenericArgument {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
+
   GenericArgKind kind = GenericArgKind::Type;
   std::vector<Type> type;  // exactly one element for kind Type, else empty
   TokenRange range;
@@ -54,6 +95,8 @@ struct GenericArgument {
 
 enum class PathArgsKind { None, AngleBracketed, Parenthesized };
 struct PathSegment {
+  ZELK_NODE_SPECIAL_MEMBERS(PathSegment);
+
   Ident ident;
   PathArgsKind args_kind = PathArgsKind::None;
   std::vector<GenericArgument> args;  // angle-bracketed arguments; empty otherwise
@@ -61,6 +104,8 @@ struct PathSegment {
 };
 
 struct Path {
+  ZELK_NODE_SPECIAL_MEMBERS(Path);
+
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   TokenRange range;
@@ -86,6 +131,8 @@ enum class TypeKind {
 };
 
 struct Type {
+  ZELK_NODE_SPECIAL_MEMBERS(Type);
+
   TypeKind kind = TypeKind::Infer;
   bool has_qself = false;   // Path types only
   bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
@@ -112,6 +159,8 @@ void append_type_tokens(TokenBuffer& out, const Type& ty);
 enum class AttrStyle { Outer, Inner };
 enum class MetaKind { Path, List, NameValue };
 struct Attribute {
+  ZELK_NODE_SPECIAL_MEMBERS(Attribute);
+
   AttrStyle style = AttrStyle::Outer;
   Path path;
   MetaKind meta = MetaKind::Path;
@@ -125,6 +174,8 @@ struct Attribute {
 
 enum class GenericParamKind { Lifetime, Type, Const };
 struct GenericParam {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericParam);
+
   GenericParamKind kind = GenericParamKind::Type;
   std::vector<Attribute> attrs;
   Ident ident;       // for a lifetime: the name after `'`
@@ -139,6 +190,8 @@ struct WhereClause {
 };
 
 struct Generics {
+  ZELK_NODE_SPECIAL_MEMBERS(Generics);
+
   bool has_brackets = false;  // `<...>` written, possibly empty
   std::vector<GenericParam> params;
   TokenRange params_range;  // from `<` to `>`; empty when not written
@@ -146,6 +199,8 @@ struct Generics {
 };
 
 struct Field {
+  ZELK_NODE_SPECIAL_MEMBERS(Field);
+
   std::vector<Attribute> attrs;
   TokenRange vis;              // empty for inherited visibility
   std::optional<Ident> ident;  // named fields only
@@ -155,12 +210,16 @@ struct Field {
 
 enum class FieldsKind { Named, Unnamed, Unit };
 struct Fields {
+  ZELK_NODE_SPECIAL_MEMBERS(Fields);
+
   FieldsKind kind = FieldsKind::Unit;
   std::vector<Field> fields;
   TokenRange range;  // the brace or parenthesis group; empty for Unit
 };
 
 struct Variant {
+  ZELK_NODE_SPECIAL_MEMBERS(Variant);
+
   std::vector<Attribute> attrs;
   Ident ident;
   Fields fields;
@@ -189,6 +248,8 @@ enum class ItemKind {
 };
 
 struct Item {
+  ZELK_NODE_SPECIAL_MEMBERS(Item);
+
   ItemKind kind = ItemKind::Other;
   std::vector<Attribute> attrs;
   TokenRange vis;
@@ -199,5 +260,7 @@ struct Item {
   std::vector<Variant> variants;  // enum
   TokenRange range;
 };
+
+#undef ZELK_NODE_SPECIAL_MEMBERS
 
 }  // namespace zelk

@@ -1,8 +1,28 @@
 #include "syntax/fresh_names.hpp"
 
-#include <algorithm>
-
 namespace zelk {
+
+namespace {
+
+constexpr std::size_t kNoCandidate = ~std::size_t{0};
+
+// Which candidate `name` is: 0 for `base` itself, n + 1 for `base` followed
+// by n in decimal as std::to_string writes it, kNoCandidate otherwise.
+std::size_t candidate_of(std::string_view name, std::string_view base) {
+  if (name.size() < base.size() || name.substr(0, base.size()) != base) return kNoCandidate;
+  const std::string_view digits = name.substr(base.size());
+  if (digits.empty()) return 0;
+  // No leading zero; nine digits or fewer cannot overflow.
+  if (digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return kNoCandidate;
+  std::size_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return kNoCandidate;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n + 1;
+}
+
+}  // namespace
 
 FreshNames::FreshNames(const Item& item) {
   collect(item, [](std::uint32_t) { return false; });
@@ -21,29 +41,30 @@ void FreshNames::collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip
     if (skip(i)) continue;
     spelled_.push_back(buf.text_of(i));
   }
-  sorted_ = false;
 }
 
 void FreshNames::add(std::string_view name) {
   spelled_.push_back(name);
-  sorted_ = false;
-}
-
-bool FreshNames::spelled(std::string_view name) const {
-  return std::binary_search(spelled_.begin(), spelled_.end(), name) ||
-         taken_.find(name) != taken_.end();
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
-  if (!sorted_) {
-    std::sort(spelled_.begin(), spelled_.end());
-    sorted_ = true;
+  // Each name blocks at most one candidate, so one of the first
+  // (spelled + taken + 1) is free: one pass marks them.
+  const std::size_t count = spelled_.size() + taken_.size() + 1;
+  std::vector<std::uint8_t> blocked(count, 0);
+  for (const std::string_view name : spelled_) {
+    const std::size_t c = candidate_of(name, base);
+    if (c < count) blocked[c] = 1;
   }
-  // Each spelled name blocks at most one candidate, so this ends within
-  // (spelled + taken + 1) steps.
+  for (const std::string& name : taken_) {
+    const std::size_t c = candidate_of(name, base);
+    if (c < count) blocked[c] = 1;
+  }
+  std::size_t free = 0;
+  while (blocked[free]) ++free;
   std::string name(base);
-  for (unsigned n = 0; spelled(name); ++n) name = std::string(base) + std::to_string(n);
-  if (take) taken_.insert(name);
+  if (free > 0) name += std::to_string(free - 1);
+  if (take) taken_.push_back(name);
   return name;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +30,9 @@ class FreshNames {
 
  private:
   void collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
-  bool spelled(std::string_view name) const;
 
-  std::vector<std::string_view> spelled_;     // views into the item
-  std::set<std::string, std::less<>> taken_;  // names handed out with `take`
-  bool sorted_ = true;
+  std::vector<std::string_view> spelled_;  // views into the item, and added names
+  std::vector<std::string> taken_;         // names handed out with `take`
 };
 
 }  // namespace zelk

@@ -1,8 +1,6 @@
 // Parsers for the constructs of the syntax tree.
 #pragma once
 
-#include <memory>
-
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
@@ -27,10 +25,11 @@ Result<Item> parse_item(ParseStream& in);
 Result<Item> parse_struct_item(ParseStream& in);
 
 // The whole stream must be exactly one construct ("unexpected token" on
-// leftovers). `call_site` is the end-of-input span.
-Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
-Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
-Result<Type> parse_type_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site);
+// leftovers). `call_site` is the end-of-input span. The result points into
+// `tokens`, which must outlive it.
+Result<Item> parse_item_from(const TokenBuffer& tokens, Span call_site);
+Result<Item> parse_struct_from(const TokenBuffer& tokens, Span call_site);
+Result<Type> parse_type_from(const TokenBuffer& tokens, Span call_site);
 
 // A type written as the single identifier `name` at `span` (`S`, `M`, the
 // container's own name).
@@ -38,5 +37,6 @@ Type type_from_ident(const Ident& ident);
 
 // Errors spanning a node, syn's `Error::new_spanned`.
 Error error_spanning(const TokenRange& range, Span call_site, std::string message);
+Error error_spanning(const TokenRange& range, Span call_site, const char* message);
 
 }  // namespace zelk

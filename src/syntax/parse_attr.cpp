@@ -27,7 +27,7 @@ Status parse_meta(ParseStream& outer, Attribute& attr) {
   while (content.peek_group(Delimiter::None) && content.peek_index(1) == content.end_position()) {
     ZELK_TRY_ASSIGN(content, content.parse_group(Delimiter::None));
   }
-  ZELK_TRY_ASSIGN(attr.path, parse_mod_style_path(content));
+  ZELK_TRY(detail::parse_mod_style_path(content, attr.path));
   if (content.is_empty()) {
     attr.meta = MetaKind::Path;
     return {};
@@ -50,25 +50,15 @@ Status parse_meta(ParseStream& outer, Attribute& attr) {
   return content.error("expected `=`");
 }
 
-Result<Attribute> parse_attribute(ParseStream& in, AttrStyle style) {
+Status parse_attribute(ParseStream& in, AttrStyle style, Attribute& attr) {
   const std::uint32_t begin = in.position();
-  Attribute attr;
   attr.style = style;
   in.advance();                                 // `#`
   if (style == AttrStyle::Inner) in.advance();  // `!`
   ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Bracket));
   ZELK_TRY(parse_meta(content, attr));
   attr.range = in.range_from(begin);
-  return attr;
-}
-
-Result<std::vector<Attribute>> parse_attributes(ParseStream& in, AttrStyle style) {
-  std::vector<Attribute> attrs;
-  while (peek_attribute(in, style)) {
-    ZELK_TRY_ASSIGN(Attribute attr, parse_attribute(in, style));
-    attrs.push_back(std::move(attr));
-  }
-  return attrs;
+  return {};
 }
 
 // `crate`, `self` or `super` alone, or `in path`: the contents of `pub(...)`.
@@ -81,12 +71,28 @@ bool is_restriction(const ParseStream& content) {
 
 }  // namespace
 
+namespace detail {
+
+Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>& attrs) {
+  while (peek_attribute(in, style)) {
+    attrs.emplace_back();
+    ZELK_TRY(parse_attribute(in, style, attrs.back()));
+  }
+  return {};
+}
+
+}  // namespace detail
+
 Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in) {
-  return parse_attributes(in, AttrStyle::Outer);
+  std::vector<Attribute> attrs;
+  ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, attrs));
+  return attrs;
 }
 
 Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in) {
-  return parse_attributes(in, AttrStyle::Inner);
+  std::vector<Attribute> attrs;
+  ZELK_TRY(detail::parse_attributes(in, AttrStyle::Inner, attrs));
+  return attrs;
 }
 
 Result<TokenRange> parse_visibility(ParseStream& in) {
@@ -99,7 +105,8 @@ Result<TokenRange> parse_visibility(ParseStream& in) {
       if (is_restriction(content)) {
         if (content.peek_ident("in")) {
           content.advance();
-          ZELK_TRY(parse_mod_style_path(content));
+          Path path;
+          ZELK_TRY(detail::parse_mod_style_path(content, path));
           ZELK_TRY(content.expect_empty());
         }
         in = look;
@@ -134,9 +141,10 @@ Result<TokenRange> parse_visibility(ParseStream& in) {
   return in.range_from(begin);
 }
 
-Result<Path> parse_mod_style_path(ParseStream& in) {
+namespace detail {
+
+Status parse_mod_style_path(ParseStream& in, Path& path) {
   const std::uint32_t begin = in.position();
-  Path path;
   if (in.peek_punct("::")) {
     in.advance();
     in.advance();
@@ -144,20 +152,24 @@ Result<Path> parse_mod_style_path(ParseStream& in) {
   }
   for (;;) {
     const std::uint32_t seg_begin = in.position();
-    PathSegment seg;
-    if (path.segments.empty() && !path.leading_colon && in.peek_ident("$crate")) {
-      seg.ident = Ident{"$crate", false, in.span()};
-      in.advance();
-    } else {
-      ZELK_TRY_ASSIGN(seg.ident, in.parse_ident());
-    }
+    const bool first = path.segments.empty() && !path.leading_colon;
+    path.segments.emplace_back();
+    PathSegment& seg = path.segments.back();
+    ZELK_TRY(parse_segment_ident(in, first, seg.ident));
     seg.range = in.range_from(seg_begin);
-    path.segments.push_back(std::move(seg));
     if (!in.peek_punct("::") || !in.peek_any_ident(2)) break;
     in.advance();
     in.advance();
   }
   path.range = in.range_from(begin);
+  return {};
+}
+
+}  // namespace detail
+
+Result<Path> parse_mod_style_path(ParseStream& in) {
+  Path path;
+  ZELK_TRY(detail::parse_mod_style_path(in, path));
   return path;
 }
 

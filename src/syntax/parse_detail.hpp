@@ -9,6 +9,16 @@
 
 namespace zelk::detail {
 
+// Out-parameter forms of the parsers of parse.hpp, which fill a node in place
+// (a field of the enclosing node, an element just appended to its vector), so
+// that no node is built on the side and moved.
+Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>& out);  // appends
+Status parse_generics(ParseStream& in, Generics& out);
+Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out);
+Status parse_mod_style_path(ParseStream& in, Path& out);
+// A path segment's name: an identifier, or `$crate` at the start of a path.
+Status parse_segment_ident(ParseStream& in, bool first, Ident& out);
+
 Status parse_type(ParseStream& in, bool allow_plus, Type& out);
 Status parse_type_path(ParseStream& in, Path& out);
 // `for<'a, 'b>` if present.

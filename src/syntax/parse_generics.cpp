@@ -17,10 +17,9 @@ Status parse_lifetime_bounds(ParseStream& in) {
   return {};
 }
 
-Result<GenericParam> parse_generic_param(ParseStream& in) {
+Status parse_generic_param(ParseStream& in, GenericParam& param) {
   const std::uint32_t begin = in.position();
-  GenericParam param;
-  ZELK_TRY_ASSIGN(param.attrs, parse_outer_attributes(in));
+  ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, param.attrs));
   if (in.peek_lifetime()) {
     param.kind = GenericParamKind::Lifetime;
     ZELK_TRY_ASSIGN(param.ident, detail::parse_lifetime(in));
@@ -54,12 +53,15 @@ Result<GenericParam> parse_generic_param(ParseStream& in) {
     }
   }
   param.range = in.range_from(begin);
-  return param;
+  return {};
 }
 
-Result<Generics> parse_generics_at(ParseStream& in) {
-  Generics generics;
-  if (!in.peek_punct("<")) return generics;
+}  // namespace
+
+namespace detail {
+
+Status parse_generics(ParseStream& in, Generics& generics) {
+  if (!in.peek_punct("<")) return {};
   const std::uint32_t begin = in.position();
   in.advance();
   generics.has_brackets = true;
@@ -68,8 +70,8 @@ Result<Generics> parse_generics_at(ParseStream& in) {
       in.advance();
       break;
     }
-    ZELK_TRY_ASSIGN(GenericParam param, parse_generic_param(in));
-    generics.params.push_back(std::move(param));
+    generics.params.emplace_back();
+    ZELK_TRY(parse_generic_param(in, generics.params.back()));
     if (in.peek_punct(">")) {
       in.advance();
       break;
@@ -77,20 +79,14 @@ Result<Generics> parse_generics_at(ParseStream& in) {
     ZELK_TRY(in.expect_punct(","));
   }
   generics.params_range = in.range_from(begin);
-  return generics;
+  return {};
 }
 
-}  // namespace
-
-Result<Generics> parse_generics(ParseStream& in) {
-  return parse_generics_at(in);
-}
-
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
-  if (!in.peek_ident("where")) return std::optional<WhereClause>{};
+Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out) {
+  if (!in.peek_ident("where")) return {};
   const std::uint32_t begin = in.position();
   in.advance();
-  WhereClause clause;
+  WhereClause& clause = out.emplace();
   for (;;) {
     if (in.is_empty() || in.peek_group(Delimiter::Brace) || in.peek_punct(";") ||
         detail::peek_single_eq(in))
@@ -113,8 +109,22 @@ Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
     in.advance();
   }
   clause.range =
-      clause.predicate_count > 0 ? in.range_from(begin) : TokenRange{in.buffer(), begin, begin};
-  return std::optional<WhereClause>(std::move(clause));
+      clause.predicate_count > 0 ? in.range_from(begin) : TokenRange{&in.buf(), begin, begin};
+  return {};
+}
+
+}  // namespace detail
+
+Result<Generics> parse_generics(ParseStream& in) {
+  Generics generics;
+  ZELK_TRY(detail::parse_generics(in, generics));
+  return generics;
+}
+
+Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
+  std::optional<WhereClause> clause;
+  ZELK_TRY(detail::parse_where_clause(in, clause));
+  return clause;
 }
 
 }  // namespace zelk

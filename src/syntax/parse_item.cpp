@@ -20,9 +20,8 @@ Status expect_colon(ParseStream& in) {
 }
 
 // `{ name: T, ... }` (Named) or `(T, ...)` (Unnamed).
-Result<Fields> parse_fields(ParseStream& in, FieldsKind kind) {
+Status parse_fields(ParseStream& in, FieldsKind kind, Fields& fields) {
   const bool named = kind == FieldsKind::Named;
-  Fields fields;
   fields.kind = kind;
   const std::uint32_t group = in.position();
   ZELK_TRY_ASSIGN(ParseStream content,
@@ -30,13 +29,13 @@ Result<Fields> parse_fields(ParseStream& in, FieldsKind kind) {
   fields.range = in.range_from(group);
   while (!content.is_empty()) {
     const std::uint32_t begin = content.position();
-    Field field;
-    ZELK_TRY_ASSIGN(field.attrs, parse_outer_attributes(content));
+    fields.fields.emplace_back();
+    Field& field = fields.fields.back();
+    ZELK_TRY(detail::parse_attributes(content, AttrStyle::Outer, field.attrs));
     ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
     if (named) {
       if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
-      ZELK_TRY_ASSIGN(Ident name, content.parse_ident());
-      field.ident = std::move(name);
+      ZELK_TRY_ASSIGN(field.ident, content.parse_ident());
       ZELK_TRY(expect_colon(content));
     }
     ZELK_TRY(detail::parse_type(content, true, field.ty));
@@ -48,39 +47,33 @@ Result<Fields> parse_fields(ParseStream& in, FieldsKind kind) {
         return content.error("expected expression");
       skip_expression(content);
     }
-    fields.fields.push_back(std::move(field));
     if (content.is_empty()) break;
     ZELK_TRY(content.expect_punct(","));
   }
-  return fields;
+  return {};
 }
 
-Fields unit_fields(const ParseStream& in) {
-  Fields fields;
+void set_unit_fields(const ParseStream& in, Fields& fields) {
   fields.kind = FieldsKind::Unit;
   fields.range = in.range_from(in.position());
-  return fields;
 }
 
 Status parse_struct_rest(ParseStream& in, Item& item) {
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
-  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
+  ZELK_TRY(detail::parse_generics(in, item.generics));
   // A where clause before the body rules out a tuple struct, whose clause
   // follows its fields.
   const bool where_first = in.peek_ident("where");
   if (where_first) {
-    ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+    ZELK_TRY(detail::parse_where_clause(in, item.generics.where_clause));
   } else if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Unnamed));
-    ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+    ZELK_TRY(parse_fields(in, FieldsKind::Unnamed, item.fields));
+    ZELK_TRY(detail::parse_where_clause(in, item.generics.where_clause));
     return in.expect_punct(";");
   }
-  if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Named));
-    return {};
-  }
+  if (in.peek_group(Delimiter::Brace)) return parse_fields(in, FieldsKind::Named, item.fields);
   if (in.peek_punct(";")) {
-    item.fields = unit_fields(in);
+    set_unit_fields(in, item.fields);
     in.advance();
     return {};
   }
@@ -90,24 +83,22 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
 
 Status parse_union_rest(ParseStream& in, Item& item) {
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
-  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
-  ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
-  ZELK_TRY_ASSIGN(item.fields, parse_fields(in, FieldsKind::Named));
-  return {};
+  ZELK_TRY(detail::parse_generics(in, item.generics));
+  ZELK_TRY(detail::parse_where_clause(in, item.generics.where_clause));
+  return parse_fields(in, FieldsKind::Named, item.fields);
 }
 
-Result<Variant> parse_variant(ParseStream& in) {
+Status parse_variant(ParseStream& in, Variant& variant) {
   const std::uint32_t begin = in.position();
-  Variant variant;
-  ZELK_TRY_ASSIGN(variant.attrs, parse_outer_attributes(in));
+  ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, variant.attrs));
   ZELK_TRY(parse_visibility(in));
   ZELK_TRY_ASSIGN(variant.ident, in.parse_ident());
   if (in.peek_group(Delimiter::Brace)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, FieldsKind::Named));
+    ZELK_TRY(parse_fields(in, FieldsKind::Named, variant.fields));
   } else if (in.peek_group(Delimiter::Parenthesis)) {
-    ZELK_TRY_ASSIGN(variant.fields, parse_fields(in, FieldsKind::Unnamed));
+    ZELK_TRY(parse_fields(in, FieldsKind::Unnamed, variant.fields));
   } else {
-    variant.fields = unit_fields(in);
+    set_unit_fields(in, variant.fields);
   }
   if (detail::peek_single_eq(in)) {
     in.advance();
@@ -117,17 +108,17 @@ Result<Variant> parse_variant(ParseStream& in) {
     variant.discriminant = in.range_from(expr);
   }
   variant.range = in.range_from(begin);
-  return variant;
+  return {};
 }
 
 Status parse_enum_rest(ParseStream& in, Item& item) {
   ZELK_TRY_ASSIGN(item.ident, in.parse_ident());
-  ZELK_TRY_ASSIGN(item.generics, parse_generics(in));
-  ZELK_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(in));
+  ZELK_TRY(detail::parse_generics(in, item.generics));
+  ZELK_TRY(detail::parse_where_clause(in, item.generics.where_clause));
   ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Brace));
   while (!content.is_empty()) {
-    ZELK_TRY_ASSIGN(Variant variant, parse_variant(content));
-    item.variants.push_back(std::move(variant));
+    item.variants.emplace_back();
+    ZELK_TRY(parse_variant(content, item.variants.back()));
     if (content.is_empty()) break;
     ZELK_TRY(content.expect_punct(","));
   }
@@ -272,10 +263,9 @@ Status skip_opaque(ParseStream& in, ItemKind& kind) {
 
 enum class Want { Any, Struct };
 
-Result<Item> parse_item_as(ParseStream& in, Want want) {
+Status parse_item_as(ParseStream& in, Want want, Item& item) {
   const std::uint32_t begin = in.position();
-  Item item;
-  ZELK_TRY_ASSIGN(item.attrs, parse_outer_attributes(in));
+  ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, item.attrs));
   ZELK_TRY_ASSIGN(item.vis, parse_visibility(in));
   if (in.peek_ident("struct")) {
     item.kind = ItemKind::Struct;
@@ -299,33 +289,41 @@ Result<Item> parse_item_as(ParseStream& in, Want want) {
     ZELK_TRY(skip_opaque(in, item.kind));
   }
   item.range = in.range_from(begin);
+  return {};
+}
+
+Result<Item> parse_item_with(ParseStream& in, Want want) {
+  Item item;
+  ZELK_TRY(parse_item_as(in, want, item));
+  return item;
+}
+
+// The whole buffer is the item.
+Result<Item> parse_whole_item(const TokenBuffer& tokens, Span call_site, Want want) {
+  ParseContext ctx(tokens);
+  ParseStream in = ctx.stream(call_site);
+  Item item;
+  ZELK_TRY(parse_item_as(in, want, item));
+  ZELK_TRY(in.expect_empty());
   return item;
 }
 
 }  // namespace
 
 Result<Item> parse_item(ParseStream& in) {
-  return parse_item_as(in, Want::Any);
+  return parse_item_with(in, Want::Any);
 }
 
 Result<Item> parse_struct_item(ParseStream& in) {
-  return parse_item_as(in, Want::Struct);
+  return parse_item_with(in, Want::Struct);
 }
 
-Result<Item> parse_item_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  ParseContext ctx(std::move(tokens));
-  ParseStream in = ctx.stream(call_site);
-  ZELK_TRY_ASSIGN(Item item, parse_item(in));
-  ZELK_TRY(in.expect_empty());
-  return item;
+Result<Item> parse_item_from(const TokenBuffer& tokens, Span call_site) {
+  return parse_whole_item(tokens, call_site, Want::Any);
 }
 
-Result<Item> parse_struct_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  ParseContext ctx(std::move(tokens));
-  ParseStream in = ctx.stream(call_site);
-  ZELK_TRY_ASSIGN(Item item, parse_struct_item(in));
-  ZELK_TRY(in.expect_empty());
-  return item;
+Result<Item> parse_struct_from(const TokenBuffer& tokens, Span call_site) {
+  return parse_whole_item(tokens, call_site, Want::Struct);
 }
 
 }  // namespace zelk

@@ -23,8 +23,7 @@ std::uintptr_t stack_position() {
 
 }  // namespace
 
-ParseContext::ParseContext(std::shared_ptr<const TokenBuffer> buf)
-    : buf_(std::move(buf)), raw_(buf_.get()), stack_base_(stack_position()) {}
+ParseContext::ParseContext(const TokenBuffer& buf) : buf_(&buf), stack_base_(stack_position()) {}
 
 bool ParseContext::too_deep() const {
   if (depth_ > kMaxParseDepth) return true;
@@ -176,7 +175,7 @@ Result<LitStr> ParseStream::parse_lit_str() {
   if (!t || t->kind != TokenKind::Literal || !decode_string_literal(buf().text_of(*t), value))
     return error("expected string literal");
   LitStr lit;
-  lit.range = TokenRange{buffer(), i, t->end};
+  lit.range = TokenRange{&buf(), i, t->end};
   lit.value = std::move(value);
   lit.span = t->span;
   pos_ = t->end;
@@ -194,7 +193,7 @@ Status ParseStream::expect_empty() const {
 }
 
 TokenRange ParseStream::range_from(std::uint32_t begin) const {
-  return TokenRange{buffer(), begin, begin < pos_ ? pos_ : begin};
+  return TokenRange{&buf(), begin, begin < pos_ ? pos_ : begin};
 }
 
 void ParseStream::note_leftover() {
@@ -209,19 +208,19 @@ Error nesting_too_deep(const ParseStream& in) {
 
 bool Lookahead::peek_ident(std::string_view text, std::string_view display) {
   if (input_.peek_ident(text)) return true;
-  expected_.emplace_back(display);
+  expected_.push_back(display);
   return false;
 }
 
 bool Lookahead::peek_punct(std::string_view punct, std::string_view display) {
   if (input_.peek_punct(punct)) return true;
-  expected_.emplace_back(display);
+  expected_.push_back(display);
   return false;
 }
 
 bool Lookahead::peek_lit_str() {
   if (input_.peek_lit_str()) return true;
-  expected_.emplace_back("string literal");
+  expected_.push_back("string literal");
   return false;
 }
 
@@ -232,10 +231,14 @@ Error Lookahead::error() const {
       if (input_.is_empty()) return Error::at(input_.end_span(), "unexpected end of input");
       return Error::at(input_.span(), "unexpected token");
     case 1:
-      message = "expected " + expected_[0];
+      message = "expected ";
+      message += expected_[0];
       break;
     case 2:
-      message = "expected " + expected_[0] + " or " + expected_[1];
+      message = "expected ";
+      message += expected_[0];
+      message += " or ";
+      message += expected_[1];
       break;
     default:
       message = "expected one of: ";

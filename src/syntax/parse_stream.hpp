@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +44,8 @@ class ParseStream;
 
 class ParseContext {
  public:
-  explicit ParseContext(std::shared_ptr<const TokenBuffer> buf);
+  // The nodes parsed here point into `buf`, which must outlive them.
+  explicit ParseContext(const TokenBuffer& buf);
   ParseContext(const ParseContext&) = delete;
   ParseContext& operator=(const ParseContext&) = delete;
 
@@ -54,8 +54,7 @@ class ParseContext {
   // The whole buffer.
   ParseStream stream(Span end_span);
 
-  const std::shared_ptr<const TokenBuffer>& buffer() const { return buf_; }
-  const TokenBuffer& buf() const { return *raw_; }
+  const TokenBuffer& buf() const { return *buf_; }
 
   // syn's deferred leftover check: a sub-parser that leaves tokens inside a
   // group records the first of them; the attribute reader reports it as
@@ -74,8 +73,7 @@ class ParseContext {
   // since the context was made.
   bool too_deep() const;
 
-  std::shared_ptr<const TokenBuffer> buf_;
-  const TokenBuffer* raw_;
+  const TokenBuffer* buf_;
   std::optional<Span> leftover_;
   int depth_ = 0;
   std::uintptr_t stack_base_;  // the stack position where the parse began
@@ -90,7 +88,6 @@ class ParseStream {
   bool is_empty() const { return effective_from(pos_) >= end_; }
   std::uint32_t position() const { return pos_; }
   std::uint32_t end_position() const { return end_; }
-  const std::shared_ptr<const TokenBuffer>& buffer() const { return ctx_->buffer(); }
   const TokenBuffer& buf() const { return ctx_->buf(); }
   Span end_span() const { return end_span_; }
   int depth() const { return ctx_->depth(); }
@@ -161,7 +158,7 @@ inline ParseStream ParseContext::stream(std::uint32_t begin, std::uint32_t end, 
   return ParseStream(*this, begin, end, end_span);
 }
 inline ParseStream ParseContext::stream(Span end_span) {
-  return ParseStream(*this, 0, raw_->size(), end_span);
+  return ParseStream(*this, 0, buf_->size(), end_span);
 }
 
 // One level of the parser's recursion: counts itself into the context while
@@ -184,6 +181,7 @@ Error nesting_too_deep(const ParseStream& in);
 
 // Records the display name of each test so that error() can say what was
 // expected: "expected X", "expected X or Y", "expected one of: X, Y, Z".
+// Display names are viewed, not copied: pass literals or constants.
 class Lookahead {
  public:
   explicit Lookahead(const ParseStream& input) : input_(input) {}
@@ -199,7 +197,7 @@ class Lookahead {
 
  private:
   const ParseStream& input_;
-  std::vector<std::string> expected_;
+  std::vector<std::string_view> expected_;
 };
 
 }  // namespace zelk

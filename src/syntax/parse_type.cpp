@@ -3,7 +3,6 @@
 // The recursive functions fill their node in place and return a Status, and
 // the rarer kinds of type are parsed outside the dispatcher, so that each
 // level of nesting costs little stack (see kMaxParseDepth).
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -55,26 +54,15 @@ bool can_begin_bound(const ParseStream& in) {
 // Its tree lives on the heap: this frame stays live while the type's own
 // nesting is read.
 ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
-  const auto scratch = std::make_unique<Type>();
-  return parse_type(in, allow_plus, *scratch);
+  std::vector<Type> scratch(1);
+  return parse_type(in, allow_plus, scratch.front());
 }
 
 Status parse_angle_args(ParseStream& in, PathSegment& seg);
 Status parse_paren_args(ParseStream& in);
 
-// A path segment's name: an identifier, or `$crate` at the start of a path.
-ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
-  if (first && peek_dollar_crate(in)) {
-    out = Ident{"$crate", false, in.span()};
-    in.advance();
-    return {};
-  }
-  ZELK_TRY_ASSIGN(out, in.parse_ident());
-  return {};
-}
-
 void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {
-  range.buf = in.buffer();
+  range.buf = &in.buf();
   range.begin = begin;
   range.end = begin < in.position() ? in.position() : begin;
 }
@@ -242,8 +230,8 @@ Status parse_bound(ParseStream& in) {
   if (in.peek_punct("?")) in.advance();
   ZELK_TRY(parse_bound_lifetimes(in));
   if (!in.peek_any_ident() && !in.peek_punct("::")) return in.error("expected trait bound");
-  const auto trait = std::make_unique<Path>();  // off the stack, as in skip_type
-  return parse_type_path(in, *trait);
+  std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
+  return parse_type_path(in, scratch.front().path);
 }
 
 // `for<'a> unsafe extern "C" fn(A, b: B, ...) -> R`.
@@ -476,6 +464,16 @@ bool is_keyword_type_start(const Token& t, const TokenBuffer& buf) {
 
 }  // namespace
 
+ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
+  if (first && peek_dollar_crate(in)) {
+    out = Ident{"$crate", false, in.span()};
+    in.advance();
+    return {};
+  }
+  ZELK_TRY_ASSIGN(out, in.parse_ident());
+  return {};
+}
+
 bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
   if (t.kind != TokenKind::Punct) return false;
   std::string_view s = buf.text_of(t);
@@ -657,8 +655,8 @@ Result<Path> parse_type_path(ParseStream& in) {
   return path;
 }
 
-Result<Type> parse_type_from(std::shared_ptr<const TokenBuffer> tokens, Span call_site) {
-  ParseContext ctx(std::move(tokens));
+Result<Type> parse_type_from(const TokenBuffer& tokens, Span call_site) {
+  ParseContext ctx(tokens);
   ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Type ty, parse_type(in));
   ZELK_TRY(in.expect_empty());

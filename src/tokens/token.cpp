@@ -1,7 +1,5 @@
 #include "tokens/token.hpp"
 
-#include <algorithm>
-
 namespace zelk {
 
 namespace {
@@ -88,7 +86,10 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
   // Grow geometrically: an exact reserve per append makes a long run of
   // small appends (one per field of a large struct) quadratic.
   const std::size_t needed = tokens.size() + (end - begin);
-  if (needed > tokens.capacity()) tokens.reserve(std::max(needed, 2 * tokens.capacity()));
+  if (needed > tokens.capacity()) {
+    const std::size_t doubled = 2 * tokens.capacity();
+    tokens.reserve(needed > doubled ? needed : doubled);
+  }
   // Taken after the reserve, so that appending a buffer to itself stays valid.
   const Token* const src = from.tokens.data();
   // Records appended in order have their texts back to back; such a range

@@ -100,7 +100,7 @@ Outcome run(std::string_view source, std::string_view name = "t", bool fragments
   }
   EXPECT_TRUE(lexed.ok()) << source;
   Span call_site = file.make_span(0, 0);
-  auto item = parse_item_from(buf, call_site);
+  auto item = parse_item_from(*buf, call_site);
   EXPECT_TRUE(item.ok()) << source;
   Outcome o;
   if (!lexed.ok() || !item.ok()) return o;
@@ -288,7 +288,7 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
                     file.text(),
                     [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf)
                     .ok());
-    auto item = parse_item_from(buf, file.make_span(0, 0));
+    auto item = parse_item_from(*buf, file.make_span(0, 0));
     ASSERT_TRUE(item.ok()) << c.source;
     from_ref::FieldAttrs record;
     Status r = attr_parsing::parse_attrs("from_ref", item->attrs, record);
@@ -304,7 +304,7 @@ TEST(ParseAttrs, FlagsOfTheFromRefFamily) {
       lex(
           file.text(), [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf)
           .ok());
-  auto item = parse_item_from(buf, file.make_span(0, 0));
+  auto item = parse_item_from(*buf, file.make_span(0, 0));
   ASSERT_TRUE(item.ok());
   from_ref::FieldAttrs record;
   ASSERT_TRUE(attr_parsing::parse_attrs("from_ref", item->attrs, record).ok());
@@ -320,7 +320,7 @@ TEST(Keywords, PeekParseAndTokens) {
           file.text(), [&](std::uint32_t b, std::uint32_t e) { return file.make_span(b, e); }, *buf)
           .ok());
   Span end = file.make_span(15, 15);
-  ParseContext ctx(buf);
+  ParseContext ctx(*buf);
   ParseStream in = ctx.stream(end);
 
   EXPECT_TRUE(attr_parsing::peek_keyword<kw::via>(in));

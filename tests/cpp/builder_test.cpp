@@ -72,7 +72,7 @@ TEST(Builder, JointnessStopsAtFragmentEnds) {
 
 TEST(Builder, InterpolatedPiecesKeepTheirSpans) {
   const auto src = lexed("Vec<(u8, r#x)>", 100);
-  const TokenRange ty{src, 0, src->size()};
+  const TokenRange ty{src.get(), 0, src->size()};
   Builder b(1);
   b.code("let v:").tokens(ty).code("=").ident(Ident{"name", true, 50}).ident("plain");
   b.lit_unsuffixed(42, 60).literal_token("1.5f32", 61).lit_str("s").punct('!');

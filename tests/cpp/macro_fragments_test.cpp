@@ -41,7 +41,7 @@ struct Frag {
     call_site = static_cast<Span>(ranges.size() - 1);
   }
   ParseStream stream() {
-    ctx = std::make_unique<ParseContext>(buf);
+    ctx = std::make_unique<ParseContext>(*buf);
     return ctx->stream(call_site);
   }
   std::string at(Span s) const {
@@ -140,13 +140,13 @@ TEST(MacroFragments, TypeShapesAreSeenThroughGroups) {
   };
   for (const auto& c : cases) {
     Frag f(c.type);
-    auto ty = parse_type_from(f.buf, f.call_site);
+    auto ty = parse_type_from(*f.buf, f.call_site);
     ASSERT_TRUE(ty.ok()) << c.type << ": " << f.describe(ty.error());
     EXPECT_EQ(ty->range.end, f.buf->size()) << c.type;
     EXPECT_EQ(generic_last_segment(*ty, c.name) != nullptr, c.generic_last_segment) << c.type;
   }
   Frag f("$($(Vec<u8>))");
-  auto ty = parse_type_from(f.buf, f.call_site);
+  auto ty = parse_type_from(*f.buf, f.call_site);
   ASSERT_TRUE(ty.ok());
   EXPECT_EQ(ty->kind, TypeKind::Group);
   EXPECT_EQ(peel_invisible_groups(*ty).kind, TypeKind::Path);
@@ -175,8 +175,8 @@ TEST(MacroFragments, TypesCompareThroughGroups) {
   };
   for (const auto& c : cases) {
     Frag a(c.a), b(c.b);
-    const TokenRange ra{a.buf, 0, a.buf->size()};
-    const TokenRange rb{b.buf, 0, b.buf->size()};
+    const TokenRange ra{a.buf.get(), 0, a.buf->size()};
+    const TokenRange rb{b.buf.get(), 0, b.buf->size()};
     EXPECT_EQ(same_tokens(ra, rb), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(same_tokens(rb, ra), c.same) << c.b << " vs " << c.a;
   }
@@ -205,7 +205,7 @@ TEST(MacroFragments, EmittedTypesParenthesiseGroupsThatHoldAPlus) {
   };
   for (const auto& c : cases) {
     Frag f(c.type);
-    auto ty = parse_type_from(f.buf, f.call_site);
+    auto ty = parse_type_from(*f.buf, f.call_site);
     ASSERT_TRUE(ty.ok()) << c.type << ": " << f.describe(ty.error());
     TokenBuffer out;
     out.push_ident("before", false, 0);
@@ -234,11 +234,11 @@ TEST(MacroFragments, DollarCrateStartsAPath) {
   };
   for (const auto& c : cases) {
     Frag f(c.source);
-    auto ty = parse_type_from(f.buf, f.call_site);
+    auto ty = parse_type_from(*f.buf, f.call_site);
     EXPECT_EQ(ty.ok() ? "ok" : f.describe(ty.error()), c.expected) << c.source;
   }
   Frag state("$crate::extract::State<A>");
-  auto ty = parse_type_from(state.buf, state.call_site);
+  auto ty = parse_type_from(*state.buf, state.call_site);
   ASSERT_TRUE(ty.ok());
   EXPECT_EQ(ty->path.segments.front().ident.name, "$crate");
   EXPECT_NE(generic_last_segment(*ty, "State"), nullptr);
@@ -254,7 +254,7 @@ TEST(MacroFragments, DollarCrateStartsAPath) {
   };
   for (const auto& c : items) {
     Frag f(c.source);
-    auto item = parse_item_from(f.buf, f.call_site);
+    auto item = parse_item_from(*f.buf, f.call_site);
     EXPECT_EQ(item.ok() ? "ok" : f.describe(item.error()), c.expected) << c.source;
   }
 }
@@ -274,7 +274,7 @@ TEST(MacroFragments, SkippedRunsKeepGroupsWhole) {
   EXPECT_TRUE(in.is_empty());
 
   Frag meta("#[$($(from_request(via(Json))))] struct S;");
-  auto item = parse_item_from(meta.buf, meta.call_site);
+  auto item = parse_item_from(*meta.buf, meta.call_site);
   ASSERT_TRUE(item.ok());
   ASSERT_NE(item->attrs[0].path.as_ident(), nullptr);
   EXPECT_EQ(item->attrs[0].path.as_ident()->name, "from_request");

@@ -10,6 +10,7 @@
 
 #include "large_stack.hpp"
 #include "lexer/lexer.hpp"
+#include "syntax/fresh_names.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 #include "tokens/token.hpp"
@@ -40,7 +41,7 @@ struct Src {
   // One context per Src: tests read one stream of it at a time.
   std::unique_ptr<ParseContext> ctx;
   ParseStream stream() {
-    ctx = std::make_unique<ParseContext>(buf);
+    ctx = std::make_unique<ParseContext>(*buf);
     return ctx->stream(call_site);
   }
   std::string at(Span s) const {
@@ -68,18 +69,74 @@ std::string norm(const std::string& source) {
 }
 
 Type type_of(const Src& src) {
-  auto ty = parse_type_from(src.buf, src.call_site);
+  auto ty = parse_type_from(*src.buf, src.call_site);
   EXPECT_TRUE(ty.ok()) << src.text << "\n" << (ty.ok() ? "" : src.describe(ty.error()));
   return ty.ok() ? std::move(ty).value() : Type{};
 }
 
 Item item_of(const Src& src) {
-  auto item = parse_item_from(src.buf, src.call_site);
+  auto item = parse_item_from(*src.buf, src.call_site);
   EXPECT_TRUE(item.ok()) << src.text << "\n" << (item.ok() ? "" : src.describe(item.error()));
   return item.ok() ? std::move(item).value() : Item{};
 }
 
 // --- print-back -------------------------------------------------------------
+
+// --- fresh names --------------------------------------------------------------
+
+// The first of `S`, `S0`, `S1`, ... that the item does not spell; only the
+// exact spellings std::to_string makes block a candidate.
+TEST(FreshNames, FirstCandidateTheItemDoesNotSpell) {
+  struct Case {
+    const char* item;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"struct A;", "S"},
+      {"struct S;", "S0"},
+      {"struct S { S0: u8, S1: S2 }", "S3"},
+      {"struct S { S1: u8 }", "S0"},                     // a gap is taken
+      {"struct S { S00: u8, S01: u8, S0x: u8 }", "S0"},  // not spellings of a number
+      {"struct S { S99999999999999999999: u8, S0: u8 }", "S1"},
+      {"struct r#S;", "S0"},  // raw identifiers spell the same name
+      {"#[s(S)] struct A<S0> where S1: X { f: [S2; 1] }", "S3"},  // attributes, nested groups
+      {"struct A { s: u8, SS: u8, _S: u8 }", "S"},
+  };
+  for (const auto& c : cases) {
+    Src src(c.item);
+    const Item item = item_of(src);
+    FreshNames names(item);
+    EXPECT_EQ(names.fresh("S"), c.expected) << c.item;
+  }
+}
+
+TEST(FreshNames, AddedAndTakenNamesCountAsSpelled) {
+  Src src("struct S<T> { capture0: T }");
+  const Item item = item_of(src);
+  FreshNames names(item);
+  names.add("f");
+  EXPECT_EQ(names.fresh("f"), "f0");
+  EXPECT_EQ(names.fresh("capture0", true), "capture00");
+  EXPECT_EQ(names.fresh("capture0", true), "capture01");
+  EXPECT_EQ(names.fresh("capture0"), "capture02");  // not taken: the next call may pick it too
+  EXPECT_EQ(names.fresh("capture0"), "capture02");
+  EXPECT_EQ(names.fresh("T"), "T0");
+  // The skip predicate drops the identifiers at the token indexes it accepts.
+  FreshNames without_param(item, [&](std::uint32_t i) { return src.buf->text_of(i) == "T"; });
+  EXPECT_EQ(without_param.fresh("T"), "T");
+}
+
+// Each spelled name blocks one candidate at most: many names still take one
+// pass each.
+TEST(FreshNames, ManyBlockedCandidates) {
+  std::string text = "struct S {";
+  for (int i = 0; i < 20000; ++i) text += " S" + std::to_string(i) + ": u8,";
+  text += " }";
+  Src src(text);
+  const Item item = item_of(src);
+  FreshNames names(item);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(names.fresh("S", true), "S" + std::to_string(20000 + i));
+}
 
 TEST(ParserItems, PrintBackIsExact) {
   const char* cases[] = {
@@ -110,7 +167,7 @@ TEST(ParserItems, PrintBackIsExact) {
   };
   for (const char* text : cases) {
     Src src(text);
-    auto item = parse_item_from(src.buf, src.call_site);
+    auto item = parse_item_from(*src.buf, src.call_site);
     ASSERT_TRUE(item.ok()) << text << "\n" << src.describe(item.error());
     EXPECT_EQ(item->range.begin, 0u) << text;
     EXPECT_EQ(item->range.end, src.buf->size()) << text;
@@ -262,7 +319,7 @@ TEST(ParserItems, Attributes) {
   EXPECT_EQ(a[1].path.segments.size(), 2u);
   EXPECT_EQ(a[1].path.as_ident(), nullptr);
   EXPECT_EQ(src.buf->tokens[a[1].group].delim, Delimiter::Parenthesis);
-  EXPECT_EQ(src.of(TokenRange{src.buf, a[1].group, src.buf->tokens[a[1].group].end}),
+  EXPECT_EQ(src.of(TokenRange{src.buf.get(), a[1].group, src.buf->tokens[a[1].group].end}),
             norm("(c, d)"));
   EXPECT_EQ(a[2].meta, MetaKind::NameValue);
   EXPECT_EQ(src.buf->text_of(a[2].eq), "=");
@@ -485,7 +542,7 @@ TEST(ParserTypes, InvisibleGroupIsAType) {
   buf->push_ident("u8", false, 4);
   buf->push_punct('>', Spacing::Alone, 5);
   buf->close_group(g, 6);
-  auto ty = parse_type_from(buf, 0);
+  auto ty = parse_type_from(*buf, 0);
   ASSERT_TRUE(ty.ok());
   EXPECT_EQ(ty->kind, TypeKind::Group);
   ASSERT_EQ(ty->elems.size(), 1u);
@@ -533,6 +590,29 @@ TEST(ParserTypes, TypeFromIdent) {
   EXPECT_TRUE(same_tokens(ty.range, type_of(s).range));
 }
 
+// A made-up type owns its tokens: copies share them, copied and assigned in
+// any order, and they live as long as the last copy.
+TEST(ParserTypes, TypeFromIdentCopiesOutliveTheOriginal) {
+  std::vector<Type> copies;
+  Type assigned = type_from_ident(Ident{"T", false, 1});
+  {
+    const Type original = type_from_ident(Ident{"S", true, 7});
+    copies.assign(3, original);
+    assigned = copies[0];
+    const Type& same = copies[1];
+    copies[1] = same;  // self-assignment keeps the tokens
+    copies[2].path = original.path;
+  }
+  copies.push_back(assigned);
+  assigned = Type{};
+  for (const Type& c : copies) {
+    ASSERT_NE(c.range.buf, nullptr);
+    EXPECT_EQ(to_string(*c.range.buf, c.range.begin, c.range.end), "r#S");
+    EXPECT_EQ(c.path.range.buf, c.range.buf);
+    EXPECT_EQ(c.path.segments.at(0).range.first_span(0), 7u);
+  }
+}
+
 // --- errors -----------------------------------------------------------------
 
 enum class Entry { Item, Struct, Type };
@@ -541,15 +621,15 @@ std::string error_of(Entry entry, const char* source) {
   Src src(source);
   switch (entry) {
     case Entry::Item: {
-      auto r = parse_item_from(src.buf, src.call_site);
+      auto r = parse_item_from(*src.buf, src.call_site);
       return r.ok() ? "ok" : src.describe(r.error());
     }
     case Entry::Struct: {
-      auto r = parse_struct_from(src.buf, src.call_site);
+      auto r = parse_struct_from(*src.buf, src.call_site);
       return r.ok() ? "ok" : src.describe(r.error());
     }
     case Entry::Type: {
-      auto r = parse_type_from(src.buf, src.call_site);
+      auto r = parse_type_from(*src.buf, src.call_site);
       return r.ok() ? "ok" : src.describe(r.error());
     }
   }
@@ -796,17 +876,21 @@ TEST(ParserDepth, DeepInputParsesToTheLimitAndFailsCleanlyBeyond) {
   };
   zelk::testing::run_with_large_stack([&] {
     for (const auto& c : constructs) {
-      auto fine = parse_type_from(
-          repeated_prefix(c.prefix, zelk::testing::kAcceptedDepth, c.middle, c.suffix), 0);
+      const auto accepted =
+          repeated_prefix(c.prefix, zelk::testing::kAcceptedDepth, c.middle, c.suffix);
+      auto fine = parse_type_from(*accepted, 0);
       EXPECT_TRUE(fine.ok()) << c.name << ": "
                              << (fine.ok() ? "" : fine.error().messages().front().message);
-      auto deep = parse_type_from(repeated_prefix(c.prefix, 100000, c.middle, c.suffix), 0);
+      const auto too_deep = repeated_prefix(c.prefix, 100000, c.middle, c.suffix);
+      auto deep = parse_type_from(*too_deep, 0);
       ASSERT_FALSE(deep.ok()) << c.name;
       EXPECT_EQ(deep.error().messages().front().message, "nesting too deep") << c.name;
     }
     for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::None}) {
-      EXPECT_TRUE(parse_type_from(nested_groups(d, zelk::testing::kAcceptedDepth), 0).ok());
-      auto deep = parse_type_from(nested_groups(d, 100000), 0);
+      const auto accepted = nested_groups(d, zelk::testing::kAcceptedDepth);
+      EXPECT_TRUE(parse_type_from(*accepted, 0).ok());
+      const auto too_deep = nested_groups(d, 100000);
+      auto deep = parse_type_from(*too_deep, 0);
       ASSERT_FALSE(deep.ok());
       EXPECT_EQ(deep.error().messages().front().message, "nesting too deep");
     }
@@ -826,7 +910,7 @@ TEST(ParserDepth, LevelsAddUpAcrossGroupsAndPrefixes) {
     ASSERT_TRUE(lex(
                     text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
                     .ok());
-    ParseContext ctx(buf);
+    ParseContext ctx(*buf);
     ParseStream in = ctx.stream(0);
     auto deep = parse_type(in);
     ASSERT_FALSE(deep.ok());
@@ -846,10 +930,10 @@ TEST(ParserDepth, DeepFieldTypeInAnItem) {
     ASSERT_TRUE(lex(
                     text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *whole)
                     .ok());
-    auto item = parse_item_from(whole, 0);
+    auto item = parse_item_from(*whole, 0);
     ASSERT_FALSE(item.ok());
     EXPECT_EQ(item.error().messages().front().message, "nesting too deep");
-    auto as_struct = parse_struct_from(whole, 0);
+    auto as_struct = parse_struct_from(*whole, 0);
     EXPECT_FALSE(as_struct.ok());
   });
 }
@@ -865,7 +949,7 @@ TEST(ParserDepth, LargeFlatInput) {
   ASSERT_TRUE(lex(
                   text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
                   .ok());
-  auto item = parse_item_from(buf, 0);
+  auto item = parse_item_from(*buf, 0);
   ASSERT_TRUE(item.ok());
   ASSERT_EQ(item->fields.fields.size(), 400001u);
   EXPECT_EQ(item->fields.fields.back().ty.elems.size(), 400000u);
@@ -901,7 +985,7 @@ TEST(ParserItems, InvisibleGroupsFromMacroFragments) {
   buf->close_group(ty, 15);
   buf->close_group(body, 11);
 
-  auto item = parse_struct_from(buf, 0);
+  auto item = parse_struct_from(*buf, 0);
   ASSERT_TRUE(item.ok()) << item.error().messages().front().message;
   ASSERT_EQ(item->attrs.size(), 1u);
   ASSERT_NE(item->attrs[0].path.as_ident(), nullptr);
@@ -926,7 +1010,7 @@ TEST(ParserItems, LiteralsInsideItems) {
   };
   for (const char* text : cases) {
     Src src(text);
-    auto item = parse_item_from(src.buf, src.call_site);
+    auto item = parse_item_from(*src.buf, src.call_site);
     EXPECT_TRUE(item.ok()) << text;
   }
 }
@@ -979,9 +1063,9 @@ TEST(ParserRobustness, RandomTokenSequences) {
              text, [](std::uint32_t, std::uint32_t) { return Span{1}; }, *buf)
              .ok())
       continue;
-    auto item = parse_item_from(buf, 0);
-    auto st = parse_struct_from(buf, 0);
-    auto ty = parse_type_from(buf, 0);
+    auto item = parse_item_from(*buf, 0);
+    auto st = parse_struct_from(*buf, 0);
+    auto ty = parse_type_from(*buf, 0);
     const std::uint32_t all = buf->size();
     EXPECT_TRUE(item.ok() ? item->range.end == all : !item.error().messages().empty()) << text;
     EXPECT_TRUE(!st.ok() || st->kind == ItemKind::Struct) << text;

@@ -97,7 +97,7 @@ bool prints_back(const TokenRange& range) {
 bool type_reparses(const Type& ty, std::string& why) {
   auto copy = std::make_shared<TokenBuffer>();
   copy->append_range(*ty.range.buf, ty.range.begin, ty.range.end);
-  auto again = parse_type_from(copy, 0);
+  auto again = parse_type_from(*copy, 0);
   if (!again.ok()) {
     why = "field type `" + to_string(*copy) +
           "` does not parse on its own: " + again.error().messages().front().message;
@@ -127,7 +127,7 @@ void check_item(const File& file, const Item& item, Counts& counts) {
   // The printed item parses again to the same shape.
   auto copy = std::make_shared<TokenBuffer>();
   copy->append_range(*item.range.buf, item.range.begin, item.range.end);
-  auto again = parse_item_from(copy, 0);
+  auto again = parse_item_from(*copy, 0);
   if (!again.ok()) return fail(counts, at, "printed item does not parse again");
   if (again->kind != item.kind || again->fields.fields.size() != item.fields.fields.size() ||
       again->variants.size() != item.variants.size() ||
@@ -178,13 +178,13 @@ void check_nested(const File& file, const std::shared_ptr<const TokenBuffer>& bu
     std::uint32_t i = g + 1;
     while (i < group.end) {
       if (item_start) {
-        ParseContext probe_ctx(buf);
+        ParseContext probe_ctx(*buf);
         ParseStream probe = probe_ctx.stream(i, group.end, group.close_span);
         const bool prefix_ok = parse_outer_attributes(probe).ok() && parse_visibility(probe).ok();
         const bool keyword = probe.peek_ident("struct") || probe.peek_ident("enum") ||
                              (probe.peek_ident("union") && probe.peek_any_ident(1));
         if (prefix_ok && keyword && probe.peek_any_ident(1)) {
-          ParseContext ctx(buf);
+          ParseContext ctx(*buf);
           ParseStream in = ctx.stream(i, group.end, group.close_span);
           auto item = parse_item(in);
           ++counts.nested_items;
@@ -232,7 +232,7 @@ void check_file(const fs::path& path, Counts& counts) {
     return;
   }
   std::shared_ptr<const TokenBuffer> shared = buf;
-  ParseContext ctx(shared);
+  ParseContext ctx(*shared);
   check_items(file, ctx.stream(file.call_site), counts, 0);
   if (g_deep) check_nested(file, shared, counts);
 }

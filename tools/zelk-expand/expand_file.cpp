@@ -64,22 +64,24 @@ bool read_derive(const TokenBuffer& b, std::uint32_t bracket,
   if (list >= g.end || !is_group(b, list, Delimiter::Parenthesis) || b.tokens[list].end != g.end) {
     return false;
   }
-  std::optional<std::uint32_t> last_ident;
+  bool in_path = false;  // within a path whose last identifier is at `last_ident`
+  std::uint32_t last_ident = 0;
   auto finish_path = [&] {
-    if (!last_ident) return;
-    const Token& t = b.tokens[*last_ident];
+    if (!in_path) return;
+    const Token& t = b.tokens[last_ident];
     if (!t.raw) {
       if (auto m = derive_named(b.text_of(t))) found.emplace_back(*m, t.span);
     }
-    last_ident.reset();
+    in_path = false;
   };
   for (std::uint32_t k = list + 1; k < b.tokens[list].end; k = b.tokens[k].end) {
     if (is_punct(b, k, ',')) {
       finish_path();
     } else if (b.tokens[k].kind == TokenKind::Ident) {
+      in_path = true;
       last_ident = k;
     } else if (!is_punct(b, k, ':')) {
-      last_ident.reset();  // not a plain path; never one of ours
+      in_path = false;  // not a plain path; never one of ours
     }
   }
   finish_path();
@@ -144,7 +146,7 @@ class Scanner {
       }
       std::uint32_t body_begin = i;
 
-      ParseContext ctx(buf_);
+      ParseContext ctx(*buf_);
       ParseStream in = ctx.stream(item_begin, end, end_span);
       auto item = parse_item(in);
       std::uint32_t item_end;
