@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
   if (!zelk::lex(kSources[which], span, *input).ok()) return 3;
   std::size_t tokens = 0;
   for (int i = 0; i < runs; ++i)
-    tokens += zelk::expand_with(kMacros[which], input, 0).tokens.size();
+    tokens += zelk::expand_with(kMacros[which], *input, 0).tokens.size();
   return runs > 0 && tokens == 0 ? 4 : 0;
 }

@@ -24,7 +24,7 @@ void run(benchmark::State& state, zelk::Macro macro, const std::string& source) 
   const auto input = lex_item(source);
   std::size_t tokens = 0;
   for (auto _ : state) {
-    zelk::Expansion e = zelk::expand_with(macro, input, 0);
+    zelk::Expansion e = zelk::expand_with(macro, *input, 0);
     if (!e.ok) state.SkipWithError("derive failed");
     tokens = e.tokens.size();
     benchmark::DoNotOptimize(e.tokens.tokens.data());

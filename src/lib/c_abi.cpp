@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,17 +236,17 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, what, call_site);
       return out->ok;
     }
-    auto input = std::make_shared<TokenBuffer>();
-    input->tokens = std::vector<Token>(token_count);
-    for (size_t i = 0; i < token_count; ++i) input->tokens[i] = to_token(tokens[i]);
-    if (text_length > 0) input->text.assign(text, text_length);
+    TokenBuffer input;
+    input.tokens = std::vector<Token>(token_count);
+    for (size_t i = 0; i < token_count; ++i) input.tokens[i] = to_token(tokens[i]);
+    if (text_length > 0) input.text.assign(text, text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {
       fill_error(out, "the derive produced no output", call_site);
       return out->ok;
     }
     if (output_form == ZELK_OUTPUT_PLAN) {
-      result.tokens = make_output_plan(std::move(result.tokens), *input, call_site);
+      result.tokens = make_output_plan(std::move(result.tokens), input, call_site);
     }
     if (!fill(out, result.tokens, result.ok)) fill_error(out, "out of memory", call_site);
   } catch (const std::exception& e) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "from_ref/from_ref.hpp"
@@ -16,8 +15,7 @@
 namespace zelk {
 namespace {
 
-Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> input,
-                               Span call_site) {
+Result<TokenBuffer> run_derive(Macro macro, const TokenBuffer& input, Span call_site) {
   constexpr const char* kNotADerive = "internal error in zelk_macros: not a derive macro";
   // The extractor derives read any item (enums too), the others a struct.
   const bool extractor = macro == Macro::FromRequest || macro == Macro::FromRequestParts;
@@ -25,7 +23,7 @@ Result<TokenBuffer> run_derive(Macro macro, std::shared_ptr<const TokenBuffer> i
     return Error::at(call_site, kNotADerive);
   }
   Result<Item> item =
-      extractor ? parse_item_from(*input, call_site) : parse_struct_from(*input, call_site);
+      extractor ? parse_item_from(input, call_site) : parse_struct_from(input, call_site);
   if (!item) return std::move(item).error();
   switch (macro) {
     case Macro::FromRequest:
@@ -81,14 +79,9 @@ Expansion run_guarded(FunctionRef<Result<TokenBuffer>()> expander, Span call_sit
   return Expansion{};
 }
 
-Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
-                      Span call_site) noexcept {
-  return run_guarded(
-      [&]() -> Result<TokenBuffer> {
-        if (!input) input = std::make_shared<TokenBuffer>();
-        return run_derive(macro, std::move(input), call_site);
-      },
-      call_site);
+Expansion expand_with(Macro macro, const TokenBuffer& input, Span call_site) noexcept {
+  return run_guarded([&]() -> Result<TokenBuffer> { return run_derive(macro, input, call_site); },
+                     call_site);
 }
 
 }  // namespace zelk

@@ -2,8 +2,6 @@
 // kind, run its expander, and turn the result into the returned tokens.
 #pragma once
 
-#include <memory>
-
 #include "errors/error.hpp"
 #include "lib/macros.hpp"
 #include "tokens/function_ref.hpp"
@@ -19,9 +17,9 @@ struct Expansion {
 };
 
 // Parses `input` as the derive's input kind and runs its expander; never
-// throws. `macro` must be a derive.
-Expansion expand_with(Macro macro, std::shared_ptr<const TokenBuffer> input,
-                      Span call_site) noexcept;
+// throws. `macro` must be a derive. The syntax nodes borrow `input`'s tokens,
+// which outlive the whole derive.
+Expansion expand_with(Macro macro, const TokenBuffer& input, Span call_site) noexcept;
 
 // Runs `expander` behind the frame's catch barrier: whatever it throws (a
 // broken template of ours, running out of memory) becomes an "internal error

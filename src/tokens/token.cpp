@@ -104,12 +104,16 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
     const std::uint32_t first = src[begin].text_offset;
     const std::uint32_t shift = static_cast<std::uint32_t>(text.size()) - first;  // mod 2^32
     text.append(from.text, first, text_end - first);
+    // Within the capacity reserved above, so `src` stays valid; written in
+    // place rather than pushed one by one.
+    tokens.resize(needed);
+    Token* const dst = tokens.data() + base;
     for (std::uint32_t i = begin; i < end; ++i) {
       Token t = src[i];
       t.text_offset += shift;
       // Clamp so that a range cut through a group still yields a well-formed buffer.
       t.end = (t.end > end ? end : t.end) - begin + base;
-      tokens.push_back(t);
+      dst[i - begin] = t;
     }
     return;
   }

@@ -142,27 +142,22 @@ TEST(Frame, MalformedInputBecomesACompileErrorAtTheInput) {
   for (Macro m : derives) {
     for (const char* input : inputs) {
       auto buf = std::make_shared<TokenBuffer>(lex_with_index_spans(input));
-      Expansion x = expand_with(m, buf, 42);
+      Expansion x = expand_with(m, *buf, 42);
       EXPECT_FALSE(x.ok) << input;
       EXPECT_GT(x.tokens.size(), 0u) << input;
     }
     // With nothing to read, the parser's error sits at the call site.
-    Expansion x = expand_with(m, std::make_shared<TokenBuffer>(), 42);
+    Expansion x = expand_with(m, TokenBuffer{}, 42);
     ASSERT_GT(x.tokens.size(), 0u);
     EXPECT_EQ(x.tokens.tokens[0].span, 42u);
     EXPECT_EQ(x.tokens.tokens.back().span, 42u);
   }
-  // A missing input stream is read as an empty one.
-  Expansion x = expand_with(Macro::FromRef, nullptr, 5);
-  EXPECT_FALSE(x.ok);
-  ASSERT_GT(x.tokens.size(), 0u);
-  EXPECT_EQ(x.tokens.tokens[0].span, 5u);
 }
 
 TEST(Frame, AttributeMacrosNamedAsDerivesFailCleanly) {
   auto buf = std::make_shared<TokenBuffer>(lex_with_index_spans("struct S;"));
   for (Macro m : {Macro::DebugHandler, Macro::DebugMiddleware}) {
-    Expansion x = expand_with(m, buf, 9);
+    Expansion x = expand_with(m, *buf, 9);
     EXPECT_FALSE(x.ok);
     ASSERT_GT(x.tokens.size(), 0u);
     EXPECT_EQ(x.tokens.tokens[0].span, 9u);

@@ -289,7 +289,7 @@ struct DeriveCase {
 };
 
 std::string expand_text(Macro m, const std::shared_ptr<TokenBuffer>& buf, bool& ok) {
-  Expansion x = expand_with(m, buf, 0);
+  Expansion x = expand_with(m, *buf, 0);
   ok = x.ok;
   return to_string(x.tokens);
 }

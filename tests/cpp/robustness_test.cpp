@@ -80,7 +80,7 @@ bool only_compile_errors(const TokenBuffer& b) {
 // Runs one derive and checks the shape of the answer; returns the expansion.
 Expansion check_derive(Macro m, std::shared_ptr<const TokenBuffer> input,
                        const std::function<std::string()>& describe) {
-  Expansion x = expand_with(m, std::move(input), kCallSite);
+  Expansion x = expand_with(m, *input, kCallSite);
   const std::string bad = malformation(x.tokens);
   EXPECT_EQ(bad, "") << name_of(m) << " on " << describe();
   if (!x.ok) {

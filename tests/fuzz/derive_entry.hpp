@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <utility>
 
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
@@ -16,8 +14,8 @@ namespace zelk::fuzz {
 inline constexpr std::array<Macro, 4> kDerives = {Macro::FromRequest, Macro::FromRequestParts,
                                                   Macro::TypedPath, Macro::FromRef};
 
-inline Expansion run_derive(Macro macro, std::shared_ptr<const TokenBuffer> input, Span call_site) {
-  return expand_with(macro, std::move(input), call_site);
+inline Expansion run_derive(Macro macro, const TokenBuffer& input, Span call_site) {
+  return expand_with(macro, input, call_site);
 }
 
 inline const char* derive_name(Macro macro) {

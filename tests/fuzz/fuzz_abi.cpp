@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (valid_texts) {
-    const Expansion direct = run_derive(m, std::make_shared<const TokenBuffer>(input), call_site);
+    const Expansion direct = run_derive(m, input, call_site);
     if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
       fail("the C ABI and the direct call disagree",
            "direct: " + to_string(direct.tokens) + "\nabi:    " + to_string(got));

@@ -123,7 +123,7 @@ void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct
 
 void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
                   const std::vector<Span>& known) {
-  const Expansion x = run_derive(m, input, kCallSite);
+  const Expansion x = run_derive(m, *input, kCallSite);
   const std::string name = derive_name(m);
   if (std::string bad = malformation(x.tokens, true); !bad.empty()) {
     fail(name + " output is malformed: " + bad, to_string(x.tokens));
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Macro m : kDerives) check_derive(m, input, known);
   if (h[0] & 0x20u) {
     const Macro m = kDerives[(h[0] >> 3) & 3u];
-    check_abi_agrees(m, *input, run_derive(m, input, kCallSite));
+    check_abi_agrees(m, *input, run_derive(m, *input, kCallSite));
   }
   return 0;
 }

@@ -230,7 +230,7 @@ class Scanner {
     std::vector<std::string> path = name ? path_to(*name) : std::vector<std::string>{};
     for (const auto& [macro, call_site] : derives) {
       if (out_.derives.size() >= max_) return;
-      out_.derives.push_back({macro, call_site, expand_with(macro, shared, call_site), path});
+      out_.derives.push_back({macro, call_site, expand_with(macro, *shared, call_site), path});
     }
   }
 
