@@ -67,9 +67,10 @@ enum {
    * the index of the input record, an identifier, punctuation or literal,
    * that the output copies exactly), words (kind 6, all after the last
    * record of another kind: text_offset/text_length and raw give an
-   * identifier, plain ASCII, that can be raw if raw is set) and their uses (kind 7: text_offset is the number of the
-   * word, counted from the first word record; span is the identifier's
-   * own). Internal errors always come as plain tokens. */
+   * identifier, plain ASCII, that can be raw if raw is set) and their uses
+   * (kind 7: text_offset is the number of the word, counted from the first
+   * word record; span is the identifier's own). Internal errors always come
+   * as plain tokens. */
   ZELK_OUTPUT_PLAN = 1
 };
 
