@@ -1,5 +1,6 @@
 //! The host's input stream in the core's flat layout.
 
+use std::cell::OnceCell;
 use std::fmt::Write;
 
 use proc_macro::{Span, TokenStream, TokenTree};
@@ -17,6 +18,9 @@ pub(crate) struct Flat {
     pub spans: Vec<Span>,
     /// The host's tree of each record.
     pub trees: Vec<TokenTree>,
+    /// The record each span handle was made for, built on first use: only a
+    /// `$crate` the output does not copy asks.
+    owners: OnceCell<Vec<u32>>,
 }
 
 impl Flat {
@@ -29,6 +33,7 @@ impl Flat {
             text: String::new(),
             spans: vec![Span::call_site()],
             trees: Vec::new(),
+            owners: OnceCell::new(),
         };
         // The open groups: the iterator to go back to and the group's record.
         let mut parents: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
@@ -86,12 +91,27 @@ impl Flat {
     }
 
     /// The record span handle `handle` was made for, if any (not the call
-    /// site's). A scan: only a `$crate` the output does not copy asks.
+    /// site's).
     pub(crate) fn owner_of_span(&self, handle: u32) -> Option<usize> {
-        self.tokens
-            .iter()
-            .position(|t| t.span == handle || t.close_span == handle)
-            .filter(|_| handle != crate::abi::CALL_SITE)
+        let owners = self.owners.get_or_init(|| {
+            let mut owners = vec![u32::MAX; self.spans.len()];
+            for (index, token) in self.tokens.iter().enumerate() {
+                for span in [token.span, token.close_span] {
+                    if let Some(owner) = owners.get_mut(span as usize) {
+                        if *owner == u32::MAX {
+                            *owner = index as u32;
+                        }
+                    }
+                }
+            }
+            owners
+        });
+        match owners.get(handle as usize) {
+            Some(&owner) if owner != u32::MAX && handle != crate::abi::CALL_SITE => {
+                Some(owner as usize)
+            }
+            _ => None,
+        }
     }
 
     fn span(&mut self, span: Span) -> u32 {

@@ -1,6 +1,9 @@
 //! The core's output back into a host stream, in one pass, checking every
 //! record first: a bad record becomes an error, never a panic in the host's
-//! constructors.
+//! constructors. The one exception is a plan's words, which the core admits
+//! only as plain ASCII identifiers: they go to the host's constructors as
+//! they stand (a fault of ours there would still end as the caught panic's
+//! internal error, not a crash).
 //!
 //! Each call into the host's token API is a round trip into the compiler, and
 //! this code runs unoptimised in users' debug builds, so the work per record

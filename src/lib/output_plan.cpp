@@ -204,15 +204,16 @@ class Words {
   const std::vector<std::uint32_t>& firsts() const { return words_; }
 
  private:
-  // Length and end characters tell the few words of a derive apart well
-  // enough; equal hashes are compared in full.
+  // Over the whole text: names alike in length and ends (generated ones
+  // are) must not pile up in one chain.
   std::uint32_t hash(std::uint32_t k) const {
     const Token& t = out_.tokens[k];
-    if (t.text_length == 0) return t.raw;
     const char* s = out_.text.data() + t.text_offset;
-    return (t.text_length * 31u + static_cast<unsigned char>(s[0]) * 7u +
-            static_cast<unsigned char>(s[t.text_length - 1])) ^
-           (std::uint32_t{t.raw} << 7);
+    std::uint32_t h = 2166136261u ^ t.raw;
+    for (std::uint32_t i = 0; i < t.text_length; ++i) {
+      h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    }
+    return h;
   }
   bool same(std::uint32_t a, std::uint32_t b) const {
     const Token& x = out_.tokens[a];

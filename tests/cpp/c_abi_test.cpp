@@ -546,12 +546,17 @@ TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
   EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 \xC3\xA9t\xC3\xA9 r#self «Self » ");
 }
 
-// Many distinct texts: the word table grows and still finds each.
+// Many distinct texts, all of one length and with the same first and last
+// characters: the word table grows, finds each, and stays fast.
 TEST(CAbi, APlanOfManyDistinctIdentifiers) {
   zelk::TokenBuffer out;
-  constexpr uint32_t kCount = 5000;
+  constexpr uint32_t kCount = 50000;
+  const auto name = [](uint32_t i) {
+    std::string digits = std::to_string(100000 + i);
+    return "w" + digits + "z";
+  };
   for (uint32_t round = 0; round < 2; ++round) {
-    for (uint32_t i = 0; i < kCount; ++i) out.push_ident("w" + std::to_string(i), false, 3);
+    for (uint32_t i = 0; i < kCount; ++i) out.push_ident(name(i), false, 3);
   }
   const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
   ASSERT_EQ(plan.size(), 3 * kCount);
@@ -559,7 +564,7 @@ TEST(CAbi, APlanOfManyDistinctIdentifiers) {
     ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse);
     const uint32_t word = plan.tokens[i].text_offset;
     ASSERT_EQ(word, i % kCount);
-    EXPECT_EQ(plan.text_of(2 * kCount + word), "w" + std::to_string(i % kCount));
+    EXPECT_EQ(plan.text_of(2 * kCount + word), name(i % kCount));
   }
 }
 
