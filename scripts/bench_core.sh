@@ -61,9 +61,10 @@ printf '  %-58s %8s G\n' "the ${#table[@]} units together" "$(giga "$total")"
 
 "$cxx" "${flags[@]}" -c "$root/bench/derive_count.cpp" -o "$work/derive_count.o"
 "$cxx" "$work/derive_count.o" "$work/one.o" -o "$work/derive_count"
-names=("FromRef, 5 fields" "FromRequest, 5 fields" "FromRequest, via" "TypedPath, 3 captures")
+names=("FromRef, 5 fields" "FromRequest, 5 fields" "FromRequest, via" "TypedPath, 3 captures"
+  "FromRef, bench crate struct, whole C ABI call" "FromRequestParts, bench crate struct, whole C ABI call")
 printf '\ninstructions per derive in the core (as the crate compiles it)\n'
-for i in 0 1 2 3; do
+for i in 0 1 2 3 4 5; do
   a=$(irefs "$work/derive_count" "$i" 10)
   b=$(irefs "$work/derive_count" "$i" 110)
   printf '  %-58s %8s k\n' "${names[$i]}" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f", (b - a) / 100 / 1000 }')"
