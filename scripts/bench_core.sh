@@ -8,6 +8,7 @@
 #     N+100 times; the difference over 100 is one derive).
 #
 # usage: scripts/bench_core.sh          (called by scripts/bench.sh; about 3 minutes)
+#        scripts/bench_core.sh derive   (the per-derive counts alone; under a minute)
 # CXX picks the compiler (default c++); ZELK_CORE_FLAGS the optimisation flags
 # (keep them those of bridge/build.rs).
 set -euo pipefail
@@ -44,6 +45,9 @@ irefs() {  # command... -> total instructions of it and its children
 }
 giga() { awk -v a="$1" 'BEGIN { printf "%.2f", a / 1e9 }'; }
 
+if [ "${1:-}" = derive ]; then
+  "$cxx" "${flags[@]}" -c "$work/one.cpp" -o "$work/one.o"
+else
 # The compiles, side by side (the counts do not depend on load).
 for unit in "$work"/one.cpp "$work"/unit_*.cpp; do
   irefs "$cxx" "${flags[@]}" -c "$unit" -o "${unit%.cpp}.o" >"${unit%.cpp}.count" &
@@ -58,6 +62,7 @@ for i in "${!table[@]}"; do
   printf '  %-58s %8s G\n' "unit $i (${table[$i]})" "$(giga "$c")"
 done
 printf '  %-58s %8s G\n' "the ${#table[@]} units together" "$(giga "$total")"
+fi
 
 "$cxx" "${flags[@]}" -c "$root/bench/derive_count.cpp" -o "$work/derive_count.o"
 "$cxx" "$work/derive_count.o" "$work/one.o" -o "$work/derive_count"
