@@ -33,12 +33,14 @@ struct Open {
 }
 
 impl Open {
-    fn new(delim: Delimiter, span: Span, end: usize) -> Open {
+    /// `records` bounds the group's trees (its records, nested ones too), so
+    /// the trees never move as they are pushed.
+    fn new(delim: Delimiter, span: Span, end: usize, records: usize) -> Open {
         Open {
             delim,
             span,
             end,
-            trees: Vec::new(),
+            trees: Vec::with_capacity(records),
             pieces: Vec::new(),
         }
     }
@@ -100,7 +102,7 @@ pub(crate) fn rebuild(
     let mut index = 0;
     let words = &made[..];
     let mut parents: Vec<Open> = Vec::new();
-    let mut open = Open::new(Delimiter::None, Span::call_site(), count);
+    let mut open = Open::new(Delimiter::None, Span::call_site(), count, count);
     while index < count {
         let token = &tokens[index];
         index += 1;
@@ -159,7 +161,7 @@ pub(crate) fn rebuild(
                 let Some(delim) = delimiter(token.delim) else {
                     return Err(format!("bad delimiter {}", token.delim));
                 };
-                let inner = Open::new(delim, spans[handle], end);
+                let inner = Open::new(delim, spans[handle], end, end - index);
                 parents.push(std::mem::replace(&mut open, inner));
             }
             KIND_IDENT => {
