@@ -114,6 +114,9 @@ impl Flat {
         }
     }
 
+    // Always inlined, also in the unoptimised builds users' debug profiles
+    // make: these run once or twice per input tree.
+    #[inline(always)]
     fn span(&mut self, span: Span) -> u32 {
         self.spans.push(span);
         (self.spans.len() - 1) as u32
@@ -121,6 +124,7 @@ impl Flat {
 
     /// An identifier, punctuation or literal record whose text starts at
     /// `start` and runs to the end of the arena.
+    #[inline(always)]
     fn leaf(&mut self, kind: u8, spacing: u8, raw: u8, span: u32, start: usize) {
         let end = self.tokens.len() as u32 + 1;
         self.tokens.push(zelk_token {
