@@ -79,20 +79,13 @@ void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t inde
       .ident(state_struct)
       .code("> for ");
   append_self_type(out.buffer(), field.ty, state_struct);
-  out.braces([&](Builder& b) {
-    b.code("fn from_ref")
-        .parens([&](Builder& p) { p.code("state: &").ident(state_struct); })
-        .code("-> Self")
-        .braces([&](Builder& body) {
-          body.code("state.");
-          if (field.ident) {
-            body.ident(*field.ident);
-          } else {
-            body.lit_unsuffixed(index, field.range.first_span(call_site));
-          }
-          if (!reference) body.code(".clone()");
-        });
-  });
+  out.code("{ fn from_ref(state: &").ident(state_struct).code(") -> Self { state.");
+  if (field.ident) {
+    out.ident(*field.ident);
+  } else {
+    out.lit_unsuffixed(index, field.range.first_span(call_site));
+  }
+  out.code(reference ? "} }" : ".clone() } }");
 }
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,

@@ -120,21 +120,6 @@ void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   }
 }
 
-bool same_token(const TokenBuffer& a, const Token& x, const TokenBuffer& b, const Token& y) {
-  if (x.kind != y.kind || a.text_of(x) != b.text_of(y)) return false;
-  switch (x.kind) {
-    case TokenKind::Ident:
-      return x.raw == y.raw;
-    case TokenKind::Punct:
-      return x.spacing == y.spacing;
-    case TokenKind::Literal:
-      return true;
-    case TokenKind::Group:
-      break;
-  }
-  return false;
-}
-
 // Fills `sc.by_span` with the input token (identifier, punctuation or
 // literal) of each span handle, for finding the output tokens that copy
 // one; returns the number of handles it covers (0: no table).
@@ -182,10 +167,59 @@ void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
   }
 }
 
-// The plan's words: each identifier text and rawness once, found by a hash
-// over the whole text (names alike in length and ends, as generated ones
-// are, must not pile up in one chain). Each word is kept as the identifier
-// it was first seen as.
+// Pieces of text, loaded with fixed sizes (a copy of a fixed size compiles
+// to one load; one of a varying size is a call).
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline std::uint32_t load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether [a, a + n) and [b, b + n) hold the same bytes. The pieces compared
+// overlap where n is not a multiple of their size, and cover every byte.
+inline bool same_bytes(const char* a, const char* b, std::uint32_t n) {
+  if (n >= 8) {
+    for (std::uint32_t i = 0; i + 8 < n; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
+  }
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  if (n == 0) return true;
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
+
+inline std::uint64_t mix(std::uint64_t h) {
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// A hash of every byte of an identifier's text, and of its rawness: names
+// alike in length and ends, as generated ones are, must not pile up in one
+// chain. The same pieces as same_bytes.
+inline std::uint32_t hash_ident(const char* s, std::uint32_t n, std::uint8_t raw) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t{n} << 1) ^ raw;
+  if (n >= 8) {
+    for (std::uint32_t i = 0; i + 8 < n; i += 8) h = mix(h ^ load8(s + i));
+    h = mix(h ^ load8(s + n - 8));
+  } else if (n >= 4) {
+    h = mix(h ^ load4(s) ^ (std::uint64_t{load4(s + n - 4)} << 32));
+  } else if (n > 0) {
+    const auto byte = [s](std::uint32_t i) {
+      return std::uint64_t{static_cast<unsigned char>(s[i])};
+    };
+    h = mix(h ^ byte(0) ^ (byte(n / 2) << 8) ^ (byte(n - 1) << 16));
+  }
+  return static_cast<std::uint32_t>((h * 0xC4CEB9FE1A85EC53ull) >> 32);
+}
+
+// The plan's words: each identifier text and rawness once, found by hash.
+// Each word is kept as the identifier it was first seen as.
 class Words {
  public:
   Words(const char* text, Scratch& sc) : text_(text), sc_(sc), words_(sc.words) {
@@ -203,22 +237,24 @@ class Words {
   // text, `$crate`, a raw `self`), which stays an ordinary record.
   std::uint32_t index_of(const Token& t) {
     if (sc_.slots.size() < 2 * (words_.size() + 1)) grow();
+    const char* const s = text_ + t.text_offset;
     const std::size_t mask = sc_.slots.size() - 1;
     const std::uint64_t gen = generation_bits();
-    for (std::size_t s = slot_of(t) & mask;; s = (s + 1) & mask) {
-      const std::uint64_t slot = sc_.slots[s];
+    std::uint64_t* const slots = sc_.slots.data();
+    for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = slots[i];
       if ((slot & kGenerationMask) != gen) {
-        const std::string_view text(text_ + t.text_offset, t.text_length);
+        const std::string_view text(s, t.text_length);
         if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
         const auto w = static_cast<std::uint32_t>(words_.size());
-        sc_.slots[s] = gen | w;
+        slots[i] = gen | w;
         words_.push_back(t);
         return w;
       }
       const auto w = static_cast<std::uint32_t>(slot);
       const Token& u = words_[w];
       if (u.raw == t.raw && u.text_length == t.text_length &&
-          std::memcmp(text_ + u.text_offset, text_ + t.text_offset, t.text_length) == 0) {
+          same_bytes(text_ + u.text_offset, s, t.text_length)) {
         return w;
       }
     }
@@ -230,28 +266,16 @@ class Words {
 
   std::uint64_t generation_bits() const { return std::uint64_t{sc_.generation} << 32; }
 
-  // Eight bytes at a time, each step mixed in by a multiply.
-  std::size_t slot_of(const Token& t) const {
-    const char* s = text_ + t.text_offset;
-    const std::uint32_t length = t.text_length;
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t{length} << 1) ^ t.raw;
-    for (std::uint32_t i = 0; i < length; i += 8) {
-      std::uint64_t chunk = 0;
-      std::memcpy(&chunk, s + i, length - i < 8 ? length - i : 8);
-      h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    return static_cast<std::size_t>((h * 0xC4CEB9FE1A85EC53ull) >> 32);
-  }
   void grow() {
     std::vector<std::uint64_t>& slots = sc_.slots;
     slots.assign(2 * slots.size(), 0);
     const std::size_t mask = slots.size() - 1;
     const std::uint64_t gen = generation_bits();
     for (std::uint32_t w = 0; w < words_.size(); ++w) {
-      std::size_t s = slot_of(words_[w]) & mask;
-      while ((slots[s] & kGenerationMask) == gen) s = (s + 1) & mask;
-      slots[s] = gen | w;
+      const Token& u = words_[w];
+      std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask;
+      while ((slots[i] & kGenerationMask) == gen) i = (i + 1) & mask;
+      slots[i] = gen | w;
     }
   }
 
@@ -265,10 +289,9 @@ class Words {
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
   // Offsets are 32 bits: the runs' text (at most the tokens' text and four
-  // bytes per token more) must fit beside the tokens' own, and the records
-  // and words must be countable. A plan that might not fit is the plain
-  // tokens.
-  if (out.text.size() > (UINT32_MAX - 4 * std::uint64_t{n}) / 2 || n >= UINT32_MAX / 2) {
+  // bytes per token more) must fit beside the tokens' own. A plan that might
+  // not fit is the plain tokens.
+  if (n >= UINT32_MAX / 8 || out.text.size() > (UINT32_MAX - 4 * std::uint64_t{n}) / 2) {
     return out;
   }
   Scratch& sc = scratch;
@@ -276,46 +299,46 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
   for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
+  const std::uint8_t* run = nullptr;
   if (any_call_site) {
     runnable_trees(out, call_site, sc);
-  } else {
-    sc.run.assign(n, 0);
+    run = sc.run.data();
   }
-  const std::uint8_t* const run = sc.run.data();
   const std::uint32_t spans = index_input_spans(input, sc);
   const std::uint32_t* const by_span = sc.by_span.data();
+  const Token* const in_tokens = input.tokens.data();
+  const char* const in_text = input.text.data();
+  const char* const text = out.text.data();
 
   // Records are written in place over the tokens: at most one per token, and
   // each once the tokens it stands for are read. The array is cut to size at
   // the end, where the words then go.
   Token* const rec = out.tokens.data();
   std::uint32_t m = 0;  // records written
-  Words words(out.text.data(), sc);
+  Words words(text, sc);
   const auto base = static_cast<std::uint32_t>(out.text.size());
   std::string& runs = sc.runs;
   runs.clear();
   std::uint32_t open_run = kNone;
-  auto flush = [&] {
-    if (open_run == kNone) return;
-    Token& r = rec[open_run];
-    r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
-    open_run = kNone;
-  };
-  // The groups being written, innermost last: plan index, then end in `out`.
+  // The groups being written, innermost last: plan index, then end in `out`;
+  // and the end of the innermost, cached.
   std::vector<std::uint32_t>& open = sc.open;
   open.clear();
-  auto close_groups_ending_at = [&](std::uint32_t k) {
-    while (!open.empty() && open.back() <= k) {
-      flush();
+  std::uint32_t next_close = kNone;
+  for (std::uint32_t k = 0; k < n;) {
+    while (next_close <= k) {
+      if (open_run != kNone) {
+        rec[open_run].text_length =
+            base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+        open_run = kNone;
+      }
       open.pop_back();
       rec[open.back()].end = m;
       open.pop_back();
+      next_close = open.empty() ? kNone : open.back();
     }
-  };
-  for (std::uint32_t k = 0; k < n;) {
-    close_groups_ending_at(k);
-    const Token t = out.tokens[k];
-    if (run[k]) {
+    const Token t = rec[k];
+    if (run != nullptr && run[k]) {
       const auto at = base + static_cast<std::uint32_t>(runs.size());
       append_run_text(out, k, t.end, runs, sc.run_open);
       if (open_run == kNone) {
@@ -330,18 +353,40 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       k = t.end;
       continue;
     }
-    flush();
-    if (t.kind != TokenKind::Group && t.span < spans) {
+    if (open_run != kNone) {
+      rec[open_run].text_length =
+          base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+      open_run = kNone;
+    }
+    ++k;
+    if (t.kind == TokenKind::Group) {
+      rec[m] = t;
+      rec[m].end = m + 1;
+      open.push_back(m);
+      open.push_back(t.end);
+      next_close = t.end;
+      ++m;
+      continue;
+    }
+    // A copy of the input token its span came from: the same kind, text and
+    // rawness or spacing.
+    if (t.span < spans) {
       const std::uint32_t i = by_span[t.span];
-      if (i != kNone && same_token(out, t, input, input.tokens[i])) {
-        Token& r = rec[m] = Token{};
-        r.kind = static_cast<TokenKind>(kPlanInput);
-        r.span = t.span;
-        r.close_span = t.span;
-        r.text_offset = i;
-        r.end = ++m;
-        ++k;
-        continue;
+      if (i != kNone) {
+        const Token& u = in_tokens[i];
+        const bool alike = t.kind == TokenKind::Ident   ? u.raw == t.raw
+                           : t.kind == TokenKind::Punct ? u.spacing == t.spacing
+                                                        : true;
+        if (u.kind == t.kind && u.text_length == t.text_length && alike &&
+            same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
+          Token& r = rec[m] = Token{};
+          r.kind = static_cast<TokenKind>(kPlanInput);
+          r.span = t.span;
+          r.close_span = t.span;
+          r.text_offset = i;
+          r.end = ++m;
+          continue;
+        }
       }
     }
     const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(t) : kNone;
@@ -352,20 +397,21 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       r.close_span = t.span;
       r.text_offset = word;
       r.end = ++m;
-      ++k;
       continue;
     }
     rec[m] = t;
     rec[m].end = m + 1;
-    if (t.kind == TokenKind::Group) {
-      open.push_back(m);
-      open.push_back(t.end);
-    }
     ++m;
-    ++k;
   }
-  close_groups_ending_at(n);
-  flush();
+  while (!open.empty()) {
+    open.pop_back();
+    rec[open.back()].end = m;
+    open.pop_back();
+  }
+  if (open_run != kNone) {
+    rec[open_run].text_length =
+        base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+  }
   TokenBuffer plan;
   plan.tokens = std::move(out.tokens);
   plan.tokens.resize(m);
