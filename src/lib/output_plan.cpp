@@ -18,14 +18,23 @@ namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-bool is_plain_ascii_ident(std::string_view s) {
-  if (s.empty()) return false;
-  auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!start(s[0])) return false;
-  for (char c : s.substr(1)) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+// Bit 1: an identifier may start with the byte; bit 2: it may go on with it.
+constexpr struct IdentBytes {
+  std::uint8_t of[256] = {};
+  constexpr IdentBytes() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      of[c] = static_cast<std::uint8_t>((letter ? 3 : 0) | (c >= '0' && c <= '9' ? 2 : 0));
+    }
   }
-  return true;
+} kIdentBytes;
+
+bool is_plain_ascii_ident(std::string_view s) {
+  if (s.empty() || !(kIdentBytes.of[static_cast<unsigned char>(s[0])] & 1)) return false;
+  std::uint8_t all = 2;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    all &= kIdentBytes.of[static_cast<unsigned char>(s[i])];
+  return all != 0;
 }
 
 // The buffers of one thread's plans, kept from call to call so that a plan
@@ -137,34 +146,42 @@ std::uint32_t index_input_spans(const TokenBuffer& input, Scratch& sc) {
   return max_span + 1;
 }
 
-// [begin, end) is whole trees, so every group opened in it ends by `end`.
-void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end,
-                     std::string& text, std::vector<std::uint32_t>& open) {
+// Writes the text of [begin, end), whole trees, at `at` (room for its
+// tokens' text and four bytes per token); returns the end of what it wrote.
+char* write_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end, char* at,
+                     std::vector<std::uint32_t>& open) {
   open.clear();  // indices of the groups being written
+  const Token* const tokens = out.tokens.data();
+  const char* const text = out.text.data();
   for (std::uint32_t k = begin;; ++k) {
-    while (!open.empty() && out.tokens[open.back()].end == k) {
-      text += close_char(out.tokens[open.back()].delim);
-      text += ' ';
+    while (!open.empty() && tokens[open.back()].end == k) {
+      *at++ = close_char(tokens[open.back()].delim);
+      *at++ = ' ';
       open.pop_back();
     }
     if (k == end) break;
-    const Token& t = out.tokens[k];
+    const Token& t = tokens[k];
     switch (t.kind) {
       case TokenKind::Group:
-        text += open_char(t.delim);
-        text += ' ';
+        *at++ = open_char(t.delim);
+        *at++ = ' ';
         open.push_back(k);
         continue;
       case TokenKind::Ident:
-        if (t.raw != 0) text += "r#";
+        if (t.raw != 0) {
+          *at++ = 'r';
+          *at++ = '#';
+        }
         break;
       case TokenKind::Punct:
       case TokenKind::Literal:
         break;
     }
-    text += out.text_of(t);
-    if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) text += ' ';
+    std::memcpy(at, text + t.text_offset, t.text_length);
+    at += t.text_length;
+    if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) *at++ = ' ';
   }
+  return at;
 }
 
 // Pieces of text, loaded with fixed sizes (a copy of a fixed size compiles
@@ -317,8 +334,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   std::uint32_t m = 0;  // records written
   Words words(text, sc);
   const auto base = static_cast<std::uint32_t>(out.text.size());
+  // The runs' text, written at `runs_at` up to `runs_end` (the bound of
+  // the size check above leaves room for it).
   std::string& runs = sc.runs;
-  runs.clear();
+  const std::size_t runs_room = run == nullptr ? 0 : out.text.size() + 4 * std::size_t{n};
+  if (runs.size() < runs_room) runs.resize(runs_room);
+  char* const runs_at = runs.data();
+  char* runs_end = runs_at;
   std::uint32_t open_run = kNone;
   // The groups being written, innermost last: plan index, then end in `out`;
   // and the end of the innermost, cached.
@@ -329,7 +351,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     while (next_close <= k) {
       if (open_run != kNone) {
         rec[open_run].text_length =
-            base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+            base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
         open_run = kNone;
       }
       open.pop_back();
@@ -339,8 +361,8 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     }
     const Token t = rec[k];
     if (run != nullptr && run[k]) {
-      const auto at = base + static_cast<std::uint32_t>(runs.size());
-      append_run_text(out, k, t.end, runs, sc.run_open);
+      const auto at = base + static_cast<std::uint32_t>(runs_end - runs_at);
+      runs_end = write_run_text(out, k, t.end, runs_end, sc.run_open);
       if (open_run == kNone) {
         Token& r = rec[m] = Token{};
         r.kind = static_cast<TokenKind>(kPlanRun);
@@ -355,7 +377,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     }
     if (open_run != kNone) {
       rec[open_run].text_length =
-          base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+          base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
       open_run = kNone;
     }
     ++k;
@@ -410,7 +432,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   }
   if (open_run != kNone) {
     rec[open_run].text_length =
-        base + static_cast<std::uint32_t>(runs.size()) - rec[open_run].text_offset;
+        base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
   }
   TokenBuffer plan;
   plan.tokens = std::move(out.tokens);
@@ -423,7 +445,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     plan.tokens.push_back(w);
   }
   plan.text = std::move(out.text);
-  plan.text += runs;
+  plan.text.append(runs_at, static_cast<std::size_t>(runs_end - runs_at));
   return plan;
 }
 
