@@ -247,25 +247,25 @@ class Words {
       sc_.slots.assign(sc_.slots.empty() ? 256 : sc_.slots.size(), 0);
       sc_.generation = 1;
     }
+    gen_ = std::uint64_t{sc_.generation} << 32;
+    take_table();
   }
 
   // Number of the word of identifier `t`, added if new; kNone if its text is
   // not a plain ASCII identifier the host can make as it stands (non-ASCII
   // text, `$crate`, a raw `self`), which stays an ordinary record.
   std::uint32_t index_of(const Token& t) {
-    if (sc_.slots.size() < 2 * (words_.size() + 1)) grow();
     const char* const s = text_ + t.text_offset;
-    const std::size_t mask = sc_.slots.size() - 1;
-    const std::uint64_t gen = generation_bits();
-    std::uint64_t* const slots = sc_.slots.data();
-    for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = slots[i];
-      if ((slot & kGenerationMask) != gen) {
+    for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask_;; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if ((slot & kGenerationMask) != gen_) {
         const std::string_view text(s, t.text_length);
         if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
         const auto w = static_cast<std::uint32_t>(words_.size());
-        slots[i] = gen | w;
+        slots_[i] = gen_ | w;
         words_.push_back(t);
+        // At most half full, so that probes stay short.
+        if (2 * words_.size() > mask_) grow();
         return w;
       }
       const auto w = static_cast<std::uint32_t>(slot);
@@ -281,24 +281,28 @@ class Words {
  private:
   static constexpr std::uint64_t kGenerationMask = ~std::uint64_t{UINT32_MAX};
 
-  std::uint64_t generation_bits() const { return std::uint64_t{sc_.generation} << 32; }
-
+  void take_table() {
+    slots_ = sc_.slots.data();
+    mask_ = sc_.slots.size() - 1;
+  }
   void grow() {
     std::vector<std::uint64_t>& slots = sc_.slots;
     slots.assign(2 * slots.size(), 0);
-    const std::size_t mask = slots.size() - 1;
-    const std::uint64_t gen = generation_bits();
+    take_table();
     for (std::uint32_t w = 0; w < words_.size(); ++w) {
       const Token& u = words_[w];
-      std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask;
-      while ((slots[i] & kGenerationMask) == gen) i = (i + 1) & mask;
-      slots[i] = gen | w;
+      std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask_;
+      while ((slots_[i] & kGenerationMask) == gen_) i = (i + 1) & mask_;
+      slots_[i] = gen_ | w;
     }
   }
 
   const char* text_;
   Scratch& sc_;
   std::vector<Token>& words_;
+  std::uint64_t* slots_ = nullptr;
+  std::size_t mask_ = 0;
+  std::uint64_t gen_ = 0;
 };
 
 }  // namespace

@@ -127,7 +127,8 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
   // to their place and span.
   out.tokens.insert(out.tokens.end(), pool.tokens.begin() + records, pool.tokens.begin() + t.last);
   Token* const dst = out.tokens.data() + base;
-  for (std::uint32_t i = 0; i < t.last - records; ++i) {
+  const std::uint32_t count = t.last - records;
+  for (std::uint32_t i = 0; i < count; ++i) {
     dst[i].span = s;
     dst[i].close_span = s;
     dst[i].text_offset += shift;
