@@ -41,8 +41,10 @@ bool is_plain_ascii_ident(std::string_view s) {
 // allocates little beyond what it hands back. Nothing in them outlives the
 // call in meaning: each plan sets up what it reads.
 struct Scratch {
-  std::vector<std::uint8_t> run;        // per output token: its tree can go into a run
-  std::vector<std::uint8_t> ends_here;  // per index: some group ends there
+  // Containers of types the core already has (each new one costs every
+  // build of the core).
+  std::vector<std::uint32_t> run;        // per output token: its tree can go into a run
+  std::vector<std::uint32_t> ends_here;  // per index: some group ends there
   std::vector<std::uint32_t> not_runnable_from;
   std::vector<std::uint32_t> by_span;  // the input token of each span handle
   std::vector<std::uint32_t> open;
@@ -50,9 +52,9 @@ struct Scratch {
   std::vector<Token> words;
   std::string runs;
   TokenBuffer lexed;
-  // The word table: each slot is a generation (high half) and a word
-  // number, valid in the current generation only, so no plan clears it.
-  std::vector<std::uint64_t> slots;
+  // The word table: each slot is a generation and a word number, valid in
+  // the current generation only, so that no plan clears it.
+  std::vector<std::uint32_t> slots;
   std::uint32_t generation = 0;
 };
 
@@ -86,7 +88,7 @@ void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   }
   sc.run.assign(n, 0);
   sc.not_runnable_from.assign(std::size_t{n} + 1, 0);  // count in [k, n)
-  std::uint8_t* const run = sc.run.data();
+  std::uint32_t* const run = sc.run.data();
   std::uint32_t* const not_runnable_from = sc.not_runnable_from.data();
   for (std::uint32_t k = n; k-- > 0;) {
     const Token& t = out.tokens[k];
@@ -244,10 +246,10 @@ class Words {
     // A new generation empties the table; when the counter wraps, the
     // table is cleared for real.
     if (sc_.slots.empty() || ++sc_.generation == 0) {
-      sc_.slots.assign(sc_.slots.empty() ? 256 : sc_.slots.size(), 0);
+      sc_.slots.assign(sc_.slots.empty() ? 2 * 256 : sc_.slots.size(), 0);
       sc_.generation = 1;
     }
-    gen_ = std::uint64_t{sc_.generation} << 32;
+    gen_ = sc_.generation;
     take_table();
   }
 
@@ -257,18 +259,19 @@ class Words {
   std::uint32_t index_of(const Token& t) {
     const char* const s = text_ + t.text_offset;
     for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask_;; i = (i + 1) & mask_) {
-      const std::uint64_t slot = slots_[i];
-      if ((slot & kGenerationMask) != gen_) {
+      std::uint32_t* const slot = slots_ + 2 * i;
+      if (slot[0] != gen_) {
         const std::string_view text(s, t.text_length);
         if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
         const auto w = static_cast<std::uint32_t>(words_.size());
-        slots_[i] = gen_ | w;
+        slot[0] = gen_;
+        slot[1] = w;
         words_.push_back(t);
         // At most half full, so that probes stay short.
         if (2 * words_.size() > mask_) grow();
         return w;
       }
-      const auto w = static_cast<std::uint32_t>(slot);
+      const std::uint32_t w = slot[1];
       const Token& u = words_[w];
       if (u.raw == t.raw && u.text_length == t.text_length &&
           same_bytes(text_ + u.text_offset, s, t.text_length)) {
@@ -279,30 +282,29 @@ class Words {
   const std::vector<Token>& firsts() const { return words_; }
 
  private:
-  static constexpr std::uint64_t kGenerationMask = ~std::uint64_t{UINT32_MAX};
-
+  // Two entries a slot: the generation, then the word.
   void take_table() {
     slots_ = sc_.slots.data();
-    mask_ = sc_.slots.size() - 1;
+    mask_ = sc_.slots.size() / 2 - 1;
   }
   void grow() {
-    std::vector<std::uint64_t>& slots = sc_.slots;
-    slots.assign(2 * slots.size(), 0);
+    sc_.slots.assign(2 * sc_.slots.size(), 0);
     take_table();
     for (std::uint32_t w = 0; w < words_.size(); ++w) {
       const Token& u = words_[w];
       std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask_;
-      while ((slots_[i] & kGenerationMask) == gen_) i = (i + 1) & mask_;
-      slots_[i] = gen_ | w;
+      while (slots_[2 * i] == gen_) i = (i + 1) & mask_;
+      slots_[2 * i] = gen_;
+      slots_[2 * i + 1] = w;
     }
   }
 
   const char* text_;
   Scratch& sc_;
   std::vector<Token>& words_;
-  std::uint64_t* slots_ = nullptr;
+  std::uint32_t* slots_ = nullptr;
   std::size_t mask_ = 0;
-  std::uint64_t gen_ = 0;
+  std::uint32_t gen_ = 0;
 };
 
 }  // namespace
@@ -320,7 +322,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
   for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
-  const std::uint8_t* run = nullptr;
+  const std::uint32_t* run = nullptr;
   if (any_call_site) {
     runnable_trees(out, call_site, sc);
     run = sc.run.data();
