@@ -125,7 +125,8 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
   out.text.append(pool.text, t.text, t.text_size);
   // Copied in one piece (within the capacity reserved above), then moved
   // to their place and span.
-  out.tokens.insert(out.tokens.end(), pool.tokens.begin() + records, pool.tokens.begin() + t.last);
+  out.tokens.insert(out.tokens.end(), pool.tokens.cbegin() + records,
+                    pool.tokens.cbegin() + t.last);
   Token* const dst = out.tokens.data() + base;
   const std::uint32_t count = t.last - records;
   for (std::uint32_t i = 0; i < count; ++i) {
