@@ -48,7 +48,58 @@ std::string escape_string_literal(std::string_view value) {
   return out;
 }
 
+// The storage of builders gone, for the next ones of this thread: a
+// generator makes many short-lived builders for the pieces it splices, and
+// their allocations were a good part of its cost. Only the capacity is
+// kept; a spare holds no tokens.
+struct Spare {
+  TokenBuffer buffer;
+  std::vector<std::uint32_t> open;
+};
+constexpr std::size_t kSpares = 16;
+// Larger buffers are freed: a thread keeps little after a huge output.
+constexpr std::size_t kSpareMaxTokens = 4096;
+constexpr std::size_t kSpareMaxText = 64 * 1024;
+struct Spares {
+  Spare spares[kSpares];
+  std::size_t count = 0;
+};
+thread_local Spares spares;
+
 }  // namespace
+
+Builder::Builder(Span span) : out_(&own_), span_(span) {
+  Spares& s = spares;
+  if (s.count == 0) return;
+  Spare& spare = s.spares[--s.count];
+  own_.tokens.swap(spare.buffer.tokens);
+  own_.text.swap(spare.buffer.text);
+  open_.swap(spare.open);
+}
+
+Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
+  Spares& s = spares;
+  if (s.count == 0) return;
+  open_.swap(s.spares[s.count - 1].open);
+}
+
+Builder::~Builder() {
+  Spares& s = spares;
+  if (s.count == kSpares) return;
+  const bool keep_buffer = own_.tokens.capacity() != 0 &&
+                           own_.tokens.capacity() <= kSpareMaxTokens &&
+                           own_.text.capacity() <= kSpareMaxText;
+  if (!keep_buffer && open_.capacity() == 0) return;
+  Spare& spare = s.spares[s.count++];
+  if (keep_buffer) {
+    own_.tokens.clear();
+    own_.text.clear();
+    own_.tokens.swap(spare.buffer.tokens);
+    own_.text.swap(spare.buffer.text);
+  }
+  open_.clear();
+  open_.swap(spare.open);
+}
 
 Builder& Builder::code(std::string_view text) {
   if (!quote_detail::append_template(text, span_, *out_, open_)) {

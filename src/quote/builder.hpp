@@ -24,12 +24,13 @@ namespace zelk {
 class Builder {
  public:
   // Writes into a buffer of its own, handed over by finish().
-  explicit Builder(Span span) : out_(&own_), span_(span) {}
+  explicit Builder(Span span);
   // Appends to `into`, which must outlive the builder: a generator writing
   // straight into its caller's output saves copying its tokens there.
-  Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {}
+  Builder(TokenBuffer& into, Span span);
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
+  ~Builder();
 
   Span current_span() const { return span_; }
   Builder& span(Span s) {
