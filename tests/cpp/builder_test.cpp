@@ -123,6 +123,33 @@ TEST(Builder, AppendsToTheCallersBuffer) {
   EXPECT_EQ(to_string(out), "before impl X { r#name } f () (a) { g }");
 }
 
+// Builders reuse the storage of builders gone before them on the thread;
+// what those left (tokens, text, groups open) never shows in a new one, on
+// its own buffer or on a caller's.
+TEST(Builder, ANewBuilderStartsEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      Builder left(1);
+      left.code("impl Abandoned { fn f() {").ident("g");
+      Builder nested(2);
+      nested.code("(").code("[");
+    }
+    Builder fresh(3);
+    fresh.code("z }");  // no group open here: the closer is dropped
+    EXPECT_EQ(dump(fresh.buffer()), (Dump{"z@3"}));
+    EXPECT_THROW(fresh.close(), std::exception);  // nothing open to close
+    TokenBuffer into;
+    into.push_ident("a", false, 4);
+    {
+      Builder appending(into, 5);
+      appending.code(") b");
+      EXPECT_THROW(appending.close(), std::exception);
+    }
+    EXPECT_EQ(dump(into), (Dump{"a@4", "b@5"}));
+    EXPECT_EQ(to_string(std::move(fresh).finish()), "z");
+  }
+}
+
 // A template of our own that is broken is a fault of the core, not of the
 // user's code: it must be thrown as an internal error (which the frame turns
 // into the "internal error in zelk_macros" diagnostic), never abort rustc.
