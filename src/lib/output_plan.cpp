@@ -44,7 +44,7 @@ struct Scratch {
   // Containers of types the core already has (each new one costs every
   // build of the core).
   std::vector<std::uint32_t> run;        // per output token: its tree can go into a run
-  std::vector<std::uint32_t> ends_here;  // per index: some group ends there
+  std::vector<std::uint32_t> ends_here;  // per index: a group ends there (if `plan`)
   std::vector<std::uint32_t> not_runnable_from;
   std::vector<std::uint32_t> by_span;  // the input token of each span handle
   std::vector<std::uint32_t> open;
@@ -52,10 +52,10 @@ struct Scratch {
   std::vector<Token> words;
   std::string runs;
   TokenBuffer lexed;
-  // The word table: each slot is a generation and a word number, valid in
-  // the current generation only, so that no plan clears it.
+  // The word table: each slot is a plan number and a word number, valid
+  // in that plan only, so that no plan clears it.
   std::vector<std::uint32_t> slots;
-  std::uint32_t generation = 0;
+  std::uint32_t plan = 0;  // this plan's number, from 1
 };
 
 thread_local Scratch scratch;
@@ -81,15 +81,20 @@ void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   const std::uint32_t n = out.size();
   // A token is the last of its group where a group ends just after it: the
   // innermost group holding it then ends there too.
-  sc.ends_here.assign(std::size_t{n} + 1, 0);
-  sc.ends_here[n] = 1;
+  // The arrays only grow: the marks are this plan's number, and the passes
+  // below write every other entry they read.
+  if (sc.ends_here.size() <= n) sc.ends_here.resize(std::size_t{n} + 1);
+  if (sc.run.size() < n) sc.run.resize(n);
+  if (sc.not_runnable_from.size() <= n) sc.not_runnable_from.resize(std::size_t{n} + 1);
+  std::uint32_t* const ends_here = sc.ends_here.data();
+  const std::uint32_t mark = sc.plan;
+  ends_here[n] = mark;
   for (const Token& t : out.tokens) {
-    if (t.kind == TokenKind::Group) sc.ends_here[t.end] = 1;
+    if (t.kind == TokenKind::Group) ends_here[t.end] = mark;
   }
-  sc.run.assign(n, 0);
-  sc.not_runnable_from.assign(std::size_t{n} + 1, 0);  // count in [k, n)
   std::uint32_t* const run = sc.run.data();
-  std::uint32_t* const not_runnable_from = sc.not_runnable_from.data();
+  std::uint32_t* const not_runnable_from = sc.not_runnable_from.data();  // count in [k, n)
+  not_runnable_from[n] = 0;
   for (std::uint32_t k = n; k-- > 0;) {
     const Token& t = out.tokens[k];
     bool ok = false;
@@ -110,7 +115,7 @@ void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
             break;
           }
           const std::uint32_t next = k + 1;
-          if (sc.ends_here[next] || !run[next]) break;
+          if (ends_here[next] == mark || !run[next]) break;
           const Token& u = out.tokens[next];
           if (ch == '\'') {
             ok = u.kind == TokenKind::Ident && u.raw == 0;
@@ -243,13 +248,8 @@ class Words {
  public:
   Words(const char* text, Scratch& sc) : text_(text), sc_(sc), words_(sc.words) {
     words_.clear();
-    // A new generation empties the table; when the counter wraps, the
-    // table is cleared for real.
-    if (sc_.slots.empty() || ++sc_.generation == 0) {
-      sc_.slots.assign(sc_.slots.empty() ? 2 * 256 : sc_.slots.size(), 0);
-      sc_.generation = 1;
-    }
-    gen_ = sc_.generation;
+    if (sc_.slots.empty()) sc_.slots.assign(2 * 256, 0);
+    gen_ = sc_.plan;
     take_table();
   }
 
@@ -318,6 +318,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     return out;
   }
   Scratch& sc = scratch;
+  // A new number tells this plan's marks from those of earlier plans; when
+  // it wraps, the marks are cleared for real.
+  if (++sc.plan == 0) {
+    sc.slots.assign(sc.slots.size(), 0);
+    sc.ends_here.assign(sc.ends_here.size(), 0);
+    sc.plan = 1;
+  }
   // Most outputs of a derive carry the call site somewhere; the ones that
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
