@@ -101,8 +101,9 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
                           "`#[derive(FromRef)]` doesn't support generics");
   }
   TokenBuffer out;
-  // About 45 records and their text per field: one allocation each.
-  out.tokens.reserve(48 * item.fields.fields.size());
+  // About 55 records and 180 bytes of text per field, and some types are
+  // long: one allocation each.
+  out.tokens.reserve(64 * item.fields.fields.size());
   out.text.reserve(320 * item.fields.fields.size());
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
     expand_field(out, item.ident, i, item.fields.fields[i], call_site);

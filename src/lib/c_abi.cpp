@@ -52,17 +52,35 @@ constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
 
+// The input's copy and the validation's stack, kept from call to call on a
+// thread so that a call allocates little but its output; a thread keeps no
+// more than an ordinary item's worth.
+struct AbiScratch {
+  TokenBuffer input;
+  std::vector<uint32_t> open;
+};
+thread_local AbiScratch abi_scratch;
+constexpr std::size_t kKeptTokens = 4096;
+constexpr std::size_t kKeptText = 64 * 1024;
+
+void trim_abi_scratch(AbiScratch& s) noexcept {
+  if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
+  if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
+  if (s.open.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.open);
+}
+
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
 // nested inside their parent and inside the array. Returns the first fault
 // (nullptr when the input is well formed) and sets `at` to the index of the
 // token it is in, or kWholeInput.
-const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at) {
+const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at,
+                     std::vector<uint32_t>& open) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
   // Ends of the groups open at the current position, innermost last.
-  std::vector<uint32_t> open;
+  open.clear();
   for (size_t i = 0; i < count; ++i) {
     at = i;
     while (!open.empty() && open.back() == i) open.pop_back();
@@ -212,7 +230,9 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       return out->ok;
     }
     size_t at = kWholeInput;
-    if (const char* problem = validate(tokens, token_count, text_length, at)) {
+    AbiScratch& sc = abi_scratch;
+    trim_abi_scratch(sc);
+    if (const char* problem = validate(tokens, token_count, text_length, at, sc.open)) {
       std::string what = at == kWholeInput ? std::string("malformed token input (")
                                            : numbered("malformed token input (token ", at, ": ");
       what += problem;
@@ -220,11 +240,11 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, what, call_site);
       return out->ok;
     }
-    TokenBuffer input;
+    TokenBuffer& input = sc.input;
     // Validated above, so every field is within its enum's range.
     input.tokens.resize(token_count);
     if (token_count > 0) std::memcpy(input.tokens.data(), tokens, token_count * sizeof(Token));
-    if (text_length > 0) input.text.assign(text, text_length);
+    input.text.assign(text_length > 0 ? text : "", text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {
       fill_error(out, "the derive produced no output", call_site);
