@@ -44,7 +44,7 @@ struct Scratch {
   // Containers of types the core already has (each new one costs every
   // build of the core).
   std::vector<std::uint32_t> run;        // per output token: its tree can go into a run
-  std::vector<std::uint32_t> ends_here;  // per index: a group ends there (if `plan`)
+  std::vector<std::uint32_t> ends_here;  // per index: `plan` where a group ends there
   std::vector<std::uint32_t> not_runnable_from;
   std::vector<std::uint32_t> by_span;  // the input token of each span handle
   std::vector<std::uint32_t> open;
@@ -79,10 +79,10 @@ bool lexes_as_one_literal(std::string_view text, TokenBuffer& lexed) {
 // host's lexer makes a character joint only when one follows.
 void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   const std::uint32_t n = out.size();
-  // A token is the last of its group where a group ends just after it: the
-  // innermost group holding it then ends there too.
   // The arrays only grow: the marks are this plan's number, and the passes
-  // below write every other entry they read.
+  // below write every other entry before they read it. A token is the last
+  // of its group where a group ends just after it (the innermost group
+  // holding it then ends there too).
   if (sc.ends_here.size() <= n) sc.ends_here.resize(std::size_t{n} + 1);
   if (sc.run.size() < n) sc.run.resize(n);
   if (sc.not_runnable_from.size() <= n) sc.not_runnable_from.resize(std::size_t{n} + 1);
