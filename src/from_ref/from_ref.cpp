@@ -29,54 +29,70 @@ namespace {
 // The field's type as the implementation's self type. There `Self` would
 // name the field's type itself, so each `Self` is written as the struct's
 // name, at the span of the `Self` it replaces.
-TokenBuffer self_type(const Type& ty, const Ident& state_struct) {
-  TokenBuffer out;
-  append_type_tokens(out, ty);
-  for (Token& t : out.tokens) {
+void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struct) {
+  const std::uint32_t first = out.size();
+  // Only invisible groups can need the rewriting append_type_tokens does;
+  // a type without any is its tokens as they stand.
+  bool invisible = false;
+  if (ty.range.buf) {
+    for (std::uint32_t i = ty.range.begin; i < ty.range.end && !invisible; ++i) {
+      const Token& t = ty.range.buf->tokens[i];
+      invisible = t.kind == TokenKind::Group && t.delim == Delimiter::None;
+    }
+  }
+  if (invisible) {
+    append_type_tokens(out, ty);
+  } else if (ty.range.buf) {
+    out.append_range(*ty.range.buf, ty.range.begin, ty.range.end);
+  }
+  for (std::uint32_t i = first; i < out.size(); ++i) {
+    Token& t = out.tokens[i];
     if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
     t.text_offset = static_cast<std::uint32_t>(out.text.size());
     t.text_length = static_cast<std::uint32_t>(state_struct.name.size());
     t.raw = state_struct.raw ? 1 : 0;
     out.text.append(state_struct.name);
   }
-  return out;
 }
 
 }  // namespace
 
-TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
-                         Span call_site) {
+void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
+                  const Field& field, Span call_site) {
   FieldAttrs attrs;
   Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
-  if (!read) return to_compile_errors(read.error());
-  if (attrs.skip) return {};
+  if (!read) {
+    append_compile_errors(into, read.error());
+    return;
+  }
+  if (attrs.skip) return;
 
-  Builder out(field.ty.range.first_span(call_site));
+  Builder out(into, field.ty.range.first_span(call_site));
   // A reference is handed out as it is: cloning `&T` where `T: Clone` would
   // give a `T`. `noop_method_call`: a reference the test below can't see
   // (behind parentheses or an alias) is still cloned, a no-op the user's code
   // cannot avoid.
   const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
-  out.code("#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]")
-      .code("impl ::zelk::extract::FromRef<")
+  out.code(
+         "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
+         "impl ::zelk::extract::FromRef<")
       .ident(state_struct)
-      .code("> for ")
-      .tokens(self_type(field.ty, state_struct))
-      .braces([&](Builder& b) {
-        b.code("fn from_ref")
-            .parens([&](Builder& p) { p.code("state: &").ident(state_struct); })
-            .code("-> Self")
-            .braces([&](Builder& body) {
-              body.code("state.");
-              if (field.ident) {
-                body.ident(*field.ident);
-              } else {
-                body.lit_unsuffixed(index, field.range.first_span(call_site));
-              }
-              if (!reference) body.code(".clone()");
-            });
-      });
-  return std::move(out).finish();
+      .code("> for ");
+  append_self_type(out.buffer(), field.ty, state_struct);
+  out.code("{ fn from_ref(state: &").ident(state_struct).code(") -> Self { state.");
+  if (field.ident) {
+    out.ident(*field.ident);
+  } else {
+    out.lit_unsuffixed(index, field.range.first_span(call_site));
+  }
+  out.code(reference ? "} }" : ".clone() } }");
+}
+
+TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
+                         Span call_site) {
+  TokenBuffer out;
+  expand_field(out, state_struct, index, field, call_site);
+  return out;
 }
 
 Result<TokenBuffer> expand(const Item& item, Span call_site) {
@@ -85,8 +101,12 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
                           "`#[derive(FromRef)]` doesn't support generics");
   }
   TokenBuffer out;
+  // About 55 records and 180 bytes of text per field, and some types are
+  // long: one allocation each.
+  out.tokens.reserve(64 * item.fields.fields.size());
+  out.text.reserve(320 * item.fields.fields.size());
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
-    out.append(expand_field(item.ident, i, item.fields.fields[i], call_site));
+    expand_field(out, item.ident, i, item.fields.fields[i], call_site);
   }
   return out;
 }

@@ -27,6 +27,10 @@ struct FieldAttrs {
 Result<TokenBuffer> expand(const Item& item, Span call_site);
 
 // Never fails: the field's attribute errors become its compile-error tokens.
+// Appends the field's output to `into`.
+void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
+                  const Field& field, Span call_site);
+// The same as a token stream of its own.
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
                          Span call_site);
 

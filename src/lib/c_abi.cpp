@@ -21,7 +21,7 @@
 #include "tokens/token.hpp"
 
 // The record layout the bridge declares (bridge/lib.rs checks the same
-// numbers). Records are converted field by field, so zelk::Token may differ.
+// numbers).
 static_assert(sizeof(zelk_token) == 24 && alignof(zelk_token) == 4, "zelk_token layout");
 static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 1 &&
                   offsetof(zelk_token, spacing) == 2 && offsetof(zelk_token, raw) == 3 &&
@@ -29,6 +29,18 @@ static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 
                   offsetof(zelk_token, text_offset) == 12 &&
                   offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
               "zelk_token field offsets");
+// The core's own record has the same layout, so records cross in one copy.
+static_assert(sizeof(zelk::Token) == sizeof(zelk_token) &&
+                  offsetof(zelk::Token, kind) == offsetof(zelk_token, kind) &&
+                  offsetof(zelk::Token, delim) == offsetof(zelk_token, delim) &&
+                  offsetof(zelk::Token, spacing) == offsetof(zelk_token, spacing) &&
+                  offsetof(zelk::Token, raw) == offsetof(zelk_token, raw) &&
+                  offsetof(zelk::Token, span) == offsetof(zelk_token, span) &&
+                  offsetof(zelk::Token, close_span) == offsetof(zelk_token, close_span) &&
+                  offsetof(zelk::Token, text_offset) == offsetof(zelk_token, text_offset) &&
+                  offsetof(zelk::Token, text_length) == offsetof(zelk_token, text_length) &&
+                  offsetof(zelk::Token, end) == offsetof(zelk_token, end),
+              "zelk::Token and zelk_token share one layout");
 static_assert(static_cast<int>(zelk::TokenKind::Group) == 3 && zelk::kPlanRun == 4 &&
                   zelk::kPlanInput == 5 && zelk::kPlanWord == 6 && zelk::kPlanWordUse == 7,
               "record kinds of lib/c_abi.h");
@@ -40,17 +52,35 @@ constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
 
+// The input's copy and the validation's stack, kept from call to call on a
+// thread so that a call allocates little but its output; a thread keeps no
+// more than an ordinary item's worth.
+struct AbiScratch {
+  TokenBuffer input;
+  std::vector<uint32_t> open;
+};
+thread_local AbiScratch abi_scratch;
+constexpr std::size_t kKeptTokens = 4096;
+constexpr std::size_t kKeptText = 64 * 1024;
+
+void trim_abi_scratch(AbiScratch& s) noexcept {
+  if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
+  if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
+  if (s.open.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.open);
+}
+
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
 // nested inside their parent and inside the array. Returns the first fault
 // (nullptr when the input is well formed) and sets `at` to the index of the
 // token it is in, or kWholeInput.
-const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at) {
+const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at,
+                     std::vector<uint32_t>& open) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
   // Ends of the groups open at the current position, innermost last.
-  std::vector<uint32_t> open;
+  open.clear();
   for (size_t i = 0; i < count; ++i) {
     at = i;
     while (!open.empty() && open.back() == i) open.pop_back();
@@ -93,34 +123,6 @@ std::string numbered(const char* before, size_t n, const char* after) {
   return out;
 }
 
-Token to_token(const zelk_token& t) {
-  Token out;
-  out.kind = static_cast<TokenKind>(t.kind);
-  out.delim = static_cast<Delimiter>(t.delim);
-  out.spacing = static_cast<Spacing>(t.spacing);
-  out.raw = t.raw;
-  out.span = t.span;
-  out.close_span = t.close_span;
-  out.text_offset = t.text_offset;
-  out.text_length = t.text_length;
-  out.end = t.end;
-  return out;
-}
-
-zelk_token from_token(const Token& t) {
-  zelk_token out;
-  out.kind = static_cast<uint8_t>(t.kind);
-  out.delim = static_cast<uint8_t>(t.delim);
-  out.spacing = static_cast<uint8_t>(t.spacing);
-  out.raw = t.raw;
-  out.span = t.span;
-  out.close_span = t.close_span;
-  out.text_offset = t.text_offset;
-  out.text_length = t.text_length;
-  out.end = t.end;
-  return out;
-}
-
 // Last resort when not even the error tokens can be allocated by the usual
 // means: `::core::compile_error! { "internal error in zelk_macros" }` at span
 // handle 0, in static storage that zelk_output_free recognises.
@@ -158,7 +160,7 @@ bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
   if (!buf.tokens.empty()) {
     tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
     if (tokens == nullptr) return false;
-    for (size_t i = 0; i < buf.tokens.size(); ++i) tokens[i] = from_token(buf.tokens[i]);
+    std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
   }
   if (!buf.text.empty()) {
     text = static_cast<char*>(std::malloc(buf.text.size()));
@@ -228,7 +230,9 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       return out->ok;
     }
     size_t at = kWholeInput;
-    if (const char* problem = validate(tokens, token_count, text_length, at)) {
+    AbiScratch& sc = abi_scratch;
+    trim_abi_scratch(sc);
+    if (const char* problem = validate(tokens, token_count, text_length, at, sc.open)) {
       std::string what = at == kWholeInput ? std::string("malformed token input (")
                                            : numbered("malformed token input (token ", at, ": ");
       what += problem;
@@ -236,10 +240,11 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, what, call_site);
       return out->ok;
     }
-    TokenBuffer input;
-    input.tokens = std::vector<Token>(token_count);
-    for (size_t i = 0; i < token_count; ++i) input.tokens[i] = to_token(tokens[i]);
-    if (text_length > 0) input.text.assign(text, text_length);
+    TokenBuffer& input = sc.input;
+    // Validated above, so every field is within its enum's range.
+    input.tokens.resize(token_count);
+    if (token_count > 0) std::memcpy(input.tokens.data(), tokens, token_count * sizeof(Token));
+    input.text.assign(text_length > 0 ? text : "", text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {
       fill_error(out, "the derive produced no output", call_site);

@@ -18,50 +18,83 @@ namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-bool is_plain_ascii_ident(std::string_view s) {
-  if (s.empty()) return false;
-  auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!start(s[0])) return false;
-  for (char c : s.substr(1)) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+// Bit 1: an identifier may start with the byte; bit 2: it may go on with it.
+constexpr struct IdentBytes {
+  std::uint8_t of[256] = {};
+  constexpr IdentBytes() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      of[c] = static_cast<std::uint8_t>((letter ? 3 : 0) | (c >= '0' && c <= '9' ? 2 : 0));
+    }
   }
-  return true;
+} kIdentBytes;
+
+bool is_plain_ascii_ident(std::string_view s) {
+  if (s.empty() || !(kIdentBytes.of[static_cast<unsigned char>(s[0])] & 1)) return false;
+  std::uint8_t all = 2;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    all &= kIdentBytes.of[static_cast<unsigned char>(s[i])];
+  return all != 0;
 }
+
+// The buffers of one thread's plans, kept from call to call so that a plan
+// allocates little beyond what it hands back. Nothing in them outlives the
+// call in meaning: each plan sets up what it reads.
+struct Scratch {
+  // Containers of types the core already has (each new one costs every
+  // build of the core).
+  std::vector<std::uint32_t> run;        // per output token: its tree can go into a run
+  std::vector<std::uint32_t> ends_here;  // per index: `plan` where a group ends there
+  std::vector<std::uint32_t> not_runnable_from;
+  std::vector<std::uint32_t> by_span;  // the input token of each span handle
+  std::vector<std::uint32_t> open;
+  std::vector<std::uint32_t> run_open;
+  std::vector<Token> words;
+  std::string runs;
+  TokenBuffer lexed;
+  // The word table: each slot is a plan number and a word number, valid
+  // in that plan only, so that no plan clears it.
+  std::vector<std::uint32_t> slots;
+  std::uint32_t plan = 0;  // this plan's number, from 1
+};
+
+thread_local Scratch scratch;
 
 // The host's lexer must read the text back as this one literal: a negative
 // number, say, would come back as `-` and a literal.
-bool lexes_as_one_literal(std::string_view text) {
+bool lexes_as_one_literal(std::string_view text, TokenBuffer& lexed) {
   if (text.empty() || text[0] == '-') return false;
-  TokenBuffer lexed;
+  lexed.tokens.clear();
+  lexed.text.clear();
   Status st = lex(
       text, [](std::uint32_t, std::uint32_t) { return Span{0}; }, lexed);
   return st.ok() && lexed.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
          lexed.text_of(0) == text;
 }
 
-// Index past the innermost group holding each token (the buffer's size at
-// the top level).
-std::vector<std::uint32_t> parent_ends(const TokenBuffer& out) {
-  std::vector<std::uint32_t> parent(out.size());
-  std::vector<std::uint32_t> open;
-  for (std::uint32_t k = 0; k < out.size(); ++k) {
-    while (!open.empty() && open.back() == k) open.pop_back();
-    parent[k] = open.empty() ? out.size() : open.back();
-    if (out.tokens[k].kind == TokenKind::Group) open.push_back(out.tokens[k].end);
-  }
-  return parent;
-}
-
-// Whether each tree can go into a run: call-site spans throughout, and text
-// that the host lexes back into exactly these tokens with this spacing. A
-// joint character must be followed by another punctuation character of the
-// run (or be the `'` of a lifetime), since the host's lexer makes a
-// character joint only when one follows.
-std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site) {
+// Whether each tree can go into a run (into `sc.run`): call-site spans
+// throughout, and text that the host lexes back into exactly these tokens
+// with this spacing. A joint character must be followed by another
+// punctuation character of the run (or be the `'` of a lifetime), since the
+// host's lexer makes a character joint only when one follows.
+void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   const std::uint32_t n = out.size();
-  const std::vector<std::uint32_t> parent = parent_ends(out);
-  std::vector<std::uint32_t> run(n, 0);
-  std::vector<std::uint32_t> not_runnable_from(n + 1, 0);  // count in [k, n)
+  // The arrays only grow: the marks are this plan's number, and the passes
+  // below write every other entry before they read it. A token is the last
+  // of its group where a group ends just after it (the innermost group
+  // holding it then ends there too).
+  if (sc.ends_here.size() <= n) sc.ends_here.resize(std::size_t{n} + 1);
+  if (sc.run.size() < n) sc.run.resize(n);
+  if (sc.not_runnable_from.size() <= n) sc.not_runnable_from.resize(std::size_t{n} + 1);
+  std::uint32_t* const ends_here = sc.ends_here.data();
+  const std::uint32_t mark = sc.plan;
+  ends_here[n] = mark;
+  for (const Token& t : out.tokens) {
+    if (t.kind == TokenKind::Group) ends_here[t.end] = mark;
+  }
+  std::uint32_t* const run = sc.run.data();
+  std::uint32_t* const not_runnable_from = sc.not_runnable_from.data();  // count in [k, n)
+  not_runnable_from[n] = 0;
   for (std::uint32_t k = n; k-- > 0;) {
     const Token& t = out.tokens[k];
     bool ok = false;
@@ -72,7 +105,7 @@ std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site
           ok = is_plain_ascii_ident(text) && (t.raw == 0 || can_be_raw_ident(text));
           break;
         case TokenKind::Literal:
-          ok = lexes_as_one_literal(text);
+          ok = lexes_as_one_literal(text, sc.lexed);
           break;
         case TokenKind::Punct: {
           const char ch = text.size() == 1 ? text[0] : '\0';
@@ -82,7 +115,7 @@ std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site
             break;
           }
           const std::uint32_t next = k + 1;
-          if (next >= parent[k] || !run[next]) break;
+          if (ends_here[next] == mark || !run[next]) break;
           const Token& u = out.tokens[next];
           if (ch == '\'') {
             ok = u.kind == TokenKind::Ident && u.raw == 0;
@@ -101,209 +134,297 @@ std::vector<std::uint32_t> runnable_trees(const TokenBuffer& out, Span call_site
     run[k] = ok ? 1 : 0;
     not_runnable_from[k] = not_runnable_from[k + 1] + (ok ? 0 : 1);
   }
-  return run;
 }
 
-bool same_token(const TokenBuffer& a, std::uint32_t i, const TokenBuffer& b, std::uint32_t j) {
-  const Token& x = a.tokens[i];
-  const Token& y = b.tokens[j];
-  if (x.kind != y.kind || a.text_of(x) != b.text_of(y)) return false;
-  switch (x.kind) {
-    case TokenKind::Ident:
-      return x.raw == y.raw;
-    case TokenKind::Punct:
-      return x.spacing == y.spacing;
-    case TokenKind::Literal:
-      return true;
-    case TokenKind::Group:
-      break;
-  }
-  return false;
-}
-
-// For each output token, the input token it is a copy of (kNone if none):
-// the input token its span came from, equal to it in kind, text and spacing.
-// Only identifiers, punctuation and literals: a copied group would keep the
-// host's own record of its contents (the inner delimiters' separate spans,
-// the spacing the source had), which a group built anew does not have.
-std::vector<std::uint32_t> reused_inputs(const TokenBuffer& out, const TokenBuffer& input) {
-  const std::uint32_t n = out.size();
-  std::vector<std::uint32_t> result(n, kNone);
+// Fills `sc.by_span` with the input token (identifier, punctuation or
+// literal) of each span handle, for finding the output tokens that copy
+// one; returns the number of handles it covers (0: no table).
+std::uint32_t index_input_spans(const TokenBuffer& input, Scratch& sc) {
+  sc.by_span.clear();
   // The bridge numbers spans densely; anything else gets no reuse rather
   // than a huge table.
   Span max_span = 0;
   for (const Token& t : input.tokens) max_span = t.span > max_span ? t.span : max_span;
-  if (input.size() == 0 || max_span > 4u * input.size() + 1024u) return result;
-  std::vector<std::uint32_t> by_span(std::size_t{max_span} + 1, kNone);
+  if (input.size() == 0 || max_span > 4u * input.size() + 1024u) return 0;
+  sc.by_span.assign(std::size_t{max_span} + 1, kNone);
   for (std::uint32_t i = 0; i < input.size(); ++i) {
-    if (input.tokens[i].kind != TokenKind::Group) by_span[input.tokens[i].span] = i;
+    if (input.tokens[i].kind != TokenKind::Group) sc.by_span[input.tokens[i].span] = i;
   }
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const Token& t = out.tokens[k];
-    if (t.kind == TokenKind::Group || t.span > max_span) continue;
-    const std::uint32_t i = by_span[t.span];
-    if (i != kNone && same_token(out, k, input, i)) result[k] = i;
-  }
-  return result;
+  return max_span + 1;
 }
 
-// [begin, end) is whole trees, so every group opened in it ends by `end`.
-void append_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end,
-                     std::string& text) {
-  std::vector<std::uint32_t> open;  // indices of the groups being written
+// Writes the text of [begin, end), whole trees, at `at` (room for its
+// tokens' text and four bytes per token); returns the end of what it wrote.
+char* write_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t end, char* at,
+                     std::vector<std::uint32_t>& open) {
+  open.clear();  // indices of the groups being written
+  const Token* const tokens = out.tokens.data();
+  const char* const text = out.text.data();
   for (std::uint32_t k = begin;; ++k) {
-    while (!open.empty() && out.tokens[open.back()].end == k) {
-      text += close_char(out.tokens[open.back()].delim);
-      text += ' ';
+    while (!open.empty() && tokens[open.back()].end == k) {
+      *at++ = close_char(tokens[open.back()].delim);
+      *at++ = ' ';
       open.pop_back();
     }
     if (k == end) break;
-    const Token& t = out.tokens[k];
+    const Token& t = tokens[k];
     switch (t.kind) {
       case TokenKind::Group:
-        text += open_char(t.delim);
-        text += ' ';
+        *at++ = open_char(t.delim);
+        *at++ = ' ';
         open.push_back(k);
         continue;
       case TokenKind::Ident:
-        if (t.raw != 0) text += "r#";
+        if (t.raw != 0) {
+          *at++ = 'r';
+          *at++ = '#';
+        }
         break;
       case TokenKind::Punct:
       case TokenKind::Literal:
         break;
     }
-    text += out.text_of(t);
-    if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) text += ' ';
+    std::memcpy(at, text + t.text_offset, t.text_length);
+    at += t.text_length;
+    if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) *at++ = ' ';
   }
+  return at;
+}
+
+// Pieces of text, loaded with fixed sizes (a copy of a fixed size compiles
+// to one load; one of a varying size is a call).
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline std::uint32_t load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether [a, a + n) and [b, b + n) hold the same bytes. The pieces compared
+// overlap where n is not a multiple of their size, and cover every byte.
+inline bool same_bytes(const char* a, const char* b, std::uint32_t n) {
+  if (n >= 8) {
+    for (std::uint32_t i = 0; i + 8 < n; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
+  }
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  if (n == 0) return true;
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
+
+inline std::uint64_t mix(std::uint64_t h) {
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// A hash of every byte of an identifier's text, and of its rawness: names
+// alike in length and ends, as generated ones are, must not pile up in one
+// chain. The same pieces as same_bytes.
+inline std::uint32_t hash_ident(const char* s, std::uint32_t n, std::uint8_t raw) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t{n} << 1) ^ raw;
+  if (n >= 8) {
+    for (std::uint32_t i = 0; i + 8 < n; i += 8) h = mix(h ^ load8(s + i));
+    h = mix(h ^ load8(s + n - 8));
+  } else if (n >= 4) {
+    h = mix(h ^ load4(s) ^ (std::uint64_t{load4(s + n - 4)} << 32));
+  } else if (n > 0) {
+    const auto byte = [s](std::uint32_t i) {
+      return std::uint64_t{static_cast<unsigned char>(s[i])};
+    };
+    h = mix(h ^ byte(0) ^ (byte(n / 2) << 8) ^ (byte(n - 1) << 16));
+  }
+  return static_cast<std::uint32_t>((h * 0xC4CEB9FE1A85EC53ull) >> 32);
 }
 
 // The plan's words: each identifier text and rawness once, found by hash.
+// Each word is kept as the identifier it was first seen as.
 class Words {
  public:
-  explicit Words(const TokenBuffer& out) : out_(out) {}
+  Words(const char* text, Scratch& sc) : text_(text), sc_(sc), words_(sc.words) {
+    words_.clear();
+    if (sc_.slots.empty()) sc_.slots.assign(2 * 256, 0);
+    gen_ = sc_.plan;
+    take_table();
+  }
 
-  // Index of the word of identifier `k`, added if new; kNone if its text is
+  // Number of the word of identifier `t`, added if new; kNone if its text is
   // not a plain ASCII identifier the host can make as it stands (non-ASCII
   // text, `$crate`, a raw `self`), which stays an ordinary record.
-  std::uint32_t index_of(std::uint32_t k) {
-    if (slots_.size() < 2 * (words_.size() + 1)) grow();
-    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
-    for (std::uint32_t s = hash(k) & mask;; s = (s + 1) & mask) {
-      if (slots_[s] == kNone) {
-        const Token& t = out_.tokens[k];
-        const std::string_view text = out_.text_of(t);
+  std::uint32_t index_of(const Token& t) {
+    const char* const s = text_ + t.text_offset;
+    for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask_;; i = (i + 1) & mask_) {
+      std::uint32_t* const slot = slots_ + 2 * i;
+      if (slot[0] != gen_) {
+        const std::string_view text(s, t.text_length);
         if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
-        slots_[s] = static_cast<std::uint32_t>(words_.size());
-        words_.push_back(k);
-        return slots_[s];
+        const auto w = static_cast<std::uint32_t>(words_.size());
+        slot[0] = gen_;
+        slot[1] = w;
+        words_.push_back(t);
+        // At most half full, so that probes stay short.
+        if (2 * words_.size() > mask_) grow();
+        return w;
       }
-      if (same(words_[slots_[s]], k)) return slots_[s];
+      const std::uint32_t w = slot[1];
+      const Token& u = words_[w];
+      if (u.raw == t.raw && u.text_length == t.text_length &&
+          same_bytes(text_ + u.text_offset, s, t.text_length)) {
+        return w;
+      }
     }
   }
-  // The identifier each word was first seen as, in word order.
-  const std::vector<std::uint32_t>& firsts() const { return words_; }
+  const std::vector<Token>& firsts() const { return words_; }
 
  private:
-  // Over the whole text: names alike in length and ends (generated ones
-  // are) must not pile up in one chain.
-  std::uint32_t hash(std::uint32_t k) const {
-    const Token& t = out_.tokens[k];
-    const char* s = out_.text.data() + t.text_offset;
-    std::uint32_t h = 2166136261u ^ t.raw;
-    for (std::uint32_t i = 0; i < t.text_length; ++i) {
-      h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-    }
-    return h;
-  }
-  bool same(std::uint32_t a, std::uint32_t b) const {
-    const Token& x = out_.tokens[a];
-    const Token& y = out_.tokens[b];
-    return x.raw == y.raw && x.text_length == y.text_length &&
-           std::memcmp(out_.text.data() + x.text_offset, out_.text.data() + y.text_offset,
-                       x.text_length) == 0;
+  // Two entries a slot: the generation, then the word.
+  void take_table() {
+    slots_ = sc_.slots.data();
+    mask_ = sc_.slots.size() / 2 - 1;
   }
   void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNone);
-    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
+    sc_.slots.assign(2 * sc_.slots.size(), 0);
+    take_table();
     for (std::uint32_t w = 0; w < words_.size(); ++w) {
-      std::uint32_t s = hash(words_[w]) & mask;
-      while (slots_[s] != kNone) s = (s + 1) & mask;
-      slots_[s] = w;
+      const Token& u = words_[w];
+      std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask_;
+      while (slots_[2 * i] == gen_) i = (i + 1) & mask_;
+      slots_[2 * i] = gen_;
+      slots_[2 * i + 1] = w;
     }
   }
 
-  const TokenBuffer& out_;
-  std::vector<std::uint32_t> words_;
-  std::vector<std::uint32_t> slots_;
+  const char* text_;
+  Scratch& sc_;
+  std::vector<Token>& words_;
+  std::uint32_t* slots_ = nullptr;
+  std::size_t mask_ = 0;
+  std::uint32_t gen_ = 0;
 };
 
 }  // namespace
 
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
+  // Offsets are 32 bits: the runs' text (at most the tokens' text and four
+  // bytes per token more) must fit beside the tokens' own. A plan that might
+  // not fit is the plain tokens.
+  if (n >= UINT32_MAX / 8 || out.text.size() > (UINT32_MAX - 4 * std::uint64_t{n}) / 2) {
+    return out;
+  }
+  Scratch& sc = scratch;
+  // A new number tells this plan's marks from those of earlier plans; when
+  // it wraps, the marks are cleared for real.
+  if (++sc.plan == 0) {
+    sc.slots.assign(sc.slots.size(), 0);
+    sc.ends_here.assign(sc.ends_here.size(), 0);
+    sc.plan = 1;
+  }
   // Most outputs of a derive carry the call site somewhere; the ones that
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
   for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
-  const std::vector<std::uint32_t> run =
-      any_call_site ? runnable_trees(out, call_site) : std::vector<std::uint32_t>(n, 0);
-  const std::vector<std::uint32_t> reuse = reused_inputs(out, input);
+  const std::uint32_t* run = nullptr;
+  if (any_call_site) {
+    runnable_trees(out, call_site, sc);
+    run = sc.run.data();
+  }
+  const std::uint32_t spans = index_input_spans(input, sc);
+  const std::uint32_t* const by_span = sc.by_span.data();
+  const Token* const in_tokens = input.tokens.data();
+  const char* const in_text = input.text.data();
+  const char* const text = out.text.data();
 
-  // Records are written in place (at most one per token), and the array is
-  // cut to size at the end, where the words then go.
-  TokenBuffer plan;
-  plan.tokens.resize(n);
-  Token* const rec = plan.tokens.data();
+  // Records are written in place over the tokens: at most one per token, and
+  // each once the tokens it stands for are read. The array is cut to size at
+  // the end, where the words then go.
+  Token* const rec = out.tokens.data();
   std::uint32_t m = 0;  // records written
-  Words words(out);
+  Words words(text, sc);
   const auto base = static_cast<std::uint32_t>(out.text.size());
-  std::string runs;
+  // The runs' text, written at `runs_at` up to `runs_end` (the bound of
+  // the size check above leaves room for it).
+  std::string& runs = sc.runs;
+  const std::size_t runs_room = run == nullptr ? 0 : out.text.size() + 4 * std::size_t{n};
+  if (runs.size() < runs_room) runs.resize(runs_room);
+  char* const runs_at = runs.data();
+  char* runs_end = runs_at;
   std::uint32_t open_run = kNone;
-  auto flush = [&] {
-    if (open_run == kNone) return;
-    Token& r = rec[open_run];
-    r.text_length = base + static_cast<std::uint32_t>(runs.size()) - r.text_offset;
-    open_run = kNone;
-  };
-  // The groups being written, innermost last: plan index, then end in `out`.
-  std::vector<std::uint32_t> open;
-  auto close_groups_ending_at = [&](std::uint32_t k) {
-    while (!open.empty() && open.back() <= k) {
-      flush();
+  // The groups being written, innermost last: plan index, then end in `out`;
+  // and the end of the innermost, cached.
+  std::vector<std::uint32_t>& open = sc.open;
+  open.clear();
+  std::uint32_t next_close = kNone;
+  for (std::uint32_t k = 0; k < n;) {
+    while (next_close <= k) {
+      if (open_run != kNone) {
+        rec[open_run].text_length =
+            base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
+        open_run = kNone;
+      }
       open.pop_back();
       rec[open.back()].end = m;
       open.pop_back();
+      next_close = open.empty() ? kNone : open.back();
     }
-  };
-  for (std::uint32_t k = 0; k < n;) {
-    close_groups_ending_at(k);
-    const Token& t = out.tokens[k];
-    if (run[k]) {
+    const Token t = rec[k];
+    if (run != nullptr && run[k]) {
+      const auto at = base + static_cast<std::uint32_t>(runs_end - runs_at);
+      runs_end = write_run_text(out, k, t.end, runs_end, sc.run_open);
       if (open_run == kNone) {
         Token& r = rec[m] = Token{};
         r.kind = static_cast<TokenKind>(kPlanRun);
         r.span = call_site;
         r.close_span = call_site;
-        r.text_offset = base + static_cast<std::uint32_t>(runs.size());
+        r.text_offset = at;
         r.end = m + 1;
         open_run = m++;
       }
-      append_run_text(out, k, t.end, runs);
       k = t.end;
       continue;
     }
-    flush();
-    if (reuse[k] != kNone) {
-      Token& r = rec[m] = Token{};
-      r.kind = static_cast<TokenKind>(kPlanInput);
-      r.span = t.span;
-      r.close_span = t.span;
-      r.text_offset = reuse[k];
-      r.end = ++m;
-      k = t.end;
+    if (open_run != kNone) {
+      rec[open_run].text_length =
+          base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
+      open_run = kNone;
+    }
+    ++k;
+    if (t.kind == TokenKind::Group) {
+      rec[m] = t;
+      rec[m].end = m + 1;
+      open.push_back(m);
+      open.push_back(t.end);
+      next_close = t.end;
+      ++m;
       continue;
     }
-    const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(k) : kNone;
+    // A copy of the input token its span came from: the same kind, text and
+    // rawness or spacing.
+    if (t.span < spans) {
+      const std::uint32_t i = by_span[t.span];
+      if (i != kNone) {
+        const Token& u = in_tokens[i];
+        const bool alike = t.kind == TokenKind::Ident   ? u.raw == t.raw
+                           : t.kind == TokenKind::Punct ? u.spacing == t.spacing
+                                                        : true;
+        if (u.kind == t.kind && u.text_length == t.text_length && alike &&
+            same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
+          Token& r = rec[m] = Token{};
+          r.kind = static_cast<TokenKind>(kPlanInput);
+          r.span = t.span;
+          r.close_span = t.span;
+          r.text_offset = i;
+          r.end = ++m;
+          continue;
+        }
+      }
+    }
+    const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(t) : kNone;
     if (word != kNone) {
       Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanWordUse);
@@ -311,33 +432,33 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       r.close_span = t.span;
       r.text_offset = word;
       r.end = ++m;
-      ++k;
       continue;
     }
     rec[m] = t;
     rec[m].end = m + 1;
-    if (t.kind == TokenKind::Group) {
-      open.push_back(m);
-      open.push_back(t.end);
-    }
     ++m;
-    ++k;
   }
-  close_groups_ending_at(n);
-  flush();
-  // Offsets are 32 bits; a plan too large for them is the plain tokens.
-  if (runs.size() > UINT32_MAX - std::size_t{base} || m + words.firsts().size() >= UINT32_MAX) {
-    return out;
+  while (!open.empty()) {
+    open.pop_back();
+    rec[open.back()].end = m;
+    open.pop_back();
   }
+  if (open_run != kNone) {
+    rec[open_run].text_length =
+        base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
+  }
+  TokenBuffer plan;
+  plan.tokens = std::move(out.tokens);
   plan.tokens.resize(m);
-  for (const std::uint32_t k : words.firsts()) {
-    Token w = out.tokens[k];
+  plan.tokens.reserve(std::size_t{m} + words.firsts().size());
+  for (const Token& first : words.firsts()) {
+    Token w = first;
     w.kind = static_cast<TokenKind>(kPlanWord);
     w.end = plan.size() + 1;
     plan.tokens.push_back(w);
   }
   plan.text = std::move(out.text);
-  plan.text += runs;
+  plan.text.append(runs_at, static_cast<std::size_t>(runs_end - runs_at));
   return plan;
 }
 

@@ -48,57 +48,108 @@ std::string escape_string_literal(std::string_view value) {
   return out;
 }
 
+// The storage of builders gone, for the next ones of this thread: a
+// generator makes many short-lived builders for the pieces it splices, and
+// their allocations were a good part of its cost. Only the capacity is
+// kept; a spare holds no tokens.
+struct Spare {
+  TokenBuffer buffer;
+  std::vector<std::uint32_t> open;
+};
+constexpr std::size_t kSpares = 16;
+// Larger buffers are freed: a thread keeps little after a huge output.
+constexpr std::size_t kSpareMaxTokens = 4096;
+constexpr std::size_t kSpareMaxText = 64 * 1024;
+struct Spares {
+  Spare spares[kSpares];
+  std::size_t count = 0;
+};
+thread_local Spares spares;
+
 }  // namespace
 
+Builder::Builder(Span span) : out_(&own_), span_(span) {
+  Spares& s = spares;
+  if (s.count == 0) return;
+  Spare& spare = s.spares[--s.count];
+  own_.tokens.swap(spare.buffer.tokens);
+  own_.text.swap(spare.buffer.text);
+  open_.swap(spare.open);
+}
+
+Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
+  Spares& s = spares;
+  if (s.count == 0) return;
+  open_.swap(s.spares[s.count - 1].open);
+}
+
+Builder::~Builder() {
+  Spares& s = spares;
+  if (s.count == kSpares) return;
+  const bool keep_buffer = own_.tokens.capacity() != 0 &&
+                           own_.tokens.capacity() <= kSpareMaxTokens &&
+                           own_.text.capacity() <= kSpareMaxText;
+  if (!keep_buffer && open_.capacity() == 0) return;
+  Spare& spare = s.spares[s.count++];
+  if (keep_buffer) {
+    own_.tokens.clear();
+    own_.text.clear();
+    own_.tokens.swap(spare.buffer.tokens);
+    own_.text.swap(spare.buffer.text);
+  }
+  open_.clear();
+  open_.swap(spare.open);
+}
+
 Builder& Builder::code(std::string_view text) {
-  if (!quote_detail::append_template(text, span_, out_, open_)) {
+  if (!quote_detail::append_template(text, span_, *out_, open_)) {
     internal_error("a code template does not lex");
   }
   return *this;
 }
 
 Builder& Builder::ident(const Ident& id) {
-  out_.push_ident(id.name, id.raw, id.span);
+  out_->push_ident(id.name, id.raw, id.span);
   return *this;
 }
 
 Builder& Builder::ident(std::string_view name) {
-  out_.push_ident(name, false, span_);
+  out_->push_ident(name, false, span_);
   return *this;
 }
 
 Builder& Builder::punct(char ch, Spacing spacing) {
-  out_.push_punct(ch, spacing, span_);
+  out_->push_punct(ch, spacing, span_);
   return *this;
 }
 
 Builder& Builder::lit_str(std::string_view value) {
-  out_.push_literal(escape_string_literal(value), span_);
+  out_->push_literal(escape_string_literal(value), span_);
   return *this;
 }
 
 Builder& Builder::lit_unsuffixed(std::uint64_t n, Span s) {
-  out_.push_literal(std::to_string(n), s);
+  out_->push_literal(std::to_string(n), s);
   return *this;
 }
 
 Builder& Builder::literal_token(std::string_view source_text, Span s) {
-  out_.push_literal(source_text, s);
+  out_->push_literal(source_text, s);
   return *this;
 }
 
 Builder& Builder::tokens(const TokenRange& r) {
-  if (r.buf) out_.append_range(*r.buf, r.begin, r.end);
+  if (r.buf) out_->append_range(*r.buf, r.begin, r.end);
   return *this;
 }
 
 Builder& Builder::tokens(const Type& t) {
-  append_type_tokens(out_, t);
+  append_type_tokens(*out_, t);
   return *this;
 }
 
 Builder& Builder::tokens(const TokenBuffer& b) {
-  out_.append(b);
+  out_->append(b);
   return *this;
 }
 
@@ -109,7 +160,7 @@ Builder& Builder::group(Delimiter d, FunctionRef<void(Builder&)> body) {
 }
 
 Builder& Builder::open(Delimiter d) {
-  open_.push_back(out_.open_group(d, span_));
+  open_.push_back(out_->open_group(d, span_));
   return *this;
 }
 
@@ -117,13 +168,18 @@ Builder& Builder::close() {
   if (open_.empty()) internal_error("a code template closes a group it did not open");
   const std::uint32_t g = open_.back();
   open_.pop_back();
-  out_.close_group(g, out_.tokens[g].span);
+  out_->close_group(g, out_->tokens[g].span);
+  return *this;
+}
+
+Builder& Builder::close_all() {
+  while (!open_.empty()) close();
   return *this;
 }
 
 TokenBuffer Builder::finish() && {
-  while (!open_.empty()) close();
-  return std::move(out_);
+  close_all();
+  return std::move(*out_);
 }
 
 }  // namespace zelk

@@ -23,7 +23,14 @@ namespace zelk {
 
 class Builder {
  public:
-  explicit Builder(Span span) : span_(span) {}
+  // Writes into a buffer of its own, handed over by finish().
+  explicit Builder(Span span);
+  // Appends to `into`, which must outlive the builder: a generator writing
+  // straight into its caller's output saves copying its tokens there.
+  Builder(TokenBuffer& into, Span span);
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  ~Builder();
 
   Span current_span() const { return span_; }
   Builder& span(Span s) {
@@ -69,12 +76,18 @@ class Builder {
     return *this;
   }
 
-  const TokenBuffer& buffer() const { return out_; }
-  // Closes groups still open, then hands over the tokens.
+  const TokenBuffer& buffer() const { return *out_; }
+  // For appending whole trees directly (they land inside the groups open).
+  TokenBuffer& buffer() { return *out_; }
+  // Closes the groups still open.
+  Builder& close_all();
+  // Closes groups still open, then hands over the tokens (for a builder
+  // appending to a caller's buffer, that buffer's whole content).
   TokenBuffer finish() &&;
 
  private:
-  TokenBuffer out_;
+  TokenBuffer own_;
+  TokenBuffer* out_;
   std::vector<std::uint32_t> open_;
   Span span_;
 };

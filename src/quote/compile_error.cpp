@@ -6,11 +6,10 @@ namespace zelk {
 
 void append_compile_errors(TokenBuffer& out, const Error& error) {
   for (const ErrorMessage& m : error.messages()) {
-    Builder b(m.start);
+    Builder b(out, m.start);
     b.code("::core::compile_error!").span(m.end).braces([&](Builder& body) {
       body.lit_str(m.message);
     });
-    out.append(std::move(b).finish());
   }
 }
 

@@ -123,13 +123,17 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
   const std::uint32_t rebase = base - records;                                       // mod 2^32
   const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
   out.text.append(pool.text, t.text, t.text_size);
-  for (std::uint32_t i = records; i < t.last; ++i) {
-    Token r = pool.tokens[i];
-    r.span = s;
-    r.close_span = s;
-    r.text_offset += shift;
-    r.end += rebase;
-    out.tokens.push_back(r);
+  // Copied in one piece (within the capacity reserved above), then moved
+  // to their place and span.
+  out.tokens.insert(out.tokens.end(), pool.tokens.cbegin() + records,
+                    pool.tokens.cbegin() + t.last);
+  Token* const dst = out.tokens.data() + base;
+  const std::uint32_t count = t.last - records;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    dst[i].span = s;
+    dst[i].close_span = s;
+    dst[i].text_offset += shift;
+    dst[i].end += rebase;
   }
   for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
     open.push_back(base + (pool.tokens[m].end - records));

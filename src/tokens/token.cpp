@@ -83,47 +83,48 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
   if (end > from.size()) end = from.size();
   if (begin >= end) return;
   const std::uint32_t base = size();
+  const std::uint32_t count = end - begin;
   // Grow geometrically: an exact reserve per append makes a long run of
   // small appends (one per field of a large struct) quadratic.
-  const std::size_t needed = tokens.size() + (end - begin);
+  const std::size_t needed = tokens.size() + count;
   if (needed > tokens.capacity()) {
     const std::size_t doubled = 2 * tokens.capacity();
     tokens.reserve(needed > doubled ? needed : doubled);
   }
-  // Taken after the reserve, so that appending a buffer to itself stays valid.
-  const Token* const src = from.tokens.data();
+  if (&from == this) {
+    // Within the capacity reserved above, so the source stays valid.
+    tokens.resize(needed);
+    for (std::uint32_t i = 0; i < count; ++i) tokens[base + i] = tokens[begin + i];
+  } else {
+    // The records in one piece; their text offsets and ends are fixed below.
+    tokens.insert(tokens.end(), from.tokens.cbegin() + begin, from.tokens.cbegin() + end);
+  }
+  Token* const dst = tokens.data() + base;
   // Records appended in order have their texts back to back; such a range
-  // (nearly every one) has its text copied in one piece.
-  std::uint32_t text_end = src[begin].text_offset;
+  // (nearly every one) has its text copied in one piece, the records moved
+  // by one shift.
+  const std::uint32_t first = dst[0].text_offset;
+  const std::uint32_t shift = static_cast<std::uint32_t>(text.size()) - first;  // mod 2^32
+  std::uint32_t text_end = first;
   bool contiguous = true;
-  for (std::uint32_t i = begin; i < end && contiguous; ++i) {
-    contiguous = src[i].text_offset == text_end;
-    text_end += src[i].text_length;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Token& t = dst[i];
+    contiguous = contiguous && t.text_offset == text_end;
+    text_end += t.text_length;
+    t.text_offset += shift;
+    // Clamp so that a range cut through a group still yields a well-formed buffer.
+    t.end = (t.end > end ? end : t.end) - begin + base;
   }
   if (contiguous) {
-    const std::uint32_t first = src[begin].text_offset;
-    const std::uint32_t shift = static_cast<std::uint32_t>(text.size()) - first;  // mod 2^32
     text.append(from.text, first, text_end - first);
-    // Within the capacity reserved above, so `src` stays valid; written in
-    // place rather than pushed one by one.
-    tokens.resize(needed);
-    Token* const dst = tokens.data() + base;
-    for (std::uint32_t i = begin; i < end; ++i) {
-      Token t = src[i];
-      t.text_offset += shift;
-      // Clamp so that a range cut through a group still yields a well-formed buffer.
-      t.end = (t.end > end ? end : t.end) - begin + base;
-      dst[i - begin] = t;
-    }
     return;
   }
-  for (std::uint32_t i = begin; i < end; ++i) {
-    Token t = src[i];
-    const std::string_view s = from.text_of(t);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Token& t = dst[i];
+    const std::string_view s =
+        std::string_view(from.text).substr(t.text_offset - shift, t.text_length);
     t.text_offset = static_cast<std::uint32_t>(text.size());
     text.append(s);
-    t.end = (t.end > end ? end : t.end) - begin + base;
-    tokens.push_back(t);
   }
 }
 

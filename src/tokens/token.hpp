@@ -20,9 +20,9 @@ enum class TokenKind : std::uint8_t { Ident = 0, Punct = 1, Literal = 2, Group =
 enum class Delimiter : std::uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
 enum class Spacing : std::uint8_t { Alone = 0, Joint = 1 };
 
-// One record of a stream. The C ABI (lib/c_abi.h) has its own record type and
-// lib/c_abi.cpp converts between the two field by field, so this layout is
-// internal; a field added here needs its line in that conversion.
+// One record of a stream. The C ABI (lib/c_abi.h) has its own record type of
+// the same layout, and lib/c_abi.cpp copies records across whole (its
+// static_asserts check the layouts agree).
 struct Token {
   TokenKind kind;
   Delimiter delim;            // groups only

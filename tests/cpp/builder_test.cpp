@@ -102,6 +102,54 @@ TEST(Builder, GroupsSpanningFragmentsAndUnclosedGroups) {
   EXPECT_EQ(to_string(out), "impl X { fn f () { x } } y { ([z]) }");
 }
 
+// A builder on the caller's buffer appends after what is there: group ends
+// are indices of that buffer, the text arena is shared, and the caller's
+// tokens stay as they were. Two builders on one buffer take turns.
+TEST(Builder, AppendsToTheCallersBuffer) {
+  TokenBuffer out;
+  out.push_ident("before", false, 1);
+  {
+    Builder b(out, 2);
+    b.code("impl X {").ident(Ident{"name", true, 50}).code("}");
+    b.code("f(");  // left open: close_all() closes it
+    b.close_all();
+  }
+  const auto src = lexed("(a)", 100);
+  Builder c(out, 3);
+  c.tokens(*src).braces([](Builder& body) { body.code("g"); });
+  EXPECT_EQ(&c.buffer(), &out);
+  EXPECT_EQ(dump(out), (Dump{"before@1", "impl@2", "X@2", "{@2/2>5", "r#name@50", "f@2", "(@2/2>7",
+                             "(@100/102>9", "a@101", "{@3/3>11", "g@3"}));
+  EXPECT_EQ(to_string(out), "before impl X { r#name } f () (a) { g }");
+}
+
+// Builders reuse the storage of builders gone before them on the thread;
+// what those left (tokens, text, groups open) never shows in a new one, on
+// its own buffer or on a caller's.
+TEST(Builder, ANewBuilderStartsEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      Builder left(1);
+      left.code("impl Abandoned { fn f() {").ident("g");
+      Builder nested(2);
+      nested.code("(").code("[");
+    }
+    Builder fresh(3);
+    fresh.code("z }");  // no group open here: the closer is dropped
+    EXPECT_EQ(dump(fresh.buffer()), (Dump{"z@3"}));
+    EXPECT_THROW(fresh.close(), std::exception);  // nothing open to close
+    TokenBuffer into;
+    into.push_ident("a", false, 4);
+    {
+      Builder appending(into, 5);
+      appending.code(") b");
+      EXPECT_THROW(appending.close(), std::exception);
+    }
+    EXPECT_EQ(dump(into), (Dump{"a@4", "b@5"}));
+    EXPECT_EQ(to_string(std::move(fresh).finish()), "z");
+  }
+}
+
 // A template of our own that is broken is a fault of the core, not of the
 // user's code: it must be thrown as an internal error (which the frame turns
 // into the "internal error in zelk_macros" diagnostic), never abort rustc.

@@ -568,4 +568,86 @@ TEST(CAbi, APlanOfManyDistinctIdentifiers) {
   }
 }
 
+// Identifiers that differ in one byte, at any place and for any length up
+// to past two 8-byte pieces, are different words; equal ones share one.
+TEST(CAbi, PlanWordsDifferInEveryByte) {
+  zelk::TokenBuffer out;
+  std::vector<std::string> names;
+  for (uint32_t length = 1; length <= 20; ++length) {
+    const std::string base(length, 'a');
+    names.push_back(base);
+    for (uint32_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'b';
+      names.push_back(other);
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& n : names) out.push_ident(n, false, 5);
+  }
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+  const auto count = static_cast<uint32_t>(names.size());
+  ASSERT_EQ(plan.size(), 3 * count);
+  for (uint32_t i = 0; i < 2 * count; ++i) {
+    ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse) << i;
+    ASSERT_EQ(plan.tokens[i].text_offset, i % count) << names[i % count];
+  }
+  for (uint32_t w = 0; w < count; ++w) EXPECT_EQ(plan.text_of(2 * count + w), names[w]);
+}
+
+// Plans made one after another on a thread share its scratch buffers: a
+// plan after a larger one (more words than the table first held, a longer
+// run text, more input spans) sees none of it: its words count from 0 in
+// its own order and its run text is its own.
+TEST(CAbi, APlanAfterALargerOneStartsAfresh) {
+  const auto plan_text = [](const zelk::TokenBuffer& plan) {
+    std::string got;
+    for (uint32_t i = 0; i < plan.size(); ++i) {
+      const zelk::Token& t = plan.tokens[i];
+      switch (static_cast<int>(t.kind)) {
+        case zelk::kPlanRun:
+          got += "«" + std::string(plan.text_of(t)) + "» ";
+          break;
+        case zelk::kPlanInput:
+          got += "I" + std::to_string(t.text_offset) + " ";
+          break;
+        case zelk::kPlanWordUse:
+          got += "U" + std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
+          break;
+        case zelk::kPlanWord:
+          got += "W" + std::string(plan.text_of(t)) + " ";
+          break;
+        default:
+          got += "T" + std::string(plan.text_of(t)) + " ";
+      }
+    }
+    return got;
+  };
+  zelk::TokenBuffer big;
+  zelk::TokenBuffer big_input;
+  for (uint32_t i = 0; i < 1000; ++i) big.push_ident("name" + std::to_string(i), false, 0);
+  for (uint32_t i = 0; i < 1000; ++i) {
+    big.push_ident("word" + std::to_string(i), false, 3 + i % 7);
+    big_input.push_ident("in", false, i + 1);
+  }
+  big.push_ident("in", false, 900);  // reused: input token 899
+  const zelk::TokenBuffer first = zelk::make_output_plan(big, big_input, 0);
+  ASSERT_EQ(first.size(), 1u + 1000u + 1u + 1000u);  // one run, the uses, the input, the words
+  EXPECT_EQ(first.text_of(0).size(), 7890u);
+  EXPECT_EQ(first.tokens[1001].text_offset, 899u);
+
+  zelk::TokenBuffer small;
+  small.push_ident("b", false, 4);
+  small.push_ident("x", false, 0);
+  small.push_ident("a", false, 5);
+  small.push_ident("b", false, 6);
+  small.push_ident("in", false, 2);  // input token 0 has span 2 here
+  zelk::TokenBuffer small_input;
+  small_input.push_ident("in", false, 2);
+  const std::string want = "U0@4 «x » U1@5 U0@6 I0 Wb Wa ";
+  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
+  // And once more, after a plan as small.
+  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
+}
+
 }  // namespace
