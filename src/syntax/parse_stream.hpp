@@ -55,6 +55,10 @@ class ParseContext {
   ParseStream stream(Span end_span);
 
   const TokenBuffer& buf() const { return *buf_; }
+  // The buffer's arrays, read by the streams' peeks without going through
+  // the vector and the string each time.
+  const Token* tokens() const { return tokens_; }
+  const char* text() const { return text_; }
 
   // syn's deferred leftover check: a sub-parser that leaves tokens inside a
   // group records the first of them; the attribute reader reports it as
@@ -74,6 +78,8 @@ class ParseContext {
   bool too_deep() const;
 
   const TokenBuffer* buf_;
+  const Token* tokens_;
+  const char* text_;
   std::optional<Span> leftover_;
   int depth_ = 0;
   std::uintptr_t stack_base_;  // the stack position where the parse began
@@ -86,6 +92,8 @@ class ParseStream {
 
   // No tokens left; empty invisible groups count as nothing.
   bool is_empty() const { return effective_from(pos_) >= end_; }
+  // The next token (inside invisible groups), or nullptr at the end.
+  const Token* next() const { return token(0); }
   std::uint32_t position() const { return pos_; }
   std::uint32_t end_position() const { return end_; }
   const TokenBuffer& buf() const { return ctx_->buf(); }
@@ -106,6 +114,14 @@ class ParseStream {
   // A punctuation sequence such as "::" or "->": every character but the
   // last must be joint to the next.
   bool peek_punct(std::string_view punct) const;
+  // One punctuation character; two, the first joint to the second.
+  bool peek_punct(char c) const;
+  bool peek_punct(char first, char second) const;
+  // The character of `t` (a token of this stream's buffer) when it is
+  // punctuation, else 0.
+  char punct_char(const Token* t) const {
+    return t && t->kind == TokenKind::Punct ? ctx_->text()[t->text_offset] : '\0';
+  }
   // A group with this delimiter; for Delimiter::None the raw next tree.
   bool peek_group(Delimiter delim) const;
   bool peek_literal() const;
@@ -123,6 +139,7 @@ class ParseStream {
   Result<Ident> parse_ident();
   Status expect_ident(std::string_view text);   // "expected `text`"
   Status expect_punct(std::string_view punct);  // "expected `punct`"
+  Status expect_punct(char c);
   // Consumes a group with this delimiter and returns a stream over its
   // contents whose end span is the group's closing delimiter.
   Result<ParseStream> parse_group(Delimiter delim);
@@ -142,8 +159,14 @@ class ParseStream {
 
  private:
   // Position `i` moved past invisible-group openings and empty invisible
-  // groups.
-  std::uint32_t effective_from(std::uint32_t i) const;
+  // groups. Most input has none: the test of the first record is inline.
+  std::uint32_t effective_from(std::uint32_t i) const {
+    if (i >= end_) return i;
+    const Token& t = ctx_->tokens()[i];
+    if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return i;
+    return skip_invisible(i);
+  }
+  std::uint32_t skip_invisible(std::uint32_t i) const;
   // Index of the n-th token ahead as the transparent peeks see it.
   std::uint32_t token_index(std::uint32_t n) const;
   const Token* token(std::uint32_t n) const;
