@@ -79,7 +79,10 @@ Span ParseStream::span() const {
 }
 
 bool ParseStream::peek_ident(std::string_view text, std::uint32_t n) const {
-  const Token* t = token(n);
+  return ident_is(token(n), text);
+}
+
+bool ParseStream::ident_is(const Token* t, std::string_view text) const {
   if (!t || t->kind != TokenKind::Ident || t->raw || t->text_length != text.size()) return false;
   // Keywords are short: a loop beats a call to memcmp.
   const char* s = ctx_->text() + t->text_offset;
@@ -167,14 +170,22 @@ void ParseStream::skip_tree() {
   if (pos_ < end_) pos_ = ctx_->tokens()[pos_].end;
 }
 
-Result<Ident> ParseStream::parse_ident() {
+Status ParseStream::parse_ident(Ident& out) {
   const Token* t = token(0);
   if (!t || t->kind != TokenKind::Ident) return error("expected identifier");
   const char* s = ctx_->text() + t->text_offset;
   if (t->text_length == 6 && s[0] == '$' && std::string_view(s, 6) == "$crate")
     return error("expected identifier");
-  Ident id{std::string(s, t->text_length), t->raw != 0, t->span};
+  out.name.assign(s, t->text_length);
+  out.raw = t->raw != 0;
+  out.span = t->span;
   pos_ = t->end;
+  return {};
+}
+
+Result<Ident> ParseStream::parse_ident() {
+  Ident id;
+  ZELK_TRY(parse_ident(id));
   return id;
 }
 

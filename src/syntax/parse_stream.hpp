@@ -92,8 +92,23 @@ class ParseStream {
 
   // No tokens left; empty invisible groups count as nothing.
   bool is_empty() const { return effective_from(pos_) >= end_; }
-  // The next token (inside invisible groups), or nullptr at the end.
-  const Token* next() const { return token(0); }
+  // The next token (inside invisible groups), or nullptr at the end. With
+  // next_after, punct_char and ident_is, parsers that look at a token more
+  // than once fetch it once.
+  const Token* next() const {
+    const std::uint32_t i = effective_from(pos_);
+    return i < end_ ? ctx_->tokens() + i : nullptr;
+  }
+  // The token after `t` (a token of this stream from next() or next_after()),
+  // seen as next() sees it, or nullptr at the end.
+  const Token* next_after(const Token* t) const {
+    const std::uint32_t i = effective_from(t->end);
+    return i < end_ ? ctx_->tokens() + i : nullptr;
+  }
+  // Consumes every tree up to and including `t` (from next() or next_after()).
+  void advance_past(const Token* t) { pos_ = t->end; }
+  // Whether `t` is an identifier, not raw, with this text.
+  bool ident_is(const Token* t, std::string_view text) const;
   std::uint32_t position() const { return pos_; }
   std::uint32_t end_position() const { return end_; }
   const TokenBuffer& buf() const { return ctx_->buf(); }
@@ -137,6 +152,7 @@ class ParseStream {
 
   // Any identifier, raw ones too; `$crate` is not one.
   Result<Ident> parse_ident();
+  Status parse_ident(Ident& out);               // the same, into `out`
   Status expect_ident(std::string_view text);   // "expected `text`"
   Status expect_punct(std::string_view punct);  // "expected `punct`"
   Status expect_punct(char c);
