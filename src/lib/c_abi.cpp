@@ -21,7 +21,8 @@
 #include "tokens/token.hpp"
 
 // The record layout the bridge declares (bridge/lib.rs checks the same
-// numbers). Records are converted field by field, so zelk::Token may differ.
+// numbers). Input records are copied whole into zelk::Token, which must keep
+// the same layout; output records are converted field by field.
 static_assert(sizeof(zelk_token) == 24 && alignof(zelk_token) == 4, "zelk_token layout");
 static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 1 &&
                   offsetof(zelk_token, spacing) == 2 && offsetof(zelk_token, raw) == 3 &&
@@ -29,6 +30,17 @@ static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 
                   offsetof(zelk_token, text_offset) == 12 &&
                   offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
               "zelk_token field offsets");
+static_assert(sizeof(zelk::Token) == sizeof(zelk_token) &&
+                  offsetof(zelk::Token, kind) == offsetof(zelk_token, kind) &&
+                  offsetof(zelk::Token, delim) == offsetof(zelk_token, delim) &&
+                  offsetof(zelk::Token, spacing) == offsetof(zelk_token, spacing) &&
+                  offsetof(zelk::Token, raw) == offsetof(zelk_token, raw) &&
+                  offsetof(zelk::Token, span) == offsetof(zelk_token, span) &&
+                  offsetof(zelk::Token, close_span) == offsetof(zelk_token, close_span) &&
+                  offsetof(zelk::Token, text_offset) == offsetof(zelk_token, text_offset) &&
+                  offsetof(zelk::Token, text_length) == offsetof(zelk_token, text_length) &&
+                  offsetof(zelk::Token, end) == offsetof(zelk_token, end),
+              "zelk::Token and zelk_token share one layout");
 static_assert(static_cast<int>(zelk::TokenKind::Group) == 3 && zelk::kPlanRun == 4 &&
                   zelk::kPlanInput == 5 && zelk::kPlanWord == 6 && zelk::kPlanWordUse == 7,
               "record kinds of lib/c_abi.h");
@@ -40,25 +52,47 @@ constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
 
+// zelk_token and Token share one layout (checked below), so a record is
+// copied whole.
+Token to_token(const zelk_token& t) {
+  Token out;
+  std::memcpy(&out, &t, sizeof out);
+  return out;
+}
+
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
-// nested inside their parent and inside the array. Returns the first fault
-// (nullptr when the input is well formed) and sets `at` to the index of the
-// token it is in, or kWholeInput.
-const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at) {
+// nested inside their parent and inside the array. Checks and copies in one
+// pass: returns the first fault (nullptr when the input is well formed, and
+// `out` then holds the records) and sets `at` to the index of the token it is
+// in, or kWholeInput.
+const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
+                            std::vector<Token>& out, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
-  // Ends of the groups open at the current position, innermost last.
-  std::vector<uint32_t> open;
+  out.reserve(count);
+  // Ends of the groups open at the current position, innermost last; the
+  // usual nesting fits the array, deeper nesting goes on in the vector.
+  constexpr size_t kShallow = 32;
+  uint32_t shallow[kShallow];
+  std::vector<uint32_t> deep;
+  size_t depth = 0;
+  uint32_t limit = static_cast<uint32_t>(count);  // end of the innermost open group
   for (size_t i = 0; i < count; ++i) {
     at = i;
-    while (!open.empty() && open.back() == i) open.pop_back();
+    while (depth > 0 && limit == i) {
+      --depth;
+      if (depth == 0) {
+        limit = static_cast<uint32_t>(count);
+      } else {
+        limit = depth <= kShallow ? shallow[depth - 1] : deep[depth - 1 - kShallow];
+      }
+    }
     const zelk_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
       return "text out of range";
     }
-    const uint32_t limit = open.empty() ? static_cast<uint32_t>(count) : open.back();
     switch (t.kind) {
       case 0:
         if (t.text_length == 0) return "empty identifier";
@@ -74,12 +108,20 @@ const char* validate(const zelk_token* tokens, size_t count, size_t text_length,
       case 3:
         if (t.delim > 3) return "bad delimiter";
         if (t.end <= i || t.end > limit) return "group end out of place";
-        open.push_back(t.end);
-        continue;
+        if (depth < kShallow) {
+          shallow[depth] = t.end;
+        } else {
+          deep.resize(depth + 1 - kShallow);
+          deep[depth - kShallow] = t.end;
+        }
+        ++depth;
+        limit = t.end;
+        break;
       default:
         return "bad kind";
     }
-    if (t.end != i + 1) return "bad end";
+    if (t.kind != 3 && t.end != i + 1) return "bad end";
+    out.push_back(to_token(t));
   }
   at = kWholeInput;
   return nullptr;
@@ -90,20 +132,6 @@ std::string numbered(const char* before, size_t n, const char* after) {
   std::string out = before;
   out += std::to_string(n);
   out += after;
-  return out;
-}
-
-Token to_token(const zelk_token& t) {
-  Token out;
-  out.kind = static_cast<TokenKind>(t.kind);
-  out.delim = static_cast<Delimiter>(t.delim);
-  out.spacing = static_cast<Spacing>(t.spacing);
-  out.raw = t.raw;
-  out.span = t.span;
-  out.close_span = t.close_span;
-  out.text_offset = t.text_offset;
-  out.text_length = t.text_length;
-  out.end = t.end;
   return out;
 }
 
@@ -227,8 +255,9 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, "malformed token input (null text)", call_site);
       return out->ok;
     }
+    TokenBuffer input;
     size_t at = kWholeInput;
-    if (const char* problem = validate(tokens, token_count, text_length, at)) {
+    if (const char* problem = convert_records(tokens, token_count, text_length, input.tokens, at)) {
       std::string what = at == kWholeInput ? std::string("malformed token input (")
                                            : numbered("malformed token input (token ", at, ": ");
       what += problem;
@@ -236,9 +265,6 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, what, call_site);
       return out->ok;
     }
-    TokenBuffer input;
-    input.tokens = std::vector<Token>(token_count);
-    for (size_t i = 0; i < token_count; ++i) input.tokens[i] = to_token(tokens[i]);
     if (text_length > 0) input.text.assign(text, text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {

@@ -100,8 +100,16 @@ namespace detail {
 Status parse_visibility(ParseStream& in, TokenRange& out) {
   // Inherited visibility, the common case, is settled by the first token.
   const Token* t = in.peek_token();
-  if (!t || (!is_group(t, Delimiter::None) && !in.ident_is(t, "pub") && !in.ident_is(t, "crate"))) {
-    set_range(out, in, in.position());
+  const std::uint32_t begin = in.position();
+  if (t && in.ident_is(t, "pub")) {
+    const Token* after = in.peek_token(1);
+    if (!after || after->kind != TokenKind::Group) {  // plain `pub`
+      in.advance_past(t);
+      set_range(out, in, begin);
+      return {};
+    }
+  } else if (!t || (!is_group(t, Delimiter::None) && !in.ident_is(t, "crate"))) {
+    set_range(out, in, begin);
     return {};
   }
   ZELK_TRY_ASSIGN(out, zelk::parse_visibility(in));

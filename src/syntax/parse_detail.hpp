@@ -37,7 +37,9 @@ Status parse_const_arg(ParseStream& in);
 // Single `:` or `=` punctuation, not the start of `::`, `==` or `=>`.
 bool peek_single_colon(const ParseStream& in);
 bool peek_single_eq(const ParseStream& in);
-bool is_punct(const TokenBuffer& buf, const Token& t, char c);
+inline bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
+  return t.kind == TokenKind::Punct && t.text_length == 1 && buf.text[t.text_offset] == c;
+}
 
 // `range` (not owning) set to the trees consumed since `begin`.
 inline void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {

@@ -29,12 +29,6 @@ ParseContext::ParseContext(const TokenBuffer& buf)
       text_(buf.text.data()),
       stack_base_(stack_position()) {}
 
-bool ParseContext::too_deep() const {
-  if (depth_ > kMaxParseDepth) return true;
-  const std::uintptr_t here = stack_position();
-  return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
-}
-
 std::uint32_t ParseStream::skip_invisible(std::uint32_t i) const {
   // An invisible group's contents follow its record, so stepping into a
   // group with contents and over an empty one are both the next record.
@@ -176,7 +170,8 @@ Status ParseStream::parse_ident(Ident& out) {
   const char* s = ctx_->text() + t->text_offset;
   if (t->text_length == 6 && s[0] == '$' && std::string_view(s, 6) == "$crate")
     return error("expected identifier");
-  out.name.assign(s, t->text_length);
+  out.name.clear();
+  out.name.append(s, t->text_length);  // into the short-string buffer: no replace logic
   out.raw = t->raw != 0;
   out.span = t->span;
   pos_ = t->end;

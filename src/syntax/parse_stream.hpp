@@ -74,8 +74,17 @@ class ParseContext {
  private:
   friend class ParseLevel;
   // Whether the limit is passed: too many levels, or too much stack used
-  // since the context was made.
-  bool too_deep() const;
+  // since the context was made. Inline: it runs at every level.
+  bool too_deep() const {
+    if (depth_ > kMaxParseDepth) return true;
+#if defined(__GNUC__)
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+    volatile char mark = 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(&mark);
+#endif
+    return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
+  }
 
   const TokenBuffer* buf_;
   const Token* tokens_;

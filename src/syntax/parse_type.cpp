@@ -39,10 +39,6 @@ bool peek_underscore(const ParseStream& in) {
   return in.peek_ident("_") || in.peek_punct('_');
 }
 
-bool peek_dollar_crate(const ParseStream& in) {
-  return in.peek_ident("$crate");
-}
-
 bool can_begin_bound(const ParseStream& in) {
   if (in.peek_any_ident()) return true;
   if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) return true;
@@ -65,6 +61,10 @@ Status parse_paren_args(ParseStream& in);
 Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
   ZELK_ENTER_LEVEL(in);
   bool first = !path.leading_colon;
+  // Room for a few segments at once when there is a second one.
+  if (const Token* name = in.next()) {
+    if (path_sep_at(in, in.next_after(name))) path.segments.reserve(4);
+  }
   for (;;) {
     const std::uint32_t seg_begin = in.position();
     path.segments.emplace_back();
@@ -91,7 +91,6 @@ Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
     const Token* name = in.next_after(sep);
     if (!name || name->kind != TokenKind::Ident) break;
     in.advance_past(sep);
-    if (path.segments.size() == 1) path.segments.reserve(4);
   }
   set_range(path.range, in, begin);
   return {};
@@ -377,40 +376,48 @@ Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& 
 
 // `&'a mut T`, `*const T`, `!`, `_`, a lifetime-led trait object; at a punct.
 ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty) {
-  if (in.peek_lifetime()) return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
-  if (peek_underscore(in)) {
-    in.advance();
-    ty.kind = TypeKind::Infer;
-    return {};
-  }
-  if (in.peek_punct('&')) {
-    in.advance();
-    // A fragment after `&` is the referent, even one that starts with a
-    // lifetime (`&$t` with `$t` = `'a + Send`).
-    if (!in.peek_group(Delimiter::None) && in.peek_lifetime()) {
-      in.advance();
-      in.advance();
+  const Token* t = in.next();
+  switch (in.punct_char(t)) {
+    case '\'':
+      if (in.peek_lifetime()) return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
+      break;
+    case '_':
+      in.advance_past(t);
+      ty.kind = TypeKind::Infer;
+      return {};
+    case '&': {
+      in.advance_past(t);
+      // A fragment after `&` is the referent, even one that starts with a
+      // lifetime (`&$t` with `$t` = `'a + Send`).
+      const Token* raw = in.peek_token();
+      if (raw && !is_group(raw, Delimiter::None)) {
+        if (in.peek_lifetime()) {
+          in.advance_past(in.next_after(raw));
+          raw = in.peek_token();
+        }
+        if (raw && in.ident_is(raw, "mut")) in.advance_past(raw);
+      }
+      ty.kind = TypeKind::Reference;
+      ty.elems.emplace_back();
+      return parse_type(in, false, ty.elems.back());
     }
-    if (!in.peek_group(Delimiter::None) && in.peek_ident("mut")) in.advance();
-    ty.kind = TypeKind::Reference;
-    ty.elems.emplace_back();
-    return parse_type(in, false, ty.elems.back());
+    case '*':
+      in.advance();
+      if (!in.peek_ident("const") && !in.peek_ident("mut"))
+        return in.error("expected `mut` or `const`");
+      in.advance();
+      ty.kind = TypeKind::Ptr;
+      ty.elems.emplace_back();
+      return parse_type(in, false, ty.elems.back());
+    case '!':
+      in.advance_past(t);
+      ty.kind = TypeKind::Never;
+      return {};
+    case '<':
+      return parse_qself_type(in, ty);
+    default:
+      break;
   }
-  if (in.peek_punct('*')) {
-    in.advance();
-    if (!in.peek_ident("const") && !in.peek_ident("mut"))
-      return in.error("expected `mut` or `const`");
-    in.advance();
-    ty.kind = TypeKind::Ptr;
-    ty.elems.emplace_back();
-    return parse_type(in, false, ty.elems.back());
-  }
-  if (in.peek_punct('!')) {
-    in.advance();
-    ty.kind = TypeKind::Never;
-    return {};
-  }
-  if (in.peek_punct('<')) return parse_qself_type(in, ty);
   return in.error(kExpectedType);
 }
 
@@ -485,16 +492,13 @@ bool is_keyword_type_start(const Token& t, const ParseStream& in) {
 }  // namespace
 
 ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
-  if (first && peek_dollar_crate(in)) {
-    out = Ident{"$crate", false, in.span()};
-    in.advance();
+  const Token* t = in.next();
+  if (first && t && t->text_length == 6 && in.ident_is(t, "$crate")) {
+    out = Ident{"$crate", false, t->span};
+    in.advance_past(t);
     return {};
   }
   return in.parse_ident(out);
-}
-
-bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
-  return t.kind == TokenKind::Punct && t.text_length == 1 && buf.text[t.text_offset] == c;
 }
 
 bool peek_single_colon(const ParseStream& in) {
