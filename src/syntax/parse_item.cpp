@@ -45,12 +45,13 @@ Status parse_fields(ParseStream& in, FieldsKind kind, Fields& fields) {
       ZELK_TRY(detail::parse_attributes(content, AttrStyle::Outer, field.attrs));
     ZELK_TRY(detail::parse_visibility(content, field.vis));
     if (named) {
-      if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
+      const Token* t = content.next();
+      if (content.ident_is(t, "unsafe") && content.peek_any_ident(1)) content.advance_past(t);
       ZELK_TRY(content.parse_ident(field.ident.emplace()));
       ZELK_TRY(expect_colon(content));
     }
     ZELK_TRY(detail::parse_type(content, true, field.ty));
-    field.range = content.range_from(begin);
+    detail::set_range(field.range, content, begin);
     // A default value: `field: T = expr`.
     if (named && detail::peek_single_eq(content)) {
       content.advance();

@@ -68,12 +68,12 @@ const Token* ParseStream::peek_token(std::uint32_t n) const {
 }
 
 Span ParseStream::span() const {
-  const Token* t = token(0);
+  const Token* t = next();
   return t ? t->span : end_span_;
 }
 
 bool ParseStream::peek_ident(std::string_view text, std::uint32_t n) const {
-  return ident_is(token(n), text);
+  return ident_is(n == 0 ? next() : token(n), text);
 }
 
 bool ParseStream::ident_is(const Token* t, std::string_view text) const {
@@ -87,7 +87,7 @@ bool ParseStream::ident_is(const Token* t, std::string_view text) const {
 }
 
 bool ParseStream::peek_any_ident(std::uint32_t n) const {
-  const Token* t = token(n);
+  const Token* t = n == 0 ? next() : token(n);
   return t && t->kind == TokenKind::Ident;
 }
 
@@ -165,7 +165,7 @@ void ParseStream::skip_tree() {
 }
 
 Status ParseStream::parse_ident(Ident& out) {
-  const Token* t = token(0);
+  const Token* t = next();
   if (!t || t->kind != TokenKind::Ident) return error("expected identifier");
   const char* s = ctx_->text() + t->text_offset;
   if (t->text_length == 6 && s[0] == '$' && std::string_view(s, 6) == "$crate")

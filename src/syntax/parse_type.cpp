@@ -624,6 +624,38 @@ ZELK_NOINLINE Status finish_path_type(ParseStream& in, bool allow_plus, Type& ty
   return {};
 }
 
+// Whether the identifier `t` is a whole path type by itself: not `$crate`,
+// and followed by nothing that continues a path (`<`, `::`, `(`) or makes it
+// a macro call or a bound (`!`, `+`). The commonest type, `u32` or `String`.
+bool is_lone_name(const ParseStream& in, const Token* t) {
+  if (t->text_length == 6 && in.ident_is(t, "$crate")) return false;
+  const Token* after = in.next_after(t);
+  if (!after) return true;
+  switch (after->kind) {
+    case TokenKind::Punct: {
+      const char c = in.punct_char(after);
+      return c != '<' && c != ':' && c != '!' && c != '+';
+    }
+    case TokenKind::Group:
+      return after->delim != Delimiter::Parenthesis;
+    default:
+      return true;
+  }
+}
+
+// The path type of one identifier, as parse_path_rest would read it (with
+// its level).
+ZELK_NOINLINE Status parse_name_type(ParseStream& in, Type& ty) {
+  ZELK_ENTER_LEVEL(in);
+  const std::uint32_t begin = in.position();
+  PathSegment& seg = ty.path.segments.emplace_back();
+  ZELK_TRY(in.parse_ident(seg.ident));
+  set_range(seg.range, in, begin);
+  set_range(ty.path.range, in, begin);
+  ty.kind = TypeKind::Path;
+  return {};
+}
+
 // A path, after the tests of parse_type_kind.
 Status parse_path_type(ParseStream& in, bool allow_plus, Type& ty) {
   const std::uint32_t begin = in.position();
@@ -662,6 +694,8 @@ Status parse_type_kind(ParseStream& in, bool allow_plus, Type& ty) {
         in.advance_past(t);
         ty.kind = TypeKind::Infer;
         return {};
+      } else if (is_lone_name(in, t)) {
+        return parse_name_type(in, ty);
       }
       break;
   }
