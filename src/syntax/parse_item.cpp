@@ -59,8 +59,10 @@ Status parse_fields(ParseStream& in, FieldsKind kind, Fields& fields) {
         return content.error("expected expression");
       skip_expression(content);
     }
-    if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(','));
+    const Token* comma = content.next();
+    if (!comma) break;
+    if (content.punct_char(comma) != ',') return content.expect_punct(',');  // its error
+    content.advance_past(comma);
   }
   return {};
 }
