@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,9 @@ static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 
                   offsetof(zelk_token, text_offset) == 12 &&
                   offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
               "zelk_token field offsets");
-static_assert(sizeof(zelk::Token) == sizeof(zelk_token) &&
+static_assert(std::is_trivially_copyable_v<zelk::Token> &&
+                  sizeof(zelk::Token) == sizeof(zelk_token) &&
+                  alignof(zelk::Token) == alignof(zelk_token) &&
                   offsetof(zelk::Token, kind) == offsetof(zelk_token, kind) &&
                   offsetof(zelk::Token, delim) == offsetof(zelk_token, delim) &&
                   offsetof(zelk::Token, spacing) == offsetof(zelk_token, spacing) &&
@@ -52,43 +55,61 @@ constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
 
-// zelk_token and Token share one layout (checked below), so a record is
-// copied whole.
-Token to_token(const zelk_token& t) {
-  Token out;
-  std::memcpy(&out, &t, sizeof out);
-  return out;
-}
+#if defined(__GNUC__)
+#define ZELK_NOINLINE __attribute__((noinline))
+#else
+#define ZELK_NOINLINE
+#endif
+
+// A stack of group ends: the usual nesting fits the array, deeper nesting
+// goes on in the vector, out of line so that the check's loop stays small.
+struct OpenGroups {
+  static constexpr size_t kShallow = 32;
+  size_t depth = 0;
+  uint32_t shallow[kShallow];
+  std::vector<uint32_t> deep;
+
+  void push(uint32_t end) {
+    if (depth < kShallow) {
+      shallow[depth++] = end;
+    } else {
+      push_deep(end);
+    }
+  }
+  // Drops the innermost group; returns the end of the one now innermost, or
+  // `outer` when none is open.
+  uint32_t pop(uint32_t outer) {
+    if (depth > kShallow) return pop_deep();
+    --depth;
+    return depth == 0 ? outer : shallow[depth - 1];
+  }
+  ZELK_NOINLINE void push_deep(uint32_t end) {
+    deep.push_back(end);
+    ++depth;
+  }
+  ZELK_NOINLINE uint32_t pop_deep() {
+    deep.pop_back();
+    --depth;
+    return depth > kShallow ? deep.back() : shallow[kShallow - 1];
+  }
+};
 
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
-// nested inside their parent and inside the array. Checks and copies in one
-// pass: returns the first fault (nullptr when the input is well formed, and
-// `out` then holds the records) and sets `at` to the index of the token it is
-// in, or kWholeInput.
+// nested inside their parent and inside the array. Returns the first fault
+// (nullptr when the input is well formed, and `out` then holds the records)
+// and sets `at` to the index of the token it is in, or kWholeInput.
 const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
                             std::vector<Token>& out, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
-  out.reserve(count);
-  // Ends of the groups open at the current position, innermost last; the
-  // usual nesting fits the array, deeper nesting goes on in the vector.
-  constexpr size_t kShallow = 32;
-  uint32_t shallow[kShallow];
-  std::vector<uint32_t> deep;
-  size_t depth = 0;
+  // Ends of the groups open at the current position, innermost last.
+  OpenGroups open;
   uint32_t limit = static_cast<uint32_t>(count);  // end of the innermost open group
   for (size_t i = 0; i < count; ++i) {
     at = i;
-    while (depth > 0 && limit == i) {
-      --depth;
-      if (depth == 0) {
-        limit = static_cast<uint32_t>(count);
-      } else {
-        limit = depth <= kShallow ? shallow[depth - 1] : deep[depth - 1 - kShallow];
-      }
-    }
+    while (open.depth > 0 && limit == i) limit = open.pop(static_cast<uint32_t>(count));
     const zelk_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
       return "text out of range";
@@ -108,22 +129,18 @@ const char* convert_records(const zelk_token* tokens, size_t count, size_t text_
       case 3:
         if (t.delim > 3) return "bad delimiter";
         if (t.end <= i || t.end > limit) return "group end out of place";
-        if (depth < kShallow) {
-          shallow[depth] = t.end;
-        } else {
-          deep.resize(depth + 1 - kShallow);
-          deep[depth - kShallow] = t.end;
-        }
-        ++depth;
+        open.push(t.end);
         limit = t.end;
         break;
       default:
         return "bad kind";
     }
     if (t.kind != 3 && t.end != i + 1) return "bad end";
-    out.push_back(to_token(t));
   }
   at = kWholeInput;
+  // The records are copied as they stand: zelk::Token has their layout.
+  const auto* first = reinterpret_cast<const Token*>(tokens);
+  out.assign(first, first + count);
   return nullptr;
 }
 

@@ -191,7 +191,11 @@ Status ParseStream::expect_ident(std::string_view text) {
 }
 
 Status ParseStream::expect_punct(char c) {
-  if (!peek_punct(c)) return error(std::string("expected `") + c + '`');
+  if (!peek_punct(c)) {
+    char message[] = "expected `?`";
+    message[10] = c;
+    return error(message);
+  }
   advance();
   return {};
 }
