@@ -102,7 +102,7 @@ Status parse_visibility(ParseStream& in, TokenRange& out) {
   const Token* t = in.peek_token();
   const std::uint32_t begin = in.position();
   if (t && in.ident_is(t, "pub")) {
-    const Token* after = in.peek_token(1);
+    const Token* after = t->end < in.end_position() ? &in.buf().tokens[t->end] : nullptr;
     if (!after || after->kind != TokenKind::Group) {  // plain `pub`
       in.advance_past(t);
       set_range(out, in, begin);

@@ -280,7 +280,7 @@ enum class Want { Any, Struct };
 Status parse_item_as(ParseStream& in, Want want, Item& item) {
   const std::uint32_t begin = in.position();
   ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, item.attrs));
-  ZELK_TRY_ASSIGN(item.vis, parse_visibility(in));
+  ZELK_TRY(detail::parse_visibility(in, item.vis));
   if (in.peek_ident("struct")) {
     item.kind = ItemKind::Struct;
     item.keyword = in.position();
@@ -302,7 +302,7 @@ Status parse_item_as(ParseStream& in, Want want, Item& item) {
     item.kind = classify(in);
     ZELK_TRY(skip_opaque(in, item.kind));
   }
-  item.range = in.range_from(begin);
+  detail::set_range(item.range, in, begin);
   return {};
 }
 

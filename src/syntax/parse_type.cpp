@@ -146,10 +146,13 @@ Status parse_angle_args(ParseStream& in, PathSegment& seg) {
     const std::uint32_t begin = in.position();
     seg.args.emplace_back();
     GenericArgument& arg = seg.args.back();
-    if (in.peek_lifetime()) {
+    const char first = in.punct_char(t);
+    if (first == '\'' && in.peek_lifetime()) {
       in.advance_past(in.next_after(t));
       arg.kind = GenericArgKind::Lifetime;
-    } else if (starts_const_arg(in)) {
+    } else if (t && (t->kind == TokenKind::Ident  // of names, only `true` and `false`
+                         ? in.ident_is(t, "true") || in.ident_is(t, "false")
+                         : starts_const_arg(in))) {
       ZELK_TRY(parse_const_arg(in));
       arg.kind = GenericArgKind::Const;
     } else {
@@ -160,12 +163,14 @@ Status parse_angle_args(ParseStream& in, PathSegment& seg) {
       const bool named = ty.kind == TypeKind::Path && !ty.has_qself && !ty.path.leading_colon &&
                          ty.path.segments.size() == 1 &&
                          ty.path.segments[0].args_kind != PathArgsKind::Parenthesized;
-      if (named && (peek_single_eq(in) || peek_single_colon(in))) {
+      const char after = in.punct_char(in.next());
+      if (named && (after == '=' || after == ':') &&
+          (peek_single_eq(in) || peek_single_colon(in))) {
         arg.type.clear();
         ZELK_TRY(parse_binding(in, arg));
       }
     }
-    arg.range = in.range_from(begin);
+    set_range(arg.range, in, begin);
     t = in.next();
     const char c = in.punct_char(t);
     if (c == '>') {
