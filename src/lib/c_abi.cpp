@@ -109,7 +109,7 @@ const char* convert_records(const zelk_token* tokens, size_t count, size_t text_
   uint32_t limit = static_cast<uint32_t>(count);  // end of the innermost open group
   for (size_t i = 0; i < count; ++i) {
     at = i;
-    while (open.depth > 0 && limit == i) limit = open.pop(static_cast<uint32_t>(count));
+    while (limit == i && open.depth > 0) limit = open.pop(static_cast<uint32_t>(count));
     const zelk_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
       return "text out of range";
