@@ -70,7 +70,7 @@ Status parse_argument_list(ParseStream& in, Status (*item)(void* state, Lookahea
   while (!in.is_empty()) {
     Lookahead la(in);
     ZELK_TRY(item(state, la));
-    if (in.peek_punct(",")) in.advance();
+    if (in.peek_punct(',')) in.advance();
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,8 @@
 #include "tokens/token.hpp"
 
 // The record layout the bridge declares (bridge/lib.rs checks the same
-// numbers).
+// numbers); zelk::Token keeps the same layout, so records cross in one copy
+// each way.
 static_assert(sizeof(zelk_token) == 24 && alignof(zelk_token) == 4, "zelk_token layout");
 static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 1 &&
                   offsetof(zelk_token, spacing) == 2 && offsetof(zelk_token, raw) == 3 &&
@@ -29,8 +31,9 @@ static_assert(offsetof(zelk_token, kind) == 0 && offsetof(zelk_token, delim) == 
                   offsetof(zelk_token, text_offset) == 12 &&
                   offsetof(zelk_token, text_length) == 16 && offsetof(zelk_token, end) == 20,
               "zelk_token field offsets");
-// The core's own record has the same layout, so records cross in one copy.
-static_assert(sizeof(zelk::Token) == sizeof(zelk_token) &&
+static_assert(std::is_trivially_copyable_v<zelk::Token> &&
+                  sizeof(zelk::Token) == sizeof(zelk_token) &&
+                  alignof(zelk::Token) == alignof(zelk_token) &&
                   offsetof(zelk::Token, kind) == offsetof(zelk_token, kind) &&
                   offsetof(zelk::Token, delim) == offsetof(zelk_token, delim) &&
                   offsetof(zelk::Token, spacing) == offsetof(zelk_token, spacing) &&
@@ -52,12 +55,50 @@ constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
 
-// The input's copy and the validation's stack, kept from call to call on a
-// thread so that a call allocates little but its output; a thread keeps no
-// more than an ordinary item's worth.
+#if defined(__GNUC__)
+#define ZELK_NOINLINE __attribute__((noinline))
+#else
+#define ZELK_NOINLINE
+#endif
+
+// A stack of group ends: the usual nesting fits the array, deeper nesting
+// goes on in the vector, out of line so that the check's loop stays small.
+struct OpenGroups {
+  static constexpr size_t kShallow = 32;
+  size_t depth = 0;
+  uint32_t shallow[kShallow];
+  std::vector<uint32_t> deep;
+
+  void push(uint32_t end) {
+    if (depth < kShallow) {
+      shallow[depth++] = end;
+    } else {
+      push_deep(end);
+    }
+  }
+  // Drops the innermost group; returns the end of the one now innermost, or
+  // `outer` when none is open.
+  uint32_t pop(uint32_t outer) {
+    if (depth > kShallow) return pop_deep();
+    --depth;
+    return depth == 0 ? outer : shallow[depth - 1];
+  }
+  ZELK_NOINLINE void push_deep(uint32_t end) {
+    deep.push_back(end);
+    ++depth;
+  }
+  ZELK_NOINLINE uint32_t pop_deep() {
+    deep.pop_back();
+    --depth;
+    return depth > kShallow ? deep.back() : shallow[kShallow - 1];
+  }
+};
+
+// The input's copy, kept from call to call on a thread so that a call
+// allocates little but its output; storage beyond an ordinary item's is
+// released again after the call.
 struct AbiScratch {
   TokenBuffer input;
-  std::vector<uint32_t> open;
 };
 thread_local AbiScratch abi_scratch;
 constexpr std::size_t kKeptTokens = 4096;
@@ -66,29 +107,28 @@ constexpr std::size_t kKeptText = 64 * 1024;
 void trim_abi_scratch(AbiScratch& s) noexcept {
   if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
-  if (s.open.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.open);
 }
 
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
 // nested inside their parent and inside the array. Returns the first fault
-// (nullptr when the input is well formed) and sets `at` to the index of the
-// token it is in, or kWholeInput.
-const char* validate(const zelk_token* tokens, size_t count, size_t text_length, size_t& at,
-                     std::vector<uint32_t>& open) {
+// (nullptr when the input is well formed, and `out` then holds the records)
+// and sets `at` to the index of the token it is in, or kWholeInput.
+const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
+                            std::vector<Token>& out, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
   // Ends of the groups open at the current position, innermost last.
-  open.clear();
+  OpenGroups open;
+  uint32_t limit = static_cast<uint32_t>(count);  // end of the innermost open group
   for (size_t i = 0; i < count; ++i) {
     at = i;
-    while (!open.empty() && open.back() == i) open.pop_back();
+    while (limit == i && open.depth > 0) limit = open.pop(static_cast<uint32_t>(count));
     const zelk_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
       return "text out of range";
     }
-    const uint32_t limit = open.empty() ? static_cast<uint32_t>(count) : open.back();
     switch (t.kind) {
       case 0:
         if (t.text_length == 0) return "empty identifier";
@@ -104,14 +144,18 @@ const char* validate(const zelk_token* tokens, size_t count, size_t text_length,
       case 3:
         if (t.delim > 3) return "bad delimiter";
         if (t.end <= i || t.end > limit) return "group end out of place";
-        open.push_back(t.end);
-        continue;
+        open.push(t.end);
+        limit = t.end;
+        break;
       default:
         return "bad kind";
     }
-    if (t.end != i + 1) return "bad end";
+    if (t.kind != 3 && t.end != i + 1) return "bad end";
   }
   at = kWholeInput;
+  // The records are copied as they stand: zelk::Token has their layout.
+  const auto* first = reinterpret_cast<const Token*>(tokens);
+  out.assign(first, first + count);
   return nullptr;
 }
 
@@ -232,7 +276,8 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
     size_t at = kWholeInput;
     AbiScratch& sc = abi_scratch;
     trim_abi_scratch(sc);
-    if (const char* problem = validate(tokens, token_count, text_length, at, sc.open)) {
+    TokenBuffer& input = sc.input;
+    if (const char* problem = convert_records(tokens, token_count, text_length, input.tokens, at)) {
       std::string what = at == kWholeInput ? std::string("malformed token input (")
                                            : numbered("malformed token input (token ", at, ": ");
       what += problem;
@@ -240,10 +285,6 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, what, call_site);
       return out->ok;
     }
-    TokenBuffer& input = sc.input;
-    // Validated above, so every field is within its enum's range.
-    input.tokens.resize(token_count);
-    if (token_count > 0) std::memcpy(input.tokens.data(), tokens, token_count * sizeof(Token));
     input.text.assign(text_length > 0 ? text : "", text_length);
     Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
     if (!result.ok && result.tokens.tokens.empty()) {
@@ -254,6 +295,7 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       result.tokens = make_output_plan(std::move(result.tokens), input, call_site);
     }
     if (!fill(out, result.tokens, result.ok)) fill_error(out, "out of memory", call_site);
+    trim_abi_scratch(sc);
   } catch (const std::exception& e) {
     fill_error(out, e.what(), call_site);
   } catch (...) {

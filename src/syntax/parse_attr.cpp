@@ -8,7 +8,7 @@ namespace zelk {
 namespace {
 
 bool peek_attribute(const ParseStream& in, AttrStyle style) {
-  if (!in.peek_punct("#")) return false;
+  if (!in.peek_punct('#')) return false;
   std::uint32_t n = 1;
   if (style == AttrStyle::Inner) {
     const Token* bang = in.peek_token(1);
@@ -95,6 +95,29 @@ Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in) {
   return attrs;
 }
 
+namespace detail {
+
+Status parse_visibility(ParseStream& in, TokenRange& out) {
+  // Inherited visibility, the common case, is settled by the first token.
+  const Token* t = in.peek_token();
+  const std::uint32_t begin = in.position();
+  if (t && in.ident_is(t, "pub")) {
+    const Token* after = t->end < in.end_position() ? &in.buf().tokens[t->end] : nullptr;
+    if (!after || after->kind != TokenKind::Group) {  // plain `pub`
+      in.advance_past(t);
+      set_range(out, in, begin);
+      return {};
+    }
+  } else if (!t || (!is_group(t, Delimiter::None) && !in.ident_is(t, "crate"))) {
+    set_range(out, in, begin);
+    return {};
+  }
+  ZELK_TRY_ASSIGN(out, zelk::parse_visibility(in));
+  return {};
+}
+
+}  // namespace detail
+
 Result<TokenRange> parse_visibility(ParseStream& in) {
   const std::uint32_t begin = in.position();
   if (in.peek_ident("pub")) {
@@ -118,7 +141,7 @@ Result<TokenRange> parse_visibility(ParseStream& in) {
   if (in.peek_ident("crate")) {
     ParseStream after = in;
     after.advance();
-    if (!after.peek_punct("::")) in.advance();
+    if (!after.peek_punct(':', ':')) in.advance();
     return in.range_from(begin);
   }
   // `$vis` from a macro: an invisible group, empty for inherited visibility.
@@ -145,7 +168,7 @@ namespace detail {
 
 Status parse_mod_style_path(ParseStream& in, Path& path) {
   const std::uint32_t begin = in.position();
-  if (in.peek_punct("::")) {
+  if (in.peek_punct(':', ':')) {
     in.advance();
     in.advance();
     path.leading_colon = true;
@@ -157,7 +180,7 @@ Status parse_mod_style_path(ParseStream& in, Path& path) {
     PathSegment& seg = path.segments.back();
     ZELK_TRY(parse_segment_ident(in, first, seg.ident));
     seg.range = in.range_from(seg_begin);
-    if (!in.peek_punct("::") || !in.peek_any_ident(2)) break;
+    if (!in.peek_punct(':', ':') || !in.peek_any_ident(2)) break;
     in.advance();
     in.advance();
   }

@@ -16,6 +16,7 @@ Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>
 Status parse_generics(ParseStream& in, Generics& out);
 Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out);
 Status parse_mod_style_path(ParseStream& in, Path& out);
+Status parse_visibility(ParseStream& in, TokenRange& out);  // `out`: an empty range
 // A path segment's name: an identifier, or `$crate` at the start of a path.
 Status parse_segment_ident(ParseStream& in, bool first, Ident& out);
 
@@ -36,6 +37,25 @@ Status parse_const_arg(ParseStream& in);
 // Single `:` or `=` punctuation, not the start of `::`, `==` or `=>`.
 bool peek_single_colon(const ParseStream& in);
 bool peek_single_eq(const ParseStream& in);
-bool is_punct(const TokenBuffer& buf, const Token& t, char c);
+inline bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
+  return t.kind == TokenKind::Punct && t.text_length == 1 && buf.text[t.text_offset] == c;
+}
+
+// `range` (not owning) set to the trees consumed since `begin`.
+inline void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {
+  range.buf = &in.buf();
+  range.begin = begin;
+  range.end = begin < in.position() ? in.position() : begin;
+}
+
+inline bool is_group(const Token* t, Delimiter delim) {
+  return t && t->kind == TokenKind::Group && t->delim == delim;
+}
+// When `t` starts `::` (a joint `:` and a `:`), the second `:`; else nullptr.
+inline const Token* path_sep_at(const ParseStream& in, const Token* t) {
+  if (in.punct_char(t) != ':' || t->spacing != Spacing::Joint) return nullptr;
+  const Token* second = in.next_after(t);
+  return in.punct_char(second) == ':' ? second : nullptr;
+}
 
 }  // namespace zelk::detail

@@ -11,7 +11,7 @@ namespace {
 Status parse_lifetime_bounds(ParseStream& in) {
   while (in.peek_lifetime()) {
     ZELK_TRY(detail::parse_lifetime(in));
-    if (!in.peek_punct("+")) break;
+    if (!in.peek_punct('+')) break;
     in.advance();
   }
   return {};
@@ -61,22 +61,22 @@ Status parse_generic_param(ParseStream& in, GenericParam& param) {
 namespace detail {
 
 Status parse_generics(ParseStream& in, Generics& generics) {
-  if (!in.peek_punct("<")) return {};
+  if (!in.peek_punct('<')) return {};
   const std::uint32_t begin = in.position();
   in.advance();
   generics.has_brackets = true;
   for (;;) {
-    if (in.peek_punct(">")) {
+    if (in.peek_punct('>')) {
       in.advance();
       break;
     }
     generics.params.emplace_back();
     ZELK_TRY(parse_generic_param(in, generics.params.back()));
-    if (in.peek_punct(">")) {
+    if (in.peek_punct('>')) {
       in.advance();
       break;
     }
-    ZELK_TRY(in.expect_punct(","));
+    ZELK_TRY(in.expect_punct(','));
   }
   generics.params_range = in.range_from(begin);
   return {};
@@ -88,7 +88,7 @@ Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out) {
   in.advance();
   WhereClause& clause = out.emplace();
   for (;;) {
-    if (in.is_empty() || in.peek_group(Delimiter::Brace) || in.peek_punct(";") ||
+    if (in.is_empty() || in.peek_group(Delimiter::Brace) || in.peek_punct(';') ||
         detail::peek_single_eq(in))
       break;
     if (in.peek_lifetime()) {
@@ -105,7 +105,7 @@ Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out) {
       ZELK_TRY(detail::parse_bounds(in, true, true));
     }
     ++clause.predicate_count;
-    if (!in.peek_punct(",")) break;
+    if (!in.peek_punct(',')) break;
     in.advance();
   }
   clause.range =

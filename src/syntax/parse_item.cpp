@@ -10,13 +10,23 @@ namespace {
 
 // Skips an expression: every tree up to the next top-level `,` or the end.
 void skip_expression(ParseStream& in) {
-  while (!in.is_empty() && !in.peek_punct(",")) in.skip_tree();
+  while (!in.is_empty() && !in.peek_punct(',')) in.skip_tree();
 }
 
 Status expect_colon(ParseStream& in) {
   if (!detail::peek_single_colon(in)) return in.error("expected `:`");
   in.advance();
   return {};
+}
+
+// The `,` trees of `in`, an upper bound of its fields less one.
+std::size_t count_commas(const ParseStream& in) {
+  const TokenBuffer& buf = in.buf();
+  std::size_t n = 0;
+  for (std::uint32_t i = in.position(); i < in.end_position(); i = buf.tokens[i].end) {
+    if (detail::is_punct(buf, buf.tokens[i], ',')) ++n;
+  }
+  return n;
 }
 
 // `{ name: T, ... }` (Named) or `(T, ...)` (Unnamed).
@@ -26,29 +36,33 @@ Status parse_fields(ParseStream& in, FieldsKind kind, Fields& fields) {
   const std::uint32_t group = in.position();
   ZELK_TRY_ASSIGN(ParseStream content,
                   in.parse_group(named ? Delimiter::Brace : Delimiter::Parenthesis));
-  fields.range = in.range_from(group);
+  detail::set_range(fields.range, in, group);
+  fields.fields.reserve(count_commas(content) + 1);
   while (!content.is_empty()) {
     const std::uint32_t begin = content.position();
-    fields.fields.emplace_back();
-    Field& field = fields.fields.back();
-    ZELK_TRY(detail::parse_attributes(content, AttrStyle::Outer, field.attrs));
-    ZELK_TRY_ASSIGN(field.vis, parse_visibility(content));
+    Field& field = fields.fields.emplace_back();
+    if (content.peek_punct('#'))
+      ZELK_TRY(detail::parse_attributes(content, AttrStyle::Outer, field.attrs));
+    ZELK_TRY(detail::parse_visibility(content, field.vis));
     if (named) {
-      if (content.peek_ident("unsafe") && content.peek_any_ident(1)) content.advance();
-      ZELK_TRY_ASSIGN(field.ident, content.parse_ident());
+      const Token* t = content.next();
+      if (content.ident_is(t, "unsafe") && content.peek_any_ident(1)) content.advance_past(t);
+      ZELK_TRY(content.parse_ident(field.ident.emplace()));
       ZELK_TRY(expect_colon(content));
     }
     ZELK_TRY(detail::parse_type(content, true, field.ty));
-    field.range = content.range_from(begin);
+    detail::set_range(field.range, content, begin);
     // A default value: `field: T = expr`.
     if (named && detail::peek_single_eq(content)) {
       content.advance();
-      if (content.is_empty() || content.peek_punct(","))
+      if (content.is_empty() || content.peek_punct(','))
         return content.error("expected expression");
       skip_expression(content);
     }
-    if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(","));
+    const Token* comma = content.next();
+    if (!comma) break;
+    if (content.punct_char(comma) != ',') return content.expect_punct(',');  // its error
+    content.advance_past(comma);
   }
   return {};
 }
@@ -69,10 +83,10 @@ Status parse_struct_rest(ParseStream& in, Item& item) {
   } else if (in.peek_group(Delimiter::Parenthesis)) {
     ZELK_TRY(parse_fields(in, FieldsKind::Unnamed, item.fields));
     ZELK_TRY(detail::parse_where_clause(in, item.generics.where_clause));
-    return in.expect_punct(";");
+    return in.expect_punct(';');
   }
   if (in.peek_group(Delimiter::Brace)) return parse_fields(in, FieldsKind::Named, item.fields);
-  if (in.peek_punct(";")) {
+  if (in.peek_punct(';')) {
     set_unit_fields(in, item.fields);
     in.advance();
     return {};
@@ -120,7 +134,7 @@ Status parse_enum_rest(ParseStream& in, Item& item) {
     item.variants.emplace_back();
     ZELK_TRY(parse_variant(content, item.variants.back()));
     if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(","));
+    ZELK_TRY(content.expect_punct(','));
   }
   return {};
 }
@@ -161,10 +175,10 @@ ItemKind classify(const ParseStream& in) {
   if (s.peek_ident("static")) return ItemKind::Static;
   if (s.peek_ident("use")) return ItemKind::Use;
   if (s.peek_ident("macro") && s.peek_any_ident(1)) return ItemKind::Macro;
-  if (s.peek_any_ident() || s.peek_punct("::")) {
+  if (s.peek_any_ident() || s.peek_punct(':', ':')) {
     // `path! ...`
     for (;;) {
-      if (s.peek_punct("::")) {
+      if (s.peek_punct(':', ':')) {
         s.advance();
         s.advance();
       } else if (s.peek_any_ident()) {
@@ -173,7 +187,7 @@ ItemKind classify(const ParseStream& in) {
         break;
       }
     }
-    if (s.peek_punct("!") && !s.peek_punct("!=")) return ItemKind::Macro;
+    if (s.peek_punct('!') && !s.peek_punct('!', '=')) return ItemKind::Macro;
   }
   return ItemKind::Other;
 }
@@ -194,17 +208,17 @@ Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
       continue;
     }
     if (t->kind == TokenKind::Punct) {
-      if (in.peek_punct(";") && angle == 0) {
+      if (in.peek_punct(';') && angle == 0) {
         in.skip_tree();
         return {};
       }
-      if (in.peek_punct("->")) {
+      if (in.peek_punct('-', '>')) {
         in.skip_tree();
         in.skip_tree();
         continue;
       }
-      if (in.peek_punct("<")) ++angle;
-      if (in.peek_punct(">") && angle > 0) --angle;
+      if (in.peek_punct('<')) ++angle;
+      if (in.peek_punct('>') && angle > 0) --angle;
     }
     in.skip_tree();
   }
@@ -213,7 +227,7 @@ Status skip_to_body_or_semi(ParseStream& in, bool* body_seen = nullptr) {
 
 Status skip_to_semi(ParseStream& in) {
   while (!in.is_empty()) {
-    if (in.peek_punct(";")) {
+    if (in.peek_punct(';')) {
       in.skip_tree();
       return {};
     }
@@ -225,14 +239,14 @@ Status skip_to_semi(ParseStream& in) {
 // `path! (...);`, `path! { ... }`, `macro_rules! name { ... }`, `macro m(...) { ... }`.
 Status skip_macro(ParseStream& in) {
   if (in.peek_ident("macro")) return skip_to_body_or_semi(in);
-  while (!in.is_empty() && !in.peek_punct("!")) in.skip_tree();
-  ZELK_TRY(in.expect_punct("!"));
+  while (!in.is_empty() && !in.peek_punct('!')) in.skip_tree();
+  ZELK_TRY(in.expect_punct('!'));
   if (in.peek_any_ident()) in.advance();
   const Token* g = in.peek_token();
   if (!g || g->kind != TokenKind::Group) return in.error("expected delimited macro arguments");
   const bool braced = g->delim == Delimiter::Brace;
   in.skip_tree();
-  if (!braced || in.peek_punct(";")) return in.expect_punct(";");
+  if (!braced || in.peek_punct(';')) return in.expect_punct(';');
   return {};
 }
 
@@ -249,7 +263,7 @@ Status skip_opaque(ParseStream& in, ItemKind& kind) {
     default:
       break;
   }
-  if (in.peek_punct(";")) {  // a stray `;` is an empty item
+  if (in.peek_punct(';')) {  // a stray `;` is an empty item
     in.advance();
     return {};
   }
@@ -266,7 +280,7 @@ enum class Want { Any, Struct };
 Status parse_item_as(ParseStream& in, Want want, Item& item) {
   const std::uint32_t begin = in.position();
   ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, item.attrs));
-  ZELK_TRY_ASSIGN(item.vis, parse_visibility(in));
+  ZELK_TRY(detail::parse_visibility(in, item.vis));
   if (in.peek_ident("struct")) {
     item.kind = ItemKind::Struct;
     item.keyword = in.position();
@@ -288,7 +302,7 @@ Status parse_item_as(ParseStream& in, Want want, Item& item) {
     item.kind = classify(in);
     ZELK_TRY(skip_opaque(in, item.kind));
   }
-  item.range = in.range_from(begin);
+  detail::set_range(item.range, in, begin);
   return {};
 }
 

@@ -23,72 +23,105 @@ std::uintptr_t stack_position() {
 
 }  // namespace
 
-ParseContext::ParseContext(const TokenBuffer& buf) : buf_(&buf), stack_base_(stack_position()) {}
+ParseContext::ParseContext(const TokenBuffer& buf)
+    : buf_(&buf),
+      tokens_(buf.tokens.data()),
+      text_(buf.text.data()),
+      stack_base_(stack_position()) {}
 
-bool ParseContext::too_deep() const {
-  if (depth_ > kMaxParseDepth) return true;
-  const std::uintptr_t here = stack_position();
-  return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
-}
-
-std::uint32_t ParseStream::effective_from(std::uint32_t i) const {
-  const TokenBuffer& b = buf();
-  while (i < end_ && is_invisible(b.tokens[i])) {
-    // Step into a group with contents; step over an empty one.
-    i = b.tokens[i].end == i + 1 ? b.tokens[i].end : i + 1;
-  }
+std::uint32_t ParseStream::skip_invisible(std::uint32_t i) const {
+  // An invisible group's contents follow its record, so stepping into a
+  // group with contents and over an empty one are both the next record.
+  const Token* tokens = ctx_->tokens();
+  while (i < end_ && is_invisible(tokens[i])) ++i;
   return i;
 }
 
 std::uint32_t ParseStream::token_index(std::uint32_t n) const {
   std::uint32_t i = effective_from(pos_);
+  const Token* tokens = ctx_->tokens();
   while (n > 0 && i < end_) {
-    i = effective_from(buf().tokens[i].end);
+    i = effective_from(tokens[i].end);
     --n;
   }
   return i < end_ ? i : end_;
 }
 
 const Token* ParseStream::token(std::uint32_t n) const {
-  const std::uint32_t i = token_index(n);
-  return i < end_ ? &buf().tokens[i] : nullptr;
+  const std::uint32_t i = n == 0 ? effective_from(pos_) : token_index(n);
+  return i < end_ ? ctx_->tokens() + i : nullptr;
 }
 
 std::uint32_t ParseStream::peek_index(std::uint32_t n) const {
   std::uint32_t i = pos_;
   while (n > 0 && i < end_) {
-    i = buf().tokens[i].end;
+    i = ctx_->tokens()[i].end;
     --n;
   }
   return i < end_ ? i : end_;
 }
 
 const Token* ParseStream::peek_token(std::uint32_t n) const {
+  if (n == 0) return pos_ < end_ ? ctx_->tokens() + pos_ : nullptr;
   std::uint32_t i = peek_index(n);
-  return i < end_ ? &buf().tokens[i] : nullptr;
+  return i < end_ ? ctx_->tokens() + i : nullptr;
 }
 
 Span ParseStream::span() const {
-  const Token* t = token(0);
+  const Token* t = next();
   return t ? t->span : end_span_;
 }
 
 bool ParseStream::peek_ident(std::string_view text, std::uint32_t n) const {
-  const Token* t = token(n);
-  return t && t->kind == TokenKind::Ident && !t->raw && buf().text_of(*t) == text;
+  return ident_is(n == 0 ? next() : token(n), text);
+}
+
+bool ParseStream::ident_is(const Token* t, std::string_view text) const {
+  if (!t || t->kind != TokenKind::Ident || t->raw || t->text_length != text.size()) return false;
+  // Keywords are short: a loop beats a call to memcmp.
+  const char* s = ctx_->text() + t->text_offset;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (s[k] != text[k]) return false;
+  }
+  return true;
 }
 
 bool ParseStream::peek_any_ident(std::uint32_t n) const {
-  const Token* t = token(n);
+  const Token* t = n == 0 ? next() : token(n);
   return t && t->kind == TokenKind::Ident;
+}
+
+bool ParseStream::peek_punct(char c) const {
+  const std::uint32_t i = effective_from(pos_);
+  if (i >= end_) return false;
+  const Token& t = ctx_->tokens()[i];
+  return t.kind == TokenKind::Punct && ctx_->text()[t.text_offset] == c;
+}
+
+bool ParseStream::peek_punct(char first, char second) const {
+  const std::uint32_t i = effective_from(pos_);
+  if (i >= end_) return false;
+  const Token* tokens = ctx_->tokens();
+  const Token& a = tokens[i];
+  if (a.kind != TokenKind::Punct || a.spacing != Spacing::Joint ||
+      ctx_->text()[a.text_offset] != first)
+    return false;
+  const std::uint32_t j = effective_from(i + 1);
+  if (j >= end_) return false;
+  const Token& b = tokens[j];
+  return b.kind == TokenKind::Punct && ctx_->text()[b.text_offset] == second;
 }
 
 bool ParseStream::peek_punct(std::string_view punct) const {
   if (punct.empty()) return false;
+  const Token* tokens = ctx_->tokens();
+  std::uint32_t i = effective_from(pos_);
   for (std::size_t k = 0; k < punct.size(); ++k) {
-    const Token* t = token(static_cast<std::uint32_t>(k));
-    if (!t || t->kind != TokenKind::Punct || buf().text_of(*t) != punct.substr(k, 1)) return false;
-    if (k + 1 < punct.size() && t->spacing != Spacing::Joint) return false;
+    if (k > 0) i = effective_from(i + 1);  // a punct record is one tree
+    if (i >= end_) return false;
+    const Token& t = tokens[i];
+    if (t.kind != TokenKind::Punct || ctx_->text()[t.text_offset] != punct[k]) return false;
+    if (k + 1 < punct.size() && t.spacing != Spacing::Joint) return false;
   }
   return true;
 }
@@ -112,32 +145,57 @@ bool ParseStream::peek_lit_str() const {
 }
 
 bool ParseStream::peek_lifetime() const {
-  const Token* t = token(0);
-  if (!t || t->kind != TokenKind::Punct || buf().text_of(*t) != "'" || t->spacing != Spacing::Joint)
+  const std::uint32_t i = effective_from(pos_);
+  if (i >= end_) return false;
+  const Token& t = ctx_->tokens()[i];
+  if (t.kind != TokenKind::Punct || t.spacing != Spacing::Joint ||
+      ctx_->text()[t.text_offset] != '\'')
     return false;
-  return peek_any_ident(1);
+  const std::uint32_t j = effective_from(i + 1);
+  return j < end_ && ctx_->tokens()[j].kind == TokenKind::Ident;
 }
 
 void ParseStream::advance() {
   const std::uint32_t i = effective_from(pos_);
-  pos_ = i < end_ ? buf().tokens[i].end : end_;
+  pos_ = i < end_ ? ctx_->tokens()[i].end : end_;
 }
 
 void ParseStream::skip_tree() {
-  if (pos_ < end_) pos_ = buf().tokens[pos_].end;
+  if (pos_ < end_) pos_ = ctx_->tokens()[pos_].end;
+}
+
+Status ParseStream::parse_ident(Ident& out) {
+  const Token* t = next();
+  if (!t || t->kind != TokenKind::Ident) return error("expected identifier");
+  const char* s = ctx_->text() + t->text_offset;
+  if (t->text_length == 6 && s[0] == '$' && std::string_view(s, 6) == "$crate")
+    return error("expected identifier");
+  out.name.clear();
+  out.name.append(s, t->text_length);  // into the short-string buffer: no replace logic
+  out.raw = t->raw != 0;
+  out.span = t->span;
+  pos_ = t->end;
+  return {};
 }
 
 Result<Ident> ParseStream::parse_ident() {
-  const Token* t = token(0);
-  if (!t || t->kind != TokenKind::Ident || buf().text_of(*t) == "$crate")
-    return error("expected identifier");
-  Ident id{std::string(buf().text_of(*t)), t->raw != 0, t->span};
-  advance();
+  Ident id;
+  ZELK_TRY(parse_ident(id));
   return id;
 }
 
 Status ParseStream::expect_ident(std::string_view text) {
   if (!peek_ident(text)) return error("expected `" + std::string(text) + "`");
+  advance();
+  return {};
+}
+
+Status ParseStream::expect_punct(char c) {
+  if (!peek_punct(c)) {
+    char message[] = "expected `?`";
+    message[10] = c;
+    return error(message);
+  }
   advance();
   return {};
 }

@@ -55,6 +55,10 @@ class ParseContext {
   ParseStream stream(Span end_span);
 
   const TokenBuffer& buf() const { return *buf_; }
+  // The buffer's arrays, read by the streams' peeks without going through
+  // the vector and the string each time.
+  const Token* tokens() const { return tokens_; }
+  const char* text() const { return text_; }
 
   // syn's deferred leftover check: a sub-parser that leaves tokens inside a
   // group records the first of them; the attribute reader reports it as
@@ -70,10 +74,21 @@ class ParseContext {
  private:
   friend class ParseLevel;
   // Whether the limit is passed: too many levels, or too much stack used
-  // since the context was made.
-  bool too_deep() const;
+  // since the context was made. Inline: it runs at every level.
+  bool too_deep() const {
+    if (depth_ > kMaxParseDepth) return true;
+#if defined(__GNUC__)
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+    volatile char mark = 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(&mark);
+#endif
+    return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
+  }
 
   const TokenBuffer* buf_;
+  const Token* tokens_;
+  const char* text_;
   std::optional<Span> leftover_;
   int depth_ = 0;
   std::uintptr_t stack_base_;  // the stack position where the parse began
@@ -86,6 +101,23 @@ class ParseStream {
 
   // No tokens left; empty invisible groups count as nothing.
   bool is_empty() const { return effective_from(pos_) >= end_; }
+  // The next token (inside invisible groups), or nullptr at the end. With
+  // next_after, punct_char and ident_is, parsers that look at a token more
+  // than once fetch it once.
+  const Token* next() const {
+    const std::uint32_t i = effective_from(pos_);
+    return i < end_ ? ctx_->tokens() + i : nullptr;
+  }
+  // The token after `t` (a token of this stream from next() or next_after()),
+  // seen as next() sees it, or nullptr at the end.
+  const Token* next_after(const Token* t) const {
+    const std::uint32_t i = effective_from(t->end);
+    return i < end_ ? ctx_->tokens() + i : nullptr;
+  }
+  // Consumes every tree up to and including `t` (from next() or next_after()).
+  void advance_past(const Token* t) { pos_ = t->end; }
+  // Whether `t` is an identifier, not raw, with this text.
+  bool ident_is(const Token* t, std::string_view text) const;
   std::uint32_t position() const { return pos_; }
   std::uint32_t end_position() const { return end_; }
   const TokenBuffer& buf() const { return ctx_->buf(); }
@@ -106,6 +138,14 @@ class ParseStream {
   // A punctuation sequence such as "::" or "->": every character but the
   // last must be joint to the next.
   bool peek_punct(std::string_view punct) const;
+  // One punctuation character; two, the first joint to the second.
+  bool peek_punct(char c) const;
+  bool peek_punct(char first, char second) const;
+  // The character of `t` (a token of this stream's buffer) when it is
+  // punctuation, else 0.
+  char punct_char(const Token* t) const {
+    return t && t->kind == TokenKind::Punct ? ctx_->text()[t->text_offset] : '\0';
+  }
   // A group with this delimiter; for Delimiter::None the raw next tree.
   bool peek_group(Delimiter delim) const;
   bool peek_literal() const;
@@ -121,8 +161,10 @@ class ParseStream {
 
   // Any identifier, raw ones too; `$crate` is not one.
   Result<Ident> parse_ident();
+  Status parse_ident(Ident& out);               // the same, into `out`
   Status expect_ident(std::string_view text);   // "expected `text`"
   Status expect_punct(std::string_view punct);  // "expected `punct`"
+  Status expect_punct(char c);
   // Consumes a group with this delimiter and returns a stream over its
   // contents whose end span is the group's closing delimiter.
   Result<ParseStream> parse_group(Delimiter delim);
@@ -142,8 +184,14 @@ class ParseStream {
 
  private:
   // Position `i` moved past invisible-group openings and empty invisible
-  // groups.
-  std::uint32_t effective_from(std::uint32_t i) const;
+  // groups. Most input has none: the test of the first record is inline.
+  std::uint32_t effective_from(std::uint32_t i) const {
+    if (i >= end_) return i;
+    const Token& t = ctx_->tokens()[i];
+    if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return i;
+    return skip_invisible(i);
+  }
+  std::uint32_t skip_invisible(std::uint32_t i) const;
   // Index of the n-th token ahead as the transparent peeks see it.
   std::uint32_t token_index(std::uint32_t n) const;
   const Token* token(std::uint32_t n) const;

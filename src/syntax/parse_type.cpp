@@ -36,17 +36,13 @@ bool peek_punct_char(const ParseStream& in, std::uint32_t n, char c) {
 }
 
 bool peek_underscore(const ParseStream& in) {
-  return in.peek_ident("_") || in.peek_punct("_");
-}
-
-bool peek_dollar_crate(const ParseStream& in) {
-  return in.peek_ident("$crate");
+  return in.peek_ident("_") || in.peek_punct('_');
 }
 
 bool can_begin_bound(const ParseStream& in) {
   if (in.peek_any_ident()) return true;
   if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) return true;
-  return in.peek_lifetime() || in.peek_punct("?") || in.peek_punct("~") || in.peek_punct("::");
+  return in.peek_lifetime() || in.peek_punct('?') || in.peek_punct('~') || in.peek_punct(':', ':');
 }
 
 // A type whose tree is not kept: an argument of `Fn(...)`, a bare function's
@@ -61,48 +57,59 @@ ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
 Status parse_angle_args(ParseStream& in, PathSegment& seg);
 Status parse_paren_args(ParseStream& in);
 
-void set_range(TokenRange& range, const ParseStream& in, std::uint32_t begin) {
-  range.buf = &in.buf();
-  range.begin = begin;
-  range.end = begin < in.position() ? in.position() : begin;
-}
-
 // A path in type syntax from `begin`, a leading `::` (if any) consumed.
 Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
   ZELK_ENTER_LEVEL(in);
   bool first = !path.leading_colon;
+  // Room for a few segments at once when there is a second one.
+  if (const Token* name = in.next()) {
+    if (path_sep_at(in, in.next_after(name))) path.segments.reserve(4);
+  }
   for (;;) {
     const std::uint32_t seg_begin = in.position();
     path.segments.emplace_back();
     PathSegment& seg = path.segments.back();
     ZELK_TRY(parse_segment_ident(in, first, seg.ident));
     first = false;
-    if (in.peek_punct("<")) {
-      ZELK_TRY(parse_angle_args(in, seg));
-    } else if (in.peek_punct("::") && peek_punct_char(in, 2, '<')) {
-      in.advance();
-      in.advance();
-      ZELK_TRY(parse_angle_args(in, seg));
-    } else if (in.peek_group(Delimiter::Parenthesis)) {
+    const Token* t = in.next();
+    if (const char c = in.punct_char(t)) {
+      if (c == '<') {
+        ZELK_TRY(parse_angle_args(in, seg));
+      } else if (const Token* sep = path_sep_at(in, t)) {
+        if (in.punct_char(in.next_after(sep)) == '<') {  // `::<`
+          in.advance_past(sep);
+          ZELK_TRY(parse_angle_args(in, seg));
+        }
+      }
+    } else if (is_group(t, Delimiter::Parenthesis)) {
       seg.args_kind = PathArgsKind::Parenthesized;
       ZELK_TRY(parse_paren_args(in));
     }
     set_range(seg.range, in, seg_begin);
-    if (!in.peek_punct("::") || !in.peek_any_ident(2)) break;
-    in.advance();
-    in.advance();
+    const Token* sep = path_sep_at(in, in.next());
+    if (!sep) break;
+    const Token* name = in.next_after(sep);
+    if (!name || name->kind != TokenKind::Ident) break;
+    in.advance_past(sep);
   }
   set_range(path.range, in, begin);
   return {};
 }
 
 bool starts_const_arg(const ParseStream& in) {
-  if (in.peek_literal() || in.peek_group(Delimiter::Brace)) return true;
-  if (in.peek_ident("true") || in.peek_ident("false")) return true;  // bool literals
-  if (in.peek_punct("-")) {
-    ParseStream s = in;
-    s.advance();
-    return s.peek_literal();
+  const Token* t = in.next();
+  if (!t) return false;
+  switch (t->kind) {
+    case TokenKind::Literal:
+      return true;
+    case TokenKind::Group:
+      return t->delim == Delimiter::Brace;
+    case TokenKind::Ident:
+      return in.ident_is(t, "true") || in.ident_is(t, "false");  // bool literals
+    case TokenKind::Punct:
+      if (in.punct_char(t) != '-') return false;
+      t = in.next_after(t);
+      return t && t->kind == TokenKind::Literal;
   }
   return false;
 }
@@ -131,18 +138,21 @@ Status parse_angle_args(ParseStream& in, PathSegment& seg) {
   seg.args_kind = PathArgsKind::AngleBracketed;
   for (;;) {
     // One `>` of a joint `>>` or `>=` closes this list; the rest stays.
-    if (in.peek_punct(">")) {
-      in.advance();
+    const Token* t = in.next();
+    if (in.punct_char(t) == '>') {
+      in.advance_past(t);
       return {};
     }
     const std::uint32_t begin = in.position();
     seg.args.emplace_back();
     GenericArgument& arg = seg.args.back();
-    if (in.peek_lifetime()) {
-      in.advance();
-      in.advance();
+    const char first = in.punct_char(t);
+    if (first == '\'' && in.peek_lifetime()) {
+      in.advance_past(in.next_after(t));
       arg.kind = GenericArgKind::Lifetime;
-    } else if (starts_const_arg(in)) {
+    } else if (t && (t->kind == TokenKind::Ident  // of names, only `true` and `false`
+                         ? in.ident_is(t, "true") || in.ident_is(t, "false")
+                         : starts_const_arg(in))) {
       ZELK_TRY(parse_const_arg(in));
       arg.kind = GenericArgKind::Const;
     } else {
@@ -153,17 +163,22 @@ Status parse_angle_args(ParseStream& in, PathSegment& seg) {
       const bool named = ty.kind == TypeKind::Path && !ty.has_qself && !ty.path.leading_colon &&
                          ty.path.segments.size() == 1 &&
                          ty.path.segments[0].args_kind != PathArgsKind::Parenthesized;
-      if (named && (peek_single_eq(in) || peek_single_colon(in))) {
+      const char after = in.punct_char(in.next());
+      if (named && (after == '=' || after == ':') &&
+          (peek_single_eq(in) || peek_single_colon(in))) {
         arg.type.clear();
         ZELK_TRY(parse_binding(in, arg));
       }
     }
-    arg.range = in.range_from(begin);
-    if (in.peek_punct(">")) {
-      in.advance();
+    set_range(arg.range, in, begin);
+    t = in.next();
+    const char c = in.punct_char(t);
+    if (c == '>') {
+      in.advance_past(t);
       return {};
     }
-    ZELK_TRY(in.expect_punct(","));
+    if (c != ',') return in.error("expected `,`");
+    in.advance_past(t);
   }
 }
 
@@ -174,9 +189,9 @@ ZELK_NOINLINE Status parse_paren_args(ParseStream& in) {
   while (!content.is_empty()) {
     ZELK_TRY(skip_type(content, true));
     if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(","));
+    ZELK_TRY(content.expect_punct(','));
   }
-  if (in.peek_punct("->")) {
+  if (in.peek_punct('-', '>')) {
     in.advance();
     in.advance();
     ZELK_TRY(skip_type(in, false));
@@ -189,7 +204,7 @@ ZELK_NOINLINE Status parse_use_bound(ParseStream& in) {
   in.advance();
   in.advance();
   for (;;) {
-    if (in.peek_punct(">")) {
+    if (in.peek_punct('>')) {
       in.advance();
       return {};
     }
@@ -199,8 +214,8 @@ ZELK_NOINLINE Status parse_use_bound(ParseStream& in) {
     } else {
       ZELK_TRY(in.parse_ident());
     }
-    if (in.peek_punct(">")) continue;
-    ZELK_TRY(in.expect_punct(","));
+    if (in.peek_punct('>')) continue;
+    ZELK_TRY(in.expect_punct(','));
   }
 }
 
@@ -218,7 +233,7 @@ Status parse_bound(ParseStream& in) {
   }
   if (in.peek_ident("use") && peek_punct_char(in, 1, '<')) return parse_use_bound(in);
   // Modifiers: `~const`, `const`, `[const]`, `async`, `?`.
-  if (in.peek_punct("~")) {
+  if (in.peek_punct('~')) {
     in.advance();
     ZELK_TRY(in.expect_ident("const"));
   } else if (in.peek_group(Delimiter::Bracket)) {
@@ -227,9 +242,9 @@ Status parse_bound(ParseStream& in) {
     in.advance();
   }
   if (in.peek_ident("async")) in.advance();
-  if (in.peek_punct("?")) in.advance();
+  if (in.peek_punct('?')) in.advance();
   ZELK_TRY(parse_bound_lifetimes(in));
-  if (!in.peek_any_ident() && !in.peek_punct("::")) return in.error("expected trait bound");
+  if (!in.peek_any_ident() && !in.peek_punct(':', ':')) return in.error("expected trait bound");
   std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
   return parse_type_path(in, scratch.front().path);
 }
@@ -263,9 +278,9 @@ ZELK_NOINLINE Status parse_bare_fn(ParseStream& in) {
       ZELK_TRY(skip_type(params, true));
     }
     if (params.is_empty()) break;
-    ZELK_TRY(params.expect_punct(","));
+    ZELK_TRY(params.expect_punct(','));
   }
-  if (in.peek_punct("->")) {
+  if (in.peek_punct('-', '>')) {
     in.advance();
     in.advance();
     ZELK_TRY(skip_type(in, false));
@@ -285,7 +300,7 @@ Status parse_more_bounds(ParseStream& in, Type& ty) {
 }
 
 bool peek_plus(const ParseStream& in) {
-  return in.peek_punct("+") && !in.peek_punct("+=");
+  return in.peek_punct('+') && !in.peek_punct('+', '=');
 }
 
 // `(...)`, `[...]` and invisible groups.
@@ -307,12 +322,12 @@ ZELK_NOINLINE Status parse_delimited_type(ParseStream& in, bool allow_plus, Type
         }
         return {};
       }
-      ZELK_TRY(content.expect_punct(","));
+      ZELK_TRY(content.expect_punct(','));
       while (!content.is_empty()) {
         ty.elems.emplace_back();
         ZELK_TRY(parse_type(content, true, ty.elems.back()));
         if (content.is_empty()) break;
-        ZELK_TRY(content.expect_punct(","));
+        ZELK_TRY(content.expect_punct(','));
       }
       return {};
     }
@@ -320,7 +335,7 @@ ZELK_NOINLINE Status parse_delimited_type(ParseStream& in, bool allow_plus, Type
       ty.kind = TypeKind::Slice;
       ty.elems.emplace_back();
       ZELK_TRY(parse_type(content, true, ty.elems.back()));
-      if (content.peek_punct(";")) {
+      if (content.peek_punct(';')) {
         content.advance();
         if (content.is_empty()) return content.error("expected expression");
         content.skip_to_end();
@@ -351,7 +366,7 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
     Path trait;
     ZELK_TRY(parse_type_path(in, trait));
   }
-  ZELK_TRY(in.expect_punct(">"));
+  ZELK_TRY(in.expect_punct('>'));
   // The path after `>` starts with its `::`, so it is never a bare name.
   const std::uint32_t path_begin = in.position();
   ZELK_TRY(in.expect_punct("::"));
@@ -366,40 +381,48 @@ Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& 
 
 // `&'a mut T`, `*const T`, `!`, `_`, a lifetime-led trait object; at a punct.
 ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty) {
-  if (in.peek_lifetime()) return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
-  if (peek_underscore(in)) {
-    in.advance();
-    ty.kind = TypeKind::Infer;
-    return {};
-  }
-  if (in.peek_punct("&")) {
-    in.advance();
-    // A fragment after `&` is the referent, even one that starts with a
-    // lifetime (`&$t` with `$t` = `'a + Send`).
-    if (!in.peek_group(Delimiter::None) && in.peek_lifetime()) {
-      in.advance();
-      in.advance();
+  const Token* t = in.next();
+  switch (in.punct_char(t)) {
+    case '\'':
+      if (in.peek_lifetime()) return parse_bounds_type(in, allow_plus, TypeKind::TraitObject, ty);
+      break;
+    case '_':
+      in.advance_past(t);
+      ty.kind = TypeKind::Infer;
+      return {};
+    case '&': {
+      in.advance_past(t);
+      // A fragment after `&` is the referent, even one that starts with a
+      // lifetime (`&$t` with `$t` = `'a + Send`).
+      const Token* raw = in.peek_token();
+      if (raw && !is_group(raw, Delimiter::None)) {
+        if (in.peek_lifetime()) {
+          in.advance_past(in.next_after(raw));
+          raw = in.peek_token();
+        }
+        if (raw && in.ident_is(raw, "mut")) in.advance_past(raw);
+      }
+      ty.kind = TypeKind::Reference;
+      ty.elems.emplace_back();
+      return parse_type(in, false, ty.elems.back());
     }
-    if (!in.peek_group(Delimiter::None) && in.peek_ident("mut")) in.advance();
-    ty.kind = TypeKind::Reference;
-    ty.elems.emplace_back();
-    return parse_type(in, false, ty.elems.back());
+    case '*':
+      in.advance();
+      if (!in.peek_ident("const") && !in.peek_ident("mut"))
+        return in.error("expected `mut` or `const`");
+      in.advance();
+      ty.kind = TypeKind::Ptr;
+      ty.elems.emplace_back();
+      return parse_type(in, false, ty.elems.back());
+    case '!':
+      in.advance_past(t);
+      ty.kind = TypeKind::Never;
+      return {};
+    case '<':
+      return parse_qself_type(in, ty);
+    default:
+      break;
   }
-  if (in.peek_punct("*")) {
-    in.advance();
-    if (!in.peek_ident("const") && !in.peek_ident("mut"))
-      return in.error("expected `mut` or `const`");
-    in.advance();
-    ty.kind = TypeKind::Ptr;
-    ty.elems.emplace_back();
-    return parse_type(in, false, ty.elems.back());
-  }
-  if (in.peek_punct("!")) {
-    in.advance();
-    ty.kind = TypeKind::Never;
-    return {};
-  }
-  if (in.peek_punct("<")) return parse_qself_type(in, ty);
   return in.error(kExpectedType);
 }
 
@@ -416,7 +439,7 @@ ZELK_NOINLINE bool peek_dyn(const ParseStream& in) {
   if (!in.peek_ident("dyn")) return false;
   ParseStream after = in;
   after.advance();
-  return !after.peek_punct("::");
+  return !after.peek_punct(':', ':');
 }
 
 // `impl`, `dyn` or `for<'a>` bounds.
@@ -456,36 +479,45 @@ ZELK_NOINLINE Status parse_keyword_type(ParseStream& in, bool allow_plus, Type& 
   return {};
 }
 
-bool is_keyword_type_start(const Token& t, const TokenBuffer& buf) {
-  if (t.kind != TokenKind::Ident || t.raw) return false;
-  const std::string_view s = buf.text_of(t);
-  return s == "fn" || s == "unsafe" || s == "extern" || s == "for" || s == "impl" || s == "dyn";
+bool is_keyword_type_start(const Token& t, const ParseStream& in) {
+  switch (t.text_length) {  // sorted out by length first: most names fail there
+    case 2:
+      return in.ident_is(&t, "fn");
+    case 3:
+      return in.ident_is(&t, "for") || in.ident_is(&t, "dyn");
+    case 4:
+      return in.ident_is(&t, "impl");
+    case 6:
+      return in.ident_is(&t, "unsafe") || in.ident_is(&t, "extern");
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
 ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
-  if (first && peek_dollar_crate(in)) {
-    out = Ident{"$crate", false, in.span()};
-    in.advance();
+  const Token* t = in.next();
+  if (first && t && t->text_length == 6 && in.ident_is(t, "$crate")) {
+    out = Ident{"$crate", false, t->span};
+    in.advance_past(t);
     return {};
   }
-  ZELK_TRY_ASSIGN(out, in.parse_ident());
-  return {};
-}
-
-bool is_punct(const TokenBuffer& buf, const Token& t, char c) {
-  if (t.kind != TokenKind::Punct) return false;
-  std::string_view s = buf.text_of(t);
-  return s.size() == 1 && s[0] == c;
+  return in.parse_ident(out);
 }
 
 bool peek_single_colon(const ParseStream& in) {
-  return in.peek_punct(":") && !in.peek_punct("::");
+  const Token* t = in.next();
+  if (in.punct_char(t) != ':') return false;
+  return t->spacing != Spacing::Joint || in.punct_char(in.next_after(t)) != ':';
 }
 
 bool peek_single_eq(const ParseStream& in) {
-  return in.peek_punct("=") && !in.peek_punct("==") && !in.peek_punct("=>");
+  const Token* t = in.next();
+  if (in.punct_char(t) != '=') return false;
+  if (t->spacing != Spacing::Joint) return true;
+  const char c = in.punct_char(in.next_after(t));
+  return c != '=' && c != '>';
 }
 
 Result<Ident> parse_lifetime(ParseStream& in) {
@@ -497,9 +529,9 @@ Result<Ident> parse_lifetime(ParseStream& in) {
 Status parse_bound_lifetimes(ParseStream& in) {
   if (!in.peek_ident("for")) return {};
   in.advance();
-  ZELK_TRY(in.expect_punct("<"));
+  ZELK_TRY(in.expect_punct('<'));
   for (;;) {
-    if (in.peek_punct(">")) {
+    if (in.peek_punct('>')) {
       in.advance();
       return {};
     }
@@ -510,7 +542,7 @@ Status parse_bound_lifetimes(ParseStream& in) {
         in.advance();
         while (in.peek_lifetime()) {
           ZELK_TRY(parse_lifetime(in));
-          if (!in.peek_punct("+")) break;
+          if (!in.peek_punct('+')) break;
           in.advance();
         }
       }
@@ -522,8 +554,8 @@ Status parse_bound_lifetimes(ParseStream& in) {
         ZELK_TRY(parse_bounds(in, true, true));
       }
     }
-    if (in.peek_punct(">")) continue;
-    ZELK_TRY(in.expect_punct(","));
+    if (in.peek_punct('>')) continue;
+    ZELK_TRY(in.expect_punct(','));
   }
 }
 
@@ -549,13 +581,13 @@ Status parse_const_arg(ParseStream& in) {
     in.advance();
     return {};
   }
-  if (in.peek_punct("-")) {
+  if (in.peek_punct('-')) {
     in.advance();
     if (!in.peek_literal()) return in.error("expected literal");
     in.advance();
     return {};
   }
-  if (in.peek_any_ident() || in.peek_punct("::")) {
+  if (in.peek_any_ident() || in.peek_punct(':', ':')) {
     Path constant;
     return parse_type_path(in, constant);
   }
@@ -564,7 +596,7 @@ Status parse_const_arg(ParseStream& in) {
 
 Status parse_type_path(ParseStream& in, Path& path) {
   const std::uint32_t begin = in.position();
-  if (in.peek_punct("::")) {
+  if (in.peek_punct(':', ':')) {
     in.advance();
     in.advance();
     path.leading_colon = true;
@@ -577,7 +609,7 @@ namespace {
 // After a type's path: a macro call `path!(...)`, a bare trait object
 // `Trait + Send`, or the path type itself.
 ZELK_NOINLINE Status finish_path_type(ParseStream& in, bool allow_plus, Type& ty) {
-  if (in.peek_punct("!") && !in.peek_punct("!=")) {
+  if (in.peek_punct('!') && !in.peek_punct('!', '=')) {
     ParseStream after = in;
     after.advance();
     const Token* g = after.peek_token();
@@ -597,6 +629,55 @@ ZELK_NOINLINE Status finish_path_type(ParseStream& in, bool allow_plus, Type& ty
   return {};
 }
 
+// Whether the identifier `t` is a whole path type by itself: not `$crate`,
+// and followed by nothing that continues a path (`<`, `::`, `(`) or makes it
+// a macro call or a bound (`!`, `+`). The commonest type, `u32` or `String`.
+bool is_lone_name(const ParseStream& in, const Token* t) {
+  if (t->text_length == 6 && in.ident_is(t, "$crate")) return false;
+  const Token* after = in.next_after(t);
+  if (!after) return true;
+  switch (after->kind) {
+    case TokenKind::Punct: {
+      const char c = in.punct_char(after);
+      return c != '<' && c != ':' && c != '!' && c != '+';
+    }
+    case TokenKind::Group:
+      return after->delim != Delimiter::Parenthesis;
+    default:
+      return true;
+  }
+}
+
+// The path type of one identifier, as parse_path_rest would read it (with
+// its level).
+ZELK_NOINLINE Status parse_name_type(ParseStream& in, Type& ty) {
+  ZELK_ENTER_LEVEL(in);
+  const std::uint32_t begin = in.position();
+  PathSegment& seg = ty.path.segments.emplace_back();
+  ZELK_TRY(in.parse_ident(seg.ident));
+  set_range(seg.range, in, begin);
+  set_range(ty.path.range, in, begin);
+  ty.kind = TypeKind::Path;
+  return {};
+}
+
+// A path, after the tests of parse_type_kind.
+Status parse_path_type(ParseStream& in, bool allow_plus, Type& ty) {
+  const std::uint32_t begin = in.position();
+  if (const Token* sep = path_sep_at(in, in.next())) {
+    in.advance_past(sep);
+    ty.path.leading_colon = true;
+  }
+  ZELK_TRY(parse_path_rest(in, begin, ty.path));
+  // Most paths end at a token that is neither `!` nor `+`.
+  const char c = in.punct_char(in.next());
+  if (c != '!' && c != '+') {
+    ty.kind = TypeKind::Path;
+    return {};
+  }
+  return finish_path_type(in, allow_plus, ty);
+}
+
 Status parse_type_kind(ParseStream& in, bool allow_plus, Type& ty) {
   // Raw: an invisible group (a `$t:ty` fragment) is a type of its own.
   const Token* t = in.peek_token();
@@ -607,28 +688,23 @@ Status parse_type_kind(ParseStream& in, bool allow_plus, Type& ty) {
     case TokenKind::Literal:
       return in.error(kExpectedType);
     case TokenKind::Punct:
-      if (!in.peek_punct("::")) return parse_punct_type(in, allow_plus, ty);
+      if (!path_sep_at(in, t)) return parse_punct_type(in, allow_plus, ty);
       break;  // a path with a leading `::`
     case TokenKind::Ident:
-      if (is_keyword_type_start(*t, in.buf())) {
+      if (is_keyword_type_start(*t, in)) {
         bool done = false;
         ZELK_TRY(parse_keyword_type(in, allow_plus, ty, done));
         if (done) return {};
-      } else if (in.peek_ident("_")) {
-        in.advance();
+      } else if (in.ident_is(t, "_")) {
+        in.advance_past(t);
         ty.kind = TypeKind::Infer;
         return {};
+      } else if (is_lone_name(in, t)) {
+        return parse_name_type(in, ty);
       }
       break;
   }
-  const std::uint32_t begin = in.position();
-  if (in.peek_punct("::")) {
-    in.advance();
-    in.advance();
-    ty.path.leading_colon = true;
-  }
-  ZELK_TRY(parse_path_rest(in, begin, ty.path));
-  return finish_path_type(in, allow_plus, ty);
+  return parse_path_type(in, allow_plus, ty);
 }
 
 }  // namespace

@@ -153,6 +153,55 @@ TEST(CAbi, MalformedRecordsBecomeAnErrorAtTheCallSite) {
   }
 }
 
+// Group ends are checked against the innermost open group at every depth,
+// shallow or deep, and each closing group gives its parent back.
+TEST(CAbi, NestedGroupEndsAreCheckedAtEveryDepth) {
+  std::string source = "struct S { a: ";
+  constexpr int kDepth = 40;
+  for (int i = 0; i < kDepth; ++i) source += "(";
+  source += "u8";
+  for (int i = 0; i < kDepth; ++i) source += ",)";
+  source += ", b: (u8, (u8,)) }";
+  const Input good = lex_input(source);
+  Output fine = run(5, good);
+  EXPECT_EQ(fine.code.find("malformed"), std::string::npos) << fine.code;
+  // Record 5 is the outermost `(` of `a`'s type, record 5 + d the one inside
+  // d more; with the braces, d + 2 groups are open at it.
+  for (uint32_t depth : {1u, 29u, 30u, 31u, 32u, 33u, 39u}) {
+    Input in = good;
+    const uint32_t index = 5 + depth;
+    ASSERT_EQ(in.tokens[index].kind, 3) << depth;
+    in.tokens[index].end = in.tokens[index - 1].end + 1;  // past its parent
+    Output out = run(5, in);
+    EXPECT_EQ(out.code, internal_error("malformed token input (token " + std::to_string(index) +
+                                       ": group end out of place)"))
+        << depth;
+  }
+  // A group opened after a deeper one has closed is checked against its own
+  // parent: `(` * 40 `u8` `, ())` * 40 has an empty group beside each inner
+  // one, and giving any of them an end past its parent is a fault at it.
+  std::string siblings = "struct S { a: ";
+  for (int i = 0; i < kDepth; ++i) siblings += "(";
+  siblings += "u8";
+  for (int i = 0; i < kDepth; ++i) siblings += ", ())";
+  siblings += " }";
+  const Input beside = lex_input(siblings);
+  EXPECT_EQ(run(5, beside).code.find("malformed"), std::string::npos);
+  int checked = 0;
+  for (uint32_t i = 0; i < beside.tokens.size(); ++i) {
+    if (beside.tokens[i].kind != 3 || beside.tokens[i].end != i + 1) continue;  // not `()`
+    uint32_t parent = i - 1;
+    while (beside.tokens[parent].kind != 3 || beside.tokens[parent].end <= i) --parent;
+    Input in = beside;
+    in.tokens[i].end = in.tokens[parent].end + 1;
+    EXPECT_EQ(run(5, in).code, internal_error("malformed token input (token " + std::to_string(i) +
+                                              ": group end out of place)"))
+        << i;
+    ++checked;
+  }
+  EXPECT_EQ(checked, kDepth);
+}
+
 TEST(CAbi, OnlyDerivesAndValidPointersAreAccepted) {
   const Input in = lex_input("struct S;");
   for (uint32_t macro : {2u, 3u, 6u, 1000u}) {
