@@ -39,8 +39,10 @@ struct TokenBuffer {
   std::vector<Token> tokens;
   std::string text;
 
+  // Every record's text lies within `text` (the appenders write it so, and
+  // the C ABI checks records it takes in), so no bounds check is compiled.
   std::string_view text_of(const Token& t) const {
-    return std::string_view(text).substr(t.text_offset, t.text_length);
+    return std::string_view(text.data() + t.text_offset, t.text_length);
   }
   std::string_view text_of(std::uint32_t index) const { return text_of(tokens[index]); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(tokens.size()); }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "syntax/fresh_names.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 
@@ -36,7 +37,7 @@ GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captu
       continue;
     }
     Ident binding;
-    binding.name = taken.fresh("capture" + std::to_string(i), /*take=*/true);
+    binding.name = taken.fresh(with_number("capture", i), /*take=*/true);
     binding.span = capture.span;
     names.bindings.push_back(std::move(binding));
   }
