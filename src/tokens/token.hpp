@@ -68,11 +68,4 @@ char close_char(Delimiter d);
 bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,
                   const TokenBuffer& b, std::uint32_t b_begin, std::uint32_t b_end);
 
-// Rust source text of a range with single spaces between tokens (joint puncts
-// are not separated); used by tests and debug output.
-std::string to_string(const TokenBuffer& buf, std::uint32_t begin, std::uint32_t end);
-inline std::string to_string(const TokenBuffer& buf) {
-  return to_string(buf, 0, buf.size());
-}
-
 }  // namespace zelk
