@@ -134,18 +134,20 @@ std::string format_str_from_path(const std::vector<Segment>& segments) {
   std::string out;
   bool first = true;
   for (const Segment& segment : segments) {
-    if (!first) out += '/';
+    out.append(first ? "" : "/");
     first = false;
     if (segment.is_capture()) {
-      out += '{';
-      out += without_raw_prefix(segment.text);
-      out += '}';
+      out.append("{").append(without_raw_prefix(segment.text)).append("}");
       continue;
     }
-    for (char c : segment.text) {
-      out += c;
-      if (c == '{' || c == '}') out += c;
+    // Each brace doubled: the text up to and with it, then the brace again.
+    std::string_view rest = segment.text;
+    for (std::size_t brace; (brace = rest.find_first_of("{}")) != std::string_view::npos;) {
+      out.append(rest.substr(0, brace + 1));
+      out.append(rest.substr(brace, 1));
+      rest.remove_prefix(brace + 1);
     }
+    out.append(rest);
   }
   return out;
 }
