@@ -45,6 +45,23 @@ Error Error::spanning(Span first, Span last, const char* message) {
   return spanning(first, last, std::string(message));
 }
 
+Error Error::at(Span span, std::initializer_list<std::string_view> pieces) {
+  return spanning(span, span, pieces);
+}
+
+Error Error::spanning(Span first, Span last, std::initializer_list<std::string_view> pieces) {
+  return spanning(first, last, join(pieces));
+}
+
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
 void Error::combine(Error other) {
   if (!other.messages_) return;
   if (!messages_) {

@@ -2,8 +2,10 @@
 // start and an end span, and travels upward through Result<T>.
 #pragma once
 
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,11 @@ class Error {
   // each of the many call sites.
   static Error at(Span span, const char* message);
   static Error spanning(Span first, Span last, const char* message);
+  // A message of several pieces, `{"capture `", name, "` is taken"}`, joined
+  // out of line: a failure is cold, and a std::string built at the call
+  // site compiled its growth and cleanup code into every caller.
+  static Error at(Span span, std::initializer_list<std::string_view> pieces);
+  static Error spanning(Span first, Span last, std::initializer_list<std::string_view> pieces);
   // Appends the messages of `other` after this error's own.
   void combine(Error other);
   const std::vector<ErrorMessage>& messages() const;
@@ -57,6 +64,10 @@ class Error {
 
   std::vector<ErrorMessage>* messages_ = nullptr;
 };
+
+// The pieces as one string, made out of line: for messages a callee takes
+// as a std::string.
+std::string join(std::initializer_list<std::string_view> pieces);
 
 // Thrown, never returned, when the core breaks one of its own invariants (a
 // template that does not lex, a value read from a failed Result): the frame's

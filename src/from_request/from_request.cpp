@@ -46,14 +46,12 @@ Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site)
 }
 
 Result<TokenBuffer> expand_enum(const Item& item, Trait trait, Span call_site) {
-  std::string generics_message = "`#[derive(";
-  generics_message += display(trait);
-  generics_message += ")]` on enums don't support generics";
-  if (!item.generics.params.empty()) {
-    return error_spanning(item.generics.params_range, call_site, generics_message);
-  }
-  if (item.generics.where_clause) {
-    return error_spanning(item.generics.where_clause->range, call_site, generics_message);
+  if (!item.generics.params.empty() || item.generics.where_clause) {
+    const TokenRange& generics = !item.generics.params.empty() ? item.generics.params_range
+                                                               : item.generics.where_clause->range;
+    return error_spanning(
+        generics, call_site,
+        join({"`#[derive(", display(trait), ")]` on enums don't support generics"}));
   }
   FromRequestContainerAttrs attrs;
   ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));

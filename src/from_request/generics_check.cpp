@@ -8,17 +8,9 @@ namespace zelk::from_request {
 
 namespace {
 
-std::string derive_message(Trait trait, std::string_view rest) {
-  std::string msg = "#[derive(";
-  msg += display(trait);
-  msg += ")] ";
-  msg += rest;
-  return msg;
-}
-
 // "#[derive(Trait)] rest" spanning `range`.
 Error derive_error(const TokenRange& range, Span call_site, Trait trait, std::string_view rest) {
-  return error_spanning(range, call_site, derive_message(trait, rest));
+  return error_spanning(range, call_site, join({"#[derive(", display(trait), ")] ", rest}));
 }
 
 // The tokens after the parameter's `:` up to its default's `=`. Angle
@@ -107,9 +99,9 @@ Status parse_single_generic_type_on_struct(const Generics& generics, const Field
 
 Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait) {
   if (!generic_param) return {};
-  return Error::at(
-      generic_param->ident.span,
-      derive_message(trait, "only supports generics when used with #[from_request(via)]"));
+  return Error::at(generic_param->ident.span,
+                   {"#[derive(", display(trait),
+                    ")] only supports generics when used with #[from_request(via)]"});
 }
 
 }  // namespace zelk::from_request

@@ -65,34 +65,31 @@ std::optional<Type> state_from_via(const Ident& name, const Path& via) {
   return type_from_ident(name);
 }
 
-std::vector<Type> infer_state_type_from_field_types(const Fields& fields) {
-  std::vector<const Type*> types;
-  for (const Field& f : fields.fields) types.push_back(&f.ty);
-  return infer_state_types(types);
-}
-
-std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields) {
-  std::vector<Type> out;
-  for (const Field& f : fields.fields) {
-    attr::FromRequestFieldAttrs attrs;
-    if (!attr::parse_field_attrs(f.attrs, attrs).ok() || !attrs.via) continue;
-    if (path_ident_is_state(attrs.via->value)) out.push_back(f.ty);
-  }
-  return out;
-}
-
 namespace {
 
 // Candidates are equal when written with the same tokens; a list with an
 // equality scan keeps the first of each. Two distinct candidates already
 // make the state ambiguous, so the list stops there: scanning a growing list
 // would be quadratic in the number of fields.
-void insert_candidate(std::vector<Type>& set, Type ty) {
+void insert_candidate(std::vector<Type>& set, const Type& ty) {
   if (set.size() >= 2) return;
   for (const Type& member : set) {
     if (same_tokens(member.range, ty.range)) return;
   }
-  set.push_back(std::move(ty));
+  set.push_back(ty);
+}
+
+// The state type that `field` is extracted with: `T` of a `State<T>` field
+// type, or, from its attributes, the declared type of a field extracted
+// `via(...State)`. Malformed attributes are skipped here and reported by the
+// writer that reads them again.
+const Type* field_type_state(const Field& field) {
+  return infer_state_type(field.ty);
+}
+const Type* field_attribute_state(const Field& field) {
+  attr::FromRequestFieldAttrs attrs;
+  if (!attr::parse_field_attrs(field.attrs, attrs).ok() || !attrs.via) return nullptr;
+  return path_ident_is_state(attrs.via->value) ? &field.ty : nullptr;
 }
 
 }  // namespace
@@ -100,12 +97,13 @@ void insert_candidate(std::vector<Type>& set, Type ty) {
 State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
                            const Fields& fields, std::string_view state_name, Span call_site) {
   if (attrs.state) return State::custom(attrs.state->value);
+  // Every field's type first, then every field's attributes, then the
+  // container's `via`: the first candidate found is the one kept.
   std::vector<Type> candidates;
-  for (Type& ty : infer_state_type_from_field_types(fields)) {
-    insert_candidate(candidates, std::move(ty));
-  }
-  for (Type& ty : infer_state_type_from_field_attributes(fields)) {
-    insert_candidate(candidates, std::move(ty));
+  for (const auto find : {field_type_state, field_attribute_state}) {
+    for (const Field& field : fields.fields) {
+      if (const Type* ty = find(field)) insert_candidate(candidates, *ty);
+    }
   }
   if (attrs.via) {
     if (auto ty = state_from_via(name, attrs.via->value)) insert_candidate(candidates, *ty);

@@ -51,11 +51,6 @@ bool path_ident_is_state(const Path& path);
 // The container's own name as a type when the via path ends in `State`.
 std::optional<Type> state_from_via(const Ident& name, const Path& via);
 
-std::vector<Type> infer_state_type_from_field_types(const Fields& fields);
-// Declared types of fields extracted `via(...State)`; malformed attributes
-// are skipped here and reported by the writer that reads them again.
-std::vector<Type> infer_state_type_from_field_attributes(const Fields& fields);
-
 // `state_name` names the parameter of a generic or ambiguous state.
 State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,
                            const Fields& fields, std::string_view state_name, Span call_site);

@@ -69,12 +69,13 @@ bool is_unicode_whitespace(char32_t c) {
   return c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029;
 }
 
-// The character as rustc names it: itself, or escaped when it is a control.
-std::string describe_char(std::string_view src, std::size_t pos, std::size_t len, char32_t c) {
-  if (c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) return std::string(src.substr(pos, len));
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-  return buf;
+// The character as rustc names it: itself, or escaped (written into `buf`)
+// when it is a control.
+std::string_view describe_char(std::string_view src, std::size_t pos, std::size_t len, char32_t c,
+                               char (&buf)[16]) {
+  if (c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) return src.substr(pos, len);
+  const int n = std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+  return std::string_view(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 class Lexer {
@@ -183,8 +184,9 @@ class Lexer {
         pos_ += len;
         continue;
       }
+      char buf[16];
       return error(pos_, pos_ + len,
-                   "unknown start of token: " + describe_char(src_, pos_, len, cp));
+                   {"unknown start of token: ", describe_char(src_, pos_, len, cp, buf)});
     }
     if (!fragment_ && open_.size() > base_depth_) {
       const std::size_t b = begins_.back();
@@ -196,11 +198,11 @@ class Lexer {
  private:
   int at(std::size_t i) const { return i < src_.size() ? static_cast<unsigned char>(src_[i]) : -1; }
 
-  Status error(std::size_t b, std::size_t e, std::string message) const {
-    if (e > src_.size()) e = src_.size();
-    if (b > e) b = e;
-    return Error::at(mk_(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)),
-                     std::move(message));
+  // Out of line, and the message in pieces joined there: errors are the
+  // rare path, and inlined each of the many call sites had its own copy.
+  Status error(std::size_t b, std::size_t e, std::initializer_list<std::string_view> message) const;
+  Status error(std::size_t b, std::size_t e, const char* message) const {
+    return error(b, e, {std::string_view(message)});
   }
 
   Span span(std::size_t b, std::size_t e) const {
@@ -260,7 +262,7 @@ class Lexer {
     // The group's span is known only at its close; the open delimiter's
     // span stands in until then (and for a group left open by a fragment).
     open_.push_back(out_.open_group(d, span(b, b + 1)));
-    begins_.push_back(b);
+    begins_.push_back(static_cast<std::uint32_t>(b));
     pos_ = b + 1;
   }
 
@@ -269,11 +271,11 @@ class Lexer {
     pos_ = b + 1;
     if (open_.empty() || (!fragment_ && open_.size() <= base_depth_)) {
       if (fragment_) return {};
-      return error(b, b + 1, std::string("unexpected closing delimiter: `") + closer + "`");
+      return error(b, b + 1, {"unexpected closing delimiter: `", {&closer, 1}, "`"});
     }
     const std::uint32_t g = open_.back();
     if (!fragment_ && close_char(out_.tokens[g].delim) != closer) {
-      return error(b, b + 1, std::string("mismatched closing delimiter: `") + closer + "`");
+      return error(b, b + 1, {"mismatched closing delimiter: `", {&closer, 1}, "`"});
     }
     open_.pop_back();
     if (open_.size() >= base_depth_) {
@@ -356,7 +358,7 @@ class Lexer {
     const int next = at(e);
     // Rust 2021 reserves `prefix"`, `prefix'` and `prefix#` for future literal forms.
     if (next == '"' || next == '\'' || next == '#') {
-      return error(b, e, "prefix `" + std::string(src_.substr(b, e - b)) + "` is unknown");
+      return error(b, e, {"prefix `", src_.substr(b, e - b), "` is unknown"});
     }
     out_.push_ident(src_.substr(b, e - b), false, span(b, e));
     pos_ = e;
@@ -368,7 +370,7 @@ class Lexer {
     const std::size_t e = ident_end(b + 2);
     const std::string_view name = src_.substr(b + 2, e - (b + 2));
     if (!can_be_raw_ident(name)) {
-      return error(b, e, "`" + std::string(name) + "` cannot be a raw identifier");
+      return error(b, e, {"`", name, "` cannot be a raw identifier"});
     }
     out_.push_ident(name, true, span(b, e));
     pos_ = e;
@@ -516,11 +518,18 @@ class Lexer {
   SpanMaker mk_;
   TokenBuffer& out_;
   std::vector<std::uint32_t>& open_;
-  std::vector<std::size_t> begins_;  // source positions of the groups this text opened
+  std::vector<std::uint32_t> begins_;  // source positions of the groups this text opened
   bool fragment_;
   std::size_t base_depth_;
   std::size_t pos_ = 0;
 };
+
+Status Lexer::error(std::size_t b, std::size_t e,
+                    std::initializer_list<std::string_view> message) const {
+  if (e > src_.size()) e = src_.size();
+  if (b > e) b = e;
+  return Error::at(span(b, e), message);
+}
 
 }  // namespace
 
@@ -588,21 +597,24 @@ bool can_be_raw_ident(std::string_view text) {
 namespace {
 
 void append_utf8(std::string& out, char32_t c) {
+  char bytes[4];
+  std::size_t n;
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    bytes[0] = static_cast<char>(c);
+    n = 1;
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    n = 2;
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    n = 3;
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+    n = 4;
   }
+  // Continuation bytes: six bits each, the last one lowest.
+  for (std::size_t k = n; k-- > 1; c >>= 6) bytes[k] = static_cast<char>(0x80 | (c & 0x3F));
+  out.append(bytes, n);
 }
 
 int hex_value(char c) {
@@ -633,83 +645,74 @@ bool decode_string_literal(std::string_view text, std::string& value) {
   }
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
   const std::string_view body = text.substr(1, text.size() - 2);
+  // Every escape but `\u{...}` and a line continuation stands for one byte:
+  // it sets `c`, and the one append at the end of the loop writes it.
   for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
+    char c = body[i];
     if (c == '"') return false;
-    if (c != '\\') {
-      value += c;
-      continue;
-    }
-    if (++i >= body.size()) return false;
-    switch (body[i]) {
-      case 'n':
-        value += '\n';
-        break;
-      case 'r':
-        value += '\r';
-        break;
-      case 't':
-        value += '\t';
-        break;
-      case '\\':
-        value += '\\';
-        break;
-      case '0':
-        value += '\0';
-        break;
-      case '\'':
-        value += '\'';
-        break;
-      case '"':
-        value += '"';
-        break;
-      case 'x': {
-        if (i + 2 >= body.size()) return false;
-        const int hi = hex_value(body[i + 1]);
-        const int lo = hex_value(body[i + 2]);
-        if (hi < 0 || lo < 0 || hi > 7) return false;
-        value += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      case 'u': {
-        if (i + 1 >= body.size() || body[i + 1] != '{') return false;
-        std::size_t j = i + 2;
-        char32_t cp = 0;
-        int digits = 0;
-        while (j < body.size() && body[j] != '}') {
-          if (body[j] != '_') {
-            const int v = hex_value(body[j]);
-            if (v < 0 || ++digits > 6) return false;
-            cp = cp * 16 + static_cast<char32_t>(v);
-          }
-          ++j;
+    if (c == '\\') {
+      if (++i >= body.size()) return false;
+      switch (body[i]) {
+        case 'n':
+          c = '\n';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case '\\':
+        case '\'':
+        case '"':
+          c = body[i];
+          break;
+        case '0':
+          c = '\0';
+          break;
+        case 'x': {
+          if (i + 2 >= body.size()) return false;
+          const int hi = hex_value(body[i + 1]);
+          const int lo = hex_value(body[i + 2]);
+          if (hi < 0 || lo < 0 || hi > 7) return false;
+          c = static_cast<char>(hi * 16 + lo);
+          i += 2;
+          break;
         }
-        if (j >= body.size() || digits == 0) return false;
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        append_utf8(value, cp);
-        i = j;
-        break;
-      }
-      case '\n': {
-        // Line continuation: the newline and the whitespace after it vanish.
-        while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' ||
-                                       body[i + 1] == '\n' || body[i + 1] == '\r'))
+        case 'u': {
+          if (i + 1 >= body.size() || body[i + 1] != '{') return false;
+          std::size_t j = i + 2;
+          char32_t cp = 0;
+          int digits = 0;
+          while (j < body.size() && body[j] != '}') {
+            if (body[j] != '_') {
+              const int v = hex_value(body[j]);
+              if (v < 0 || ++digits > 6) return false;
+              cp = cp * 16 + static_cast<char32_t>(v);
+            }
+            ++j;
+          }
+          if (j >= body.size() || digits == 0) return false;
+          if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+          append_utf8(value, cp);
+          i = j;
+          continue;
+        }
+        case '\r':
+          if (i + 1 >= body.size() || body[i + 1] != '\n') return false;
           ++i;
-        break;
-      }
-      case '\r':
-        if (i + 1 < body.size() && body[i + 1] == '\n') {
-          ++i;
+          [[fallthrough]];
+        case '\n':
+          // Line continuation: the newline and the whitespace after it vanish.
           while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' ||
                                          body[i + 1] == '\n' || body[i + 1] == '\r'))
             ++i;
-          break;
-        }
-        return false;
-      default:
-        return false;
+          continue;
+        default:
+          return false;
+      }
     }
+    value += c;
   }
   return true;
 }

@@ -2,16 +2,12 @@
 
 namespace zelk {
 
-std::vector<Type> infer_state_types(const std::vector<const Type*>& types) {
-  std::vector<Type> out;
-  for (const Type* ty : types) {
-    const PathSegment* last = generic_last_segment(*ty, "State");
-    if (!last || last->args.size() != 1) continue;
-    const GenericArgument& arg = last->args.front();
-    if (arg.kind != GenericArgKind::Type || arg.type.size() != 1) continue;
-    out.push_back(arg.type.front());
-  }
-  return out;
+const Type* infer_state_type(const Type& ty) {
+  const PathSegment* last = generic_last_segment(ty, "State");
+  if (!last || last->args.size() != 1) return nullptr;
+  const GenericArgument& arg = last->args.front();
+  if (arg.kind != GenericArgKind::Type || arg.type.size() != 1) return nullptr;
+  return &arg.type.front();
 }
 
 }  // namespace zelk

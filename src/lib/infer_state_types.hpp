@@ -1,14 +1,12 @@
-// The state types that extractor field types pin: `State<T>` gives `T`.
+// The state type that an extractor field type pins: `State<T>` gives `T`.
 #pragma once
-
-#include <vector>
 
 #include "syntax/ast.hpp"
 
 namespace zelk {
 
-// For each type, in order: a copy of `T` when the type is a path type whose
-// last segment is `State` with exactly one angle-bracketed type argument.
-std::vector<Type> infer_state_types(const std::vector<const Type*>& types);
+// `T` when `ty` is a path type whose last segment is `State` with exactly one
+// angle-bracketed type argument; null otherwise. Points into `ty`.
+const Type* infer_state_type(const Type& ty);
 
 }  // namespace zelk

@@ -26,18 +26,19 @@ class FunctionRef<R(Args...)> {
   template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>>>
   FunctionRef(F&& f) noexcept  // NOLINT(google-explicit-constructor): implicit by design
       : object_(const_cast<void*>(static_cast<const void*>(&f))),
-        call_([](void* object, Args... args) -> R {
-          auto& callable = *static_cast<std::remove_reference_t<F>*>(object);
-          if constexpr (std::is_void_v<R>) {
-            callable(static_cast<Args&&>(args)...);
-          } else {
-            return callable(static_cast<Args&&>(args)...);
-          }
-        }) {}
+        call_(&call<std::remove_reference_t<F>>) {}
 
   R operator()(Args... args) const { return call_(object_, static_cast<Args&&>(args)...); }
 
  private:
+  // A named function rather than a lambda converted to a pointer: one
+  // function compiled per callable type instead of a closure, its call
+  // operator and its conversion.
+  template <class F>
+  static R call(void* object, Args... args) {
+    return (*static_cast<F*>(object))(static_cast<Args&&>(args)...);
+  }
+
   void* object_;
   R (*call_)(void*, Args...);
 };

@@ -39,8 +39,10 @@ struct TokenBuffer {
   std::vector<Token> tokens;
   std::string text;
 
+  // Every record's text lies within `text` (the appenders write it so, and
+  // the C ABI checks records it takes in), so no bounds check is compiled.
   std::string_view text_of(const Token& t) const {
-    return std::string_view(text).substr(t.text_offset, t.text_length);
+    return std::string_view(text.data() + t.text_offset, t.text_length);
   }
   std::string_view text_of(std::uint32_t index) const { return text_of(tokens[index]); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(tokens.size()); }
@@ -65,12 +67,5 @@ char close_char(Delimiter d);
 // spans and spacing are ignored.
 bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,
                   const TokenBuffer& b, std::uint32_t b_begin, std::uint32_t b_end);
-
-// Rust source text of a range with single spaces between tokens (joint puncts
-// are not separated); used by tests and debug output.
-std::string to_string(const TokenBuffer& buf, std::uint32_t begin, std::uint32_t end);
-inline std::string to_string(const TokenBuffer& buf) {
-  return to_string(buf, 0, buf.size());
-}
 
 }  // namespace zelk

@@ -56,9 +56,9 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
   const std::size_t num_fields = fields.fields.size();
   if (num_captures != num_fields) {
     return error_spanning(fields.range, call_site,
-                          "Mismatch in number of captures and fields. Path has " +
-                              simple_pluralize(num_captures, "capture") + " but struct has " +
-                              simple_pluralize(num_fields, "field"));
+                          join({"Mismatch in number of captures and fields. Path has ",
+                                simple_pluralize(num_captures, "capture"), " but struct has ",
+                                simple_pluralize(num_fields, "field")}));
   }
 
   const std::vector<Ident> captures = captures_from_path(segments);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "syntax/fresh_names.hpp"
+#include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
 
@@ -30,14 +31,11 @@ GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captu
   names.formatter = taken.fresh("f");
   names.bindings.reserve(captures.size());
   for (std::size_t i = 0; i < captures.size(); ++i) {
-    const Ident& capture = captures[i];
-    if (binds_as_written(capture)) {
-      names.bindings.push_back(capture);
-      continue;
+    Ident binding = captures[i];
+    if (!binds_as_written(binding)) {
+      binding.name = taken.fresh(with_number("capture", i), /*take=*/true);
+      binding.raw = false;
     }
-    Ident binding;
-    binding.name = taken.fresh("capture" + std::to_string(i), /*take=*/true);
-    binding.span = capture.span;
     names.bindings.push_back(std::move(binding));
   }
   return names;

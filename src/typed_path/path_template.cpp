@@ -1,6 +1,6 @@
 #include "typed_path/path_template.hpp"
 
-#include <set>
+#include <cstdint>
 #include <utility>
 
 #include "lexer/lexer.hpp"
@@ -48,6 +48,34 @@ std::string_view without_raw_prefix(std::string_view name) {
   return name.substr(0, 2) == "r#" ? name.substr(2) : name;
 }
 
+// The capture names seen so far: open addressing over a table at least
+// twice the number of segments, so that a path of many captures stays
+// linear. Holds views; the segments outlive it.
+class NameSet {
+ public:
+  explicit NameSet(std::size_t most) {
+    std::size_t size = 16;
+    while (size < 2 * most) size *= 2;
+    slots_.resize(size);
+  }
+  // False when `name` was there already.
+  bool insert(std::string_view name) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      if (slots_[i].data() == nullptr) {
+        slots_[i] = name.empty() ? std::string_view("", 0) : name;
+        return true;
+      }
+      if (slots_[i] == name) return false;
+    }
+  }
+
+ private:
+  std::vector<std::string_view> slots_;  // a null data() marks a free slot
+};
+
 bool is_bindable(std::string_view name) {
   if (name.substr(0, 2) == "r#") {
     const std::string_view rest = name.substr(2);
@@ -63,7 +91,7 @@ bool is_bindable(std::string_view name) {
 
 Status check_capture_names(const std::vector<Segment>& segments) {
   // `:type` and `:r#type` bind the same name.
-  std::set<std::string_view> seen;
+  NameSet seen(segments.size());
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const Segment& segment = segments[i];
     if (!segment.is_capture()) continue;
@@ -72,16 +100,16 @@ Status check_capture_names(const std::vector<Segment>& segments) {
                        "empty capture name in path: `:` and `*` must be followed by a name");
     }
     if (!is_bindable(segment.text)) {
-      return Error::at(segment.span, "invalid capture name `" + segment.text +
-                                         "` in path: capture names must be identifiers");
+      return Error::at(segment.span, {"invalid capture name `", segment.text,
+                                      "` in path: capture names must be identifiers"});
     }
-    if (!seen.insert(without_raw_prefix(segment.text)).second) {
+    if (!seen.insert(without_raw_prefix(segment.text))) {
       return Error::at(segment.span,
-                       "capture `" + segment.text + "` appears more than once in path");
+                       {"capture `", segment.text, "` appears more than once in path"});
     }
     if (segment.wildcard && i + 1 != segments.size()) {
-      return Error::at(segment.span, "wildcard capture `" + segment.text +
-                                         "` must be the last segment of the path");
+      return Error::at(segment.span, {"wildcard capture `", segment.text,
+                                      "` must be the last segment of the path"});
     }
   }
   return {};
@@ -106,24 +134,40 @@ std::string format_str_from_path(const std::vector<Segment>& segments) {
   std::string out;
   bool first = true;
   for (const Segment& segment : segments) {
-    if (!first) out += '/';
+    out.append(first ? "" : "/");
     first = false;
     if (segment.is_capture()) {
-      out += '{';
-      out += without_raw_prefix(segment.text);
-      out += '}';
+      out.append("{").append(without_raw_prefix(segment.text)).append("}");
       continue;
     }
-    for (char c : segment.text) {
-      out += c;
-      if (c == '{' || c == '}') out += c;
+    // Each brace doubled: the text up to and with it, then the brace again.
+    std::string_view rest = segment.text;
+    for (std::size_t brace; (brace = rest.find_first_of("{}")) != std::string_view::npos;) {
+      out.append(rest.substr(0, brace + 1));
+      out.append(rest.substr(brace, 1));
+      rest.remove_prefix(brace + 1);
     }
+    out.append(rest);
   }
   return out;
 }
 
+std::string with_number(std::string_view word, std::size_t n) {
+  char digits[20];  // the most a 64-bit value needs
+  std::size_t at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  std::string out;
+  out.reserve(word.size() + sizeof digits - at);
+  out.append(word);
+  out.append(digits + at, sizeof digits - at);
+  return out;
+}
+
 std::string simple_pluralize(std::size_t count, std::string_view word) {
-  std::string out = std::to_string(count);
+  std::string out = with_number("", count);
   out += ' ';
   out += word;
   if (count != 1) out += 's';

@@ -55,6 +55,9 @@ std::vector<Ident> captures_from_path(const std::vector<Segment>& segments);
 // accept.
 std::string format_str_from_path(const std::vector<Segment>& segments);
 
+// `word` followed by `n` in decimal: `capture3`.
+std::string with_number(std::string_view word, std::size_t n);
+
 // Counted nouns for messages: `1 field`, `0 fields`.
 std::string simple_pluralize(std::size_t count, std::string_view word);
 

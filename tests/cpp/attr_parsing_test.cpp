@@ -14,6 +14,7 @@
 #include "syntax/parse.hpp"
 #include "zelk-expand/diagnostics.hpp"
 #include "zelk-expand/source_file.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "lexer/lexer.hpp"
 #include "quote/compile_error.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -14,6 +14,7 @@
 #include "lib/macros.hpp"
 #include "lib/output_plan.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace {
 

@@ -89,5 +89,22 @@ TEST(Error, LiteralAndStringMessagesAgree) {
   EXPECT_EQ(both.messages()[1].end, 6u);
 }
 
+// A message in pieces is the pieces in order, empty ones and embedded NULs
+// kept; the spans are those given.
+TEST(Error, MessageInPieces) {
+  const std::string name = "id";
+  const Error a = Error::at(3, {"capture `", name, "` ", "", "twice"});
+  const Error b = Error::spanning(3, 9, {std::string_view("a\0b", 3), "!"});
+  const Error c = Error::at(4, {});
+  ASSERT_EQ(a.messages().size(), 1u);
+  EXPECT_EQ(a.messages()[0].message, "capture `id` twice");
+  EXPECT_EQ(a.messages()[0].start, 3u);
+  EXPECT_EQ(a.messages()[0].end, 3u);
+  EXPECT_EQ(b.messages()[0].message, std::string("a\0b!", 4));
+  EXPECT_EQ(b.messages()[0].end, 9u);
+  EXPECT_EQ(c.messages()[0].message, "");
+  EXPECT_EQ(join({"a", "", "bc"}), "abc");
+}
+
 }  // namespace
 }  // namespace zelk

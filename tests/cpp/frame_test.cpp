@@ -11,6 +11,7 @@
 #include "lib/frame.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

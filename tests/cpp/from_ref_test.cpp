@@ -7,6 +7,7 @@
 
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

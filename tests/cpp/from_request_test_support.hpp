@@ -11,6 +11,7 @@
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::from_request_test {
 

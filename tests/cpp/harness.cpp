@@ -3,6 +3,7 @@
 #include "zelk-expand/diagnostics.hpp"
 #include "zelk-expand/expand_file.hpp"
 #include "zelk-expand/source_file.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::testing {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::testing {
 

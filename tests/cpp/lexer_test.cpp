@@ -342,6 +342,13 @@ TEST(Lexer, DecodeStringLiteral) {
       {"\"\\n\\r\\t\\\\\\0\\'\\\"\"", std::string("\n\r\t\\\0'\"", 7)},
       {"\"\\x41\\x7F\"", "A\x7F"},
       {"\"\\u{48}\\u{e9}\\u{1F600}\\u{10_FFFF}\"", "H\xC3\xA9\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+      // One escape of each UTF-8 length, between plain characters.
+      {"\"a\\u{7F}b\\u{7FF}c\\u{20AC}d\\u{10000}e\"",
+       "a\x7F"
+       "b\xDF\xBF"
+       "c\xE2\x82\xAC"
+       "d\xF0\x90\x80\x80"
+       "e"},
       {"\"a\\\n   \t b\"", "ab"},
       {"\"a\\\r\n  b\"", "ab"},
       {"\"\xC3\xA9\"", "\xC3\xA9"},
@@ -356,7 +363,9 @@ TEST(Lexer, DecodeStringLiteral) {
   }
   for (const char* bad : {"b\"x\"", "br\"x\"", "c\"x\"", "\"x\"suffix", "r\"x\"s", "r#\"x\"", "'a'",
                           "\"\\x80\"", "\"\\u{D800}\"", "\"\\u{110000}\"", "\"\\u{}\"", "\"\\q\"",
-                          "\"\\u41\"", "\"", "x", "\"a\"b\"", "r#\"x\"##", "1"}) {
+                          "\"\\u41\"", "\"", "x", "\"a\"b\"", "r#\"x\"##", "1",
+                          // `\` then a carriage return not ending a line.
+                          "\"a\\\rb\"", "\"a\\\r\""}) {
     std::string v;
     EXPECT_FALSE(decode_string_literal(bad, v)) << bad;
   }

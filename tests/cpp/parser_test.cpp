@@ -14,6 +14,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -22,6 +22,7 @@
 #include "lib/c_abi.h"
 #include "lib/frame.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "lexer/lex_into.hpp"
 #include "quote/builder.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lexer/lexer.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

@@ -10,6 +10,7 @@
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::typed_path {
 namespace {

@@ -220,6 +220,29 @@ TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
   }
 }
 
+// Many captures: every name is told apart from the others, and a repeat is
+// found however far from the first.
+TEST(TypedPathTemplate, ManyCapturesAreCheckedForRepeats) {
+  std::string path;
+  for (int i = 0; i < 3000; ++i) path += "/:c" + std::to_string(i);
+  EXPECT_TRUE(check_capture_names(segments_of(path)).ok());
+  // Names that are prefixes of one another are distinct.
+  EXPECT_TRUE(check_capture_names(segments_of("/:a/:aa/:aaa/:a_/:_a")).ok());
+  Status status = check_capture_names(segments_of(path + "/:c0"));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().messages()[0].message, "capture `c0` appears more than once in path");
+  status = check_capture_names(segments_of(path + "/:r#c2999"));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().messages()[0].message,
+            "capture `r#c2999` appears more than once in path");
+}
+
+TEST(TypedPathTemplate, WithNumber) {
+  EXPECT_EQ(with_number("capture", 0), "capture0");
+  EXPECT_EQ(with_number("capture", 10), "capture10");
+  EXPECT_EQ(with_number("", 18446744073709551615u), "18446744073709551615");
+}
+
 TEST(TypedPathTemplate, SimplePluralize) {
   EXPECT_EQ(simple_pluralize(1, "capture"), "1 capture");
   EXPECT_EQ(simple_pluralize(1, "field"), "1 field");

@@ -10,6 +10,7 @@
 #include "lexer/lexer.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/pretty.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {

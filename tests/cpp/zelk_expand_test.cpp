@@ -15,6 +15,7 @@
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "zelk-expand/pretty.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "checks.hpp"
 #include "derive_entry.hpp"
 #include "lib/c_abi.h"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::fuzz {
 namespace {

@@ -10,6 +10,7 @@
 #include "zelk-expand/expand_file.hpp"
 #include "zelk-expand/pretty.hpp"
 #include "zelk-expand/source_file.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::fuzz {
 namespace {

@@ -23,6 +23,7 @@
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
 #include "zelk-expand/pretty.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace zelk::fuzz {
 namespace {

@@ -19,6 +19,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/token_text.hpp"
 
 namespace fs = std::filesystem;
 using namespace zelk;
