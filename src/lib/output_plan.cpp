@@ -12,7 +12,6 @@
 
 #include "lexer/lexer.hpp"
 #include "lexer/rules.hpp"
-#include "quote/template_cache.hpp"
 
 namespace zelk {
 namespace {
@@ -56,9 +55,6 @@ struct Scratch {
   // The word table: each slot is a plan number and a word number, valid
   // in that plan only, so that no plan clears it.
   std::vector<std::uint32_t> slots;
-  // Per template word id (see quote/template_cache.hpp): a plan number and
-  // the word of that plan, likewise.
-  std::vector<std::uint32_t> template_words;
   std::uint32_t plan = 0;  // this plan's number, from 1
 };
 
@@ -255,32 +251,6 @@ class Words {
     if (sc_.slots.empty()) sc_.slots.assign(2 * 256, 0);
     gen_ = sc_.plan;
     take_table();
-    const std::size_t ids = quote_detail::template_word_count();
-    if (sc_.template_words.size() < 2 * ids) sc_.template_words.resize(4 * ids, 0);
-    marks_ = sc_.template_words.data();
-    mark_count_ = static_cast<std::uint32_t>(sc_.template_words.size() / 2);
-  }
-
-  // As index_of; an identifier replayed from a template names its word id,
-  // which finds the word of an earlier use in this plan without hashing
-  // (the text is still compared: the id is only a hint).
-  std::uint32_t word_of(const Token& t) {
-    const std::uint32_t id = t.close_span - quote_detail::kTemplateWordMark;
-    if (t.close_span == t.span || id >= mark_count_) return index_of(t);
-    std::uint32_t* const mark = marks_ + 2 * id;
-    if (mark[0] == gen_) {
-      const Token& u = words_[mark[1]];
-      if (u.raw == t.raw && u.text_length == t.text_length &&
-          same_bytes(text_ + u.text_offset, text_ + t.text_offset, t.text_length)) {
-        return mark[1];
-      }
-    }
-    const std::uint32_t w = index_of(t);
-    if (w != kNone) {
-      mark[0] = gen_;
-      mark[1] = w;
-    }
-    return w;
   }
 
   // Number of the word of identifier `t`, added if new; kNone if its text is
@@ -335,8 +305,6 @@ class Words {
   std::uint32_t* slots_ = nullptr;
   std::size_t mask_ = 0;
   std::uint32_t gen_ = 0;
-  std::uint32_t* marks_ = nullptr;
-  std::uint32_t mark_count_ = 0;
 };
 
 }  // namespace
@@ -354,7 +322,6 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // it wraps, the marks are cleared for real.
   if (++sc.plan == 0) {
     sc.slots.assign(sc.slots.size(), 0);
-    sc.template_words.assign(sc.template_words.size(), 0);
     sc.ends_here.assign(sc.ends_here.size(), 0);
     sc.plan = 1;
   }
@@ -459,7 +426,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
         }
       }
     }
-    const std::uint32_t word = t.kind == TokenKind::Ident ? words.word_of(t) : kNone;
+    const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(t) : kNone;
     if (word != kNone) {
       Token& r = rec[m] = Token{};
       r.kind = static_cast<TokenKind>(kPlanWordUse);
@@ -470,7 +437,6 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       continue;
     }
     rec[m] = t;
-    rec[m].close_span = t.span;  // an identifier's may hold a word mark
     rec[m].end = m + 1;
     ++m;
   }
@@ -490,7 +456,6 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   for (const Token& first : words.firsts()) {
     Token w = first;
     w.kind = static_cast<TokenKind>(kPlanWord);
-    w.close_span = w.span;  // not a word mark
     w.end = plan.size() + 1;
     plan.tokens.push_back(w);
   }

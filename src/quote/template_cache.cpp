@@ -37,12 +37,6 @@ struct TemplateStore {
   TokenBuffer pool;
   std::vector<std::uint32_t> open;  // while recording
   TemplateCacheStats stats{};
-  // The word ids: per id, the pool record it was first seen as; found by
-  // an open-addressing table of id + 1 (0: free), at most half full.
-  std::vector<std::uint32_t> word_first;
-  std::vector<std::uint32_t> word_slots;
-
-  std::uint32_t word_id(const Token& t);
 
   const StoredTemplate* find(std::string_view text);
   bool record(std::string_view text, StoredTemplate& t);
@@ -92,15 +86,6 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
     return false;
   }
   t.last = pool.size();
-  // Identifiers keep their word mark in the close span; every other record
-  // has 0 there, which replay turns into the current span.
-  for (std::uint32_t k = t.first + t.closers; k < t.last; ++k) {
-    Token& r = pool.tokens[k];
-    r.close_span = 0;
-    if (r.kind != TokenKind::Ident) continue;
-    const std::uint32_t id = word_id(r);
-    if (id < kTemplateWordIds) r.close_span = kTemplateWordMark + id;
-  }
   t.text_size = static_cast<std::uint32_t>(pool.text.size()) - t.text;
   pool.text.append(text.data(), text.size());
   t.data = text.data();
@@ -117,29 +102,6 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   return true;
 }
 
-std::uint32_t TemplateStore::word_id(const Token& t) {
-  if (2 * (word_first.size() + 1) > word_slots.size()) {
-    // Rehash into twice the room.
-    word_slots.assign(word_slots.empty() ? 512 : 2 * word_slots.size(), 0);
-    const std::vector<std::uint32_t> firsts = word_first;
-    word_first.clear();
-    for (const std::uint32_t k : firsts) word_id(pool.tokens[k]);
-  }
-  const std::string_view text(pool.text.data() + t.text_offset, t.text_length);
-  std::uint64_t h = 0xCBF29CE484222325ull ^ t.raw;
-  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  const std::size_t mask = word_slots.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
-    if (word_slots[i] == 0) {
-      word_first.push_back(static_cast<std::uint32_t>(&t - pool.tokens.data()));
-      word_slots[i] = static_cast<std::uint32_t>(word_first.size());
-      return word_slots[i] - 1;
-    }
-    const Token& u = pool.tokens[word_first[word_slots[i] - 1]];
-    if (u.raw == t.raw && pool.text_of(u) == text) return word_slots[i] - 1;
-  }
-}
-
 void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
                            std::vector<std::uint32_t>& open) {
   ++stats.replays;
@@ -154,8 +116,7 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
     g.end = base + (placeholders[c].end - records);
     g.close_span = g.span;
   }
-  const std::uint32_t count = t.last - records;
-  const std::size_t needed = out.tokens.size() + count;
+  const std::size_t needed = out.tokens.size() + (t.last - records);
   if (needed > out.tokens.capacity()) {
     out.tokens.reserve(needed > 2 * out.tokens.capacity() ? needed : 2 * out.tokens.capacity());
   }
@@ -167,9 +128,10 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
   out.tokens.insert(out.tokens.end(), pool.tokens.cbegin() + records,
                     pool.tokens.cbegin() + t.last);
   Token* const dst = out.tokens.data() + base;
+  const std::uint32_t count = t.last - records;
   for (std::uint32_t i = 0; i < count; ++i) {
     dst[i].span = s;
-    dst[i].close_span = dst[i].close_span != 0 ? dst[i].close_span : s;
+    dst[i].close_span = s;
     dst[i].text_offset += shift;
     dst[i].end += rebase;
   }
@@ -190,9 +152,6 @@ class StoreHandle {
     return *store_;
   }
   TemplateCacheStats stats() const { return store_ ? store_->stats : TemplateCacheStats{}; }
-  std::uint32_t word_count() const {
-    return store_ ? static_cast<std::uint32_t>(store_->word_first.size()) : 0;
-  }
 
  private:
   TemplateStore* store_ = nullptr;
@@ -211,10 +170,6 @@ bool append_template(std::string_view text, Span s, TokenBuffer& out,
   }
   const auto at_current = [s](std::uint32_t, std::uint32_t) { return s; };
   return lexer_detail::lex_into(text, at_current, out, open, true).ok();
-}
-
-std::uint32_t template_word_count() {
-  return handle.word_count();
 }
 
 TemplateCacheStats template_cache_stats() {

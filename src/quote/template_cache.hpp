@@ -30,18 +30,6 @@ inline constexpr std::size_t kTemplateCacheMaxText = 4096;
 bool append_template(std::string_view text, Span s, TokenBuffer& out,
                      std::vector<std::uint32_t>& open);
 
-// Word ids of template identifiers. Each distinct identifier text (with its
-// rawness) of this thread's stored texts has an id, given once when its text
-// is first stored; a replayed identifier carries it in its close span (which
-// an identifier does not otherwise use) as kTemplateWordMark + id, so that
-// an output plan can tell its word without hashing the text. The id is a
-// hint only: a reader checks the text, since a record may have come from
-// another thread or been rewritten since.
-inline constexpr std::uint32_t kTemplateWordMark = 0xFFFF0000u;
-inline constexpr std::uint32_t kTemplateWordIds = 0xFFFFu;  // ids are below
-// The ids of this thread so far (all below it).
-std::uint32_t template_word_count();
-
 // This thread's store, for the tests.
 struct TemplateCacheStats {
   std::size_t entries;

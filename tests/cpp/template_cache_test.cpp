@@ -18,15 +18,10 @@ namespace {
 
 using quote_detail::template_cache_stats;
 
-// Every field of every record, and the text it points at. A replayed
-// identifier's close span holds its word mark instead of the span (see
-// WordMarks below); it is shown as the span.
+// Every field of every record, and the text it points at.
 std::vector<std::string> records(const TokenBuffer& b) {
   std::vector<std::string> out;
-  for (Token t : b.tokens) {
-    if (t.kind == TokenKind::Ident && t.close_span >= quote_detail::kTemplateWordMark) {
-      t.close_span = t.span;
-    }
+  for (const Token& t : b.tokens) {
     out.push_back(std::to_string(static_cast<int>(t.kind)) + " d" +
                   std::to_string(static_cast<int>(t.delim)) + " j" +
                   std::to_string(static_cast<int>(t.spacing)) + " r" + std::to_string(t.raw) +
