@@ -328,7 +328,12 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // Most outputs of a derive carry the call site somewhere; the ones that
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
-  for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
+  for (const Token& t : out.tokens) {
+    if (t.span == call_site) {
+      any_call_site = true;
+      break;
+    }
+  }
   const std::uint32_t* run = nullptr;
   if (any_call_site) {
     runnable_trees(out, call_site, sc);
