@@ -328,7 +328,12 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   // Most outputs of a derive carry the call site somewhere; the ones that
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
-  for (const Token& t : out.tokens) any_call_site |= t.span == call_site;
+  for (const Token& t : out.tokens) {
+    if (t.span == call_site) {
+      any_call_site = true;
+      break;
+    }
+  }
   const std::uint32_t* run = nullptr;
   if (any_call_site) {
     runnable_trees(out, call_site, sc);
@@ -408,11 +413,13 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     if (t.span < spans) {
       const std::uint32_t i = by_span[t.span];
       if (i != kNone) {
+        // Most tokens at an input token's span are other tokens written
+        // there: the kind and length tell most apart, so they come first.
         const Token& u = in_tokens[i];
-        const bool alike = t.kind == TokenKind::Ident   ? u.raw == t.raw
-                           : t.kind == TokenKind::Punct ? u.spacing == t.spacing
-                                                        : true;
-        if (u.kind == t.kind && u.text_length == t.text_length && alike &&
+        if (u.kind == t.kind && u.text_length == t.text_length &&
+            (t.kind == TokenKind::Ident   ? u.raw == t.raw
+             : t.kind == TokenKind::Punct ? u.spacing == t.spacing
+                                          : true) &&
             same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
           Token& r = rec[m] = Token{};
           r.kind = static_cast<TokenKind>(kPlanInput);

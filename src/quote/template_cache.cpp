@@ -122,7 +122,7 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
   }
   const std::uint32_t rebase = base - records;                                       // mod 2^32
   const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
-  out.text.append(pool.text, t.text, t.text_size);
+  out.text.append(pool.text.data() + t.text, t.text_size);
   // Copied in one piece (within the capacity reserved above), then moved
   // to their place and span.
   out.tokens.insert(out.tokens.end(), pool.tokens.cbegin() + records,
