@@ -8,8 +8,10 @@ namespace {
 
 enum class Form { Parts, PartsOfRequest, Request };
 
-Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form form,
-                                  const std::optional<Path>& rejection, Span call_site) {
+// Writes the field's initialiser straight into `into` (inside the groups its
+// builder has open).
+Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, Form form,
+                     const std::optional<Path>& rejection, Span call_site) {
   attr::FromRequestFieldAttrs attrs;
   ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
   TokenBuffer name = member(field, index, call_site);
@@ -44,7 +46,7 @@ Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form fo
   auto state = [&](Builder& b) {
     b.code("::std::convert::identity").parens([&](Builder& b) { b.ident(state_ident); });
   };
-  Builder out(ty_span);
+  Builder out(into, ty_span);
   out.tokens(name).code(":").braces([&](Builder& b) {
     switch (form) {
       case Form::Parts:
@@ -85,7 +87,7 @@ Result<TokenBuffer> extract_field(const Field& field, std::size_t index, Form fo
     }
   });
   out.code(",");
-  return std::move(out).finish();
+  return {};
 }
 
 }  // namespace
@@ -130,9 +132,7 @@ Status extract_fields(Builder& out, const Fields& fields, const std::optional<Pa
     const Form form = trait == Trait::FromRequestParts ? Form::Parts
                       : i + 1 == count                 ? Form::Request
                                                        : Form::PartsOfRequest;
-    ZELK_TRY_ASSIGN(const TokenBuffer init,
-                    extract_field(fields.fields[i], i, form, rejection, call_site));
-    out.tokens(init);
+    ZELK_TRY(extract_field(out.buffer(), fields.fields[i], i, form, rejection, call_site));
   }
   return {};
 }

@@ -14,21 +14,9 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
                                                          const std::optional<Path>& rejection,
                                                          const State& state, Trait trait,
                                                          Span call_site) {
-  Builder body(call_site);
-  if (state.is_ambiguous()) {
-    // The state error appended by the driver is the one message; field
-    // attributes are not read.
-    body.code("::std::unimplemented!()");
-  } else {
-    Status initialised;
-    body.code("::std::result::Result::Ok").parens([&](Builder& b) {
-      b.code("Self").braces([&](Builder& b) {
-        initialised = extract_fields(b, fields, rejection, trait, call_site);
-      });
-    });
-    ZELK_TRY(initialised);
-  }
-
+  // The body is written in its place; a field attribute's error discards the
+  // whole output.
+  Status initialised;
   Builder out(call_site);
   impl_header(out, trait, state.impl_generics(), state.trait_generics());
   out.ident(name).code(" where ").tokens(state.bounds());
@@ -42,9 +30,21 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
       b.code("::zelk::response::Response");
     }
     b.code(";");
-    extract_method(b, trait, state, RequestParam::Mutable,
-                   [&](Builder& b) { b.tokens(body.buffer()); });
+    extract_method(b, trait, state, RequestParam::Mutable, [&](Builder& body) {
+      if (state.is_ambiguous()) {
+        // The state error appended by the driver is the one message; field
+        // attributes are not read.
+        body.code("::std::unimplemented!()");
+        return;
+      }
+      body.code("::std::result::Result::Ok").parens([&](Builder& b) {
+        b.code("Self").braces([&](Builder& b) {
+          initialised = extract_fields(b, fields, rejection, trait, call_site);
+        });
+      });
+    });
   });
+  ZELK_TRY(initialised);
   return std::move(out).finish();
 }
 
