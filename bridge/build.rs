@@ -13,8 +13,9 @@
 //!
 //! The core is always optimised, at -O1: it runs inside rustc on every
 //! expansion, and -O1 costs about 60% of the compile time of -O2 for an
-//! expansion within a few percent of it. With GCC two of -O1's passes are
-//! left out as well (see below).
+//! expansion within a few percent of it. (Leaving out GCC's points-to
+//! analysis and loop header copying saves about 6% of the compile, but costs
+//! 4-6% more instructions per derive inside rustc, so they stay.)
 
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
@@ -62,14 +63,6 @@ fn main() {
         .debug(false)
         .warnings(true)
         .extra_warnings(true);
-    // GCC's points-to analysis and loop header copying take about 6% of the
-    // core's compile and buy its expansion nothing (instructions per derive
-    // the same within 1%, most a little lower). Other compilers refuse the
-    // flags, so one test compile asks first (cc names a compiler by its file
-    // name, and `c++` may be clang).
-    if build.is_flag_supported("-fno-tree-pta").unwrap_or(false) {
-        build.flag("-fno-tree-pta").flag("-fno-tree-ch");
-    }
     let compiler = build.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR")).join("core");
     fs::create_dir_all(&out_dir).unwrap_or_else(|e| panic!("{}: {e}", out_dir.display()));

@@ -66,7 +66,7 @@ done
 units_dir=$(ls -d "$bench"/build-cost-zelk/debug/build/zelk_macros-*/out/core | head -n1)
 cxx="${CXX:-c++}"
 # shellcheck disable=SC2206 # the flags are meant to split into words
-flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt -fno-tree-pta -fno-tree-ch} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
+flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
 cat "$units_dir"/core_*.cpp | LC_ALL=C sort >"$bench/core_all.cpp"
 core_one=() core_split=() core_split_wall=()
 for _ in $(seq "$reps"); do
