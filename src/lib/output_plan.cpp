@@ -16,6 +16,18 @@
 namespace zelk {
 namespace {
 
+// A plan-only record at index `at`: its kind, its span and the number it
+// carries in text_offset (run text, input record or word).
+inline void plan_record(Token& r, std::uint8_t kind, Span span, std::uint32_t number,
+                        std::uint32_t at) {
+  r = Token{};
+  r.kind = static_cast<TokenKind>(kind);
+  r.span = span;
+  r.close_span = span;
+  r.text_offset = number;
+  r.end = at + 1;
+}
+
 constexpr std::uint32_t kNone = UINT32_MAX;
 
 // Bit 1: an identifier may start with the byte; bit 2: it may go on with it.
@@ -382,12 +394,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       const auto at = base + static_cast<std::uint32_t>(runs_end - runs_at);
       runs_end = write_run_text(out, k, t.end, runs_end, sc.run_open);
       if (open_run == kNone) {
-        Token& r = rec[m] = Token{};
-        r.kind = static_cast<TokenKind>(kPlanRun);
-        r.span = call_site;
-        r.close_span = call_site;
-        r.text_offset = at;
-        r.end = m + 1;
+        plan_record(rec[m], kPlanRun, call_site, at, m);
         open_run = m++;
       }
       k = t.end;
@@ -421,24 +428,16 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
              : t.kind == TokenKind::Punct ? u.spacing == t.spacing
                                           : true) &&
             same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
-          Token& r = rec[m] = Token{};
-          r.kind = static_cast<TokenKind>(kPlanInput);
-          r.span = t.span;
-          r.close_span = t.span;
-          r.text_offset = i;
-          r.end = ++m;
+          plan_record(rec[m], kPlanInput, t.span, i, m);
+          ++m;
           continue;
         }
       }
     }
     const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(t) : kNone;
     if (word != kNone) {
-      Token& r = rec[m] = Token{};
-      r.kind = static_cast<TokenKind>(kPlanWordUse);
-      r.span = t.span;
-      r.close_span = t.span;
-      r.text_offset = word;
-      r.end = ++m;
+      plan_record(rec[m], kPlanWordUse, t.span, word, m);
+      ++m;
       continue;
     }
     rec[m] = t;
