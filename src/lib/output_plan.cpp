@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,27 @@ struct Scratch {
 };
 
 thread_local Scratch scratch;
+
+// Storage beyond an ordinary output's is released after the plan, so that a
+// thread does not keep a huge item's buffers for the rest of its life (the
+// marks of a released table start again from zero, which no plan uses).
+void trim_scratch(Scratch& sc) {
+  constexpr std::size_t kKept = std::size_t{1} << 16;
+  const auto drop = [](auto& v) {
+    if (v.capacity() > kKept) std::decay_t<decltype(v)>().swap(v);
+  };
+  drop(sc.run);
+  drop(sc.ends_here);
+  drop(sc.not_runnable_from);
+  drop(sc.by_span);
+  drop(sc.open);
+  drop(sc.run_open);
+  drop(sc.words);
+  drop(sc.runs);
+  drop(sc.lexed.tokens);
+  drop(sc.lexed.text);
+  drop(sc.slots);
+}
 
 // The host's lexer must read the text back as this one literal: a negative
 // number, say, would come back as `-` and a literal.
@@ -465,6 +487,7 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   }
   plan.text = std::move(out.text);
   plan.text.append(runs_at, static_cast<std::size_t>(runs_end - runs_at));
+  trim_scratch(sc);
   return plan;
 }
 

@@ -698,6 +698,11 @@ TEST(CAbi, APlanAfterALargerOneStartsAfresh) {
   EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
   // And once more, after a plan as small.
   EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
+  // And after one large enough that the thread gives its buffers back.
+  zelk::TokenBuffer huge;
+  for (uint32_t i = 0; i < 70000; ++i) huge.push_ident("w" + std::to_string(i), false, 3);
+  ASSERT_EQ(zelk::make_output_plan(huge, big_input, 0).size(), 2u * 70000u);  // uses, words
+  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
 }
 
 }  // namespace
