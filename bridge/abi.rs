@@ -1,31 +1,9 @@
-//! The C ABI of the core (src/lib/c_abi.h): the record type, the codes of its
-//! fields, and the output, owned.
+//! The C ABI of the core (src/lib/c_abi.h): the calls, and the output, owned.
 
 use std::ffi::{c_char, c_int};
 
-use proc_macro::{Delimiter, Spacing};
-
-use crate::flat::Flat;
-
-/// The record of src/lib/c_abi.h, field for field.
-#[allow(non_camel_case_types)]
-#[repr(C)]
-#[derive(Clone, Copy)]
-pub(crate) struct zelk_token {
-    pub kind: u8,
-    pub delim: u8,
-    pub spacing: u8,
-    pub raw: u8,
-    pub span: u32,
-    pub close_span: u32,
-    pub text_offset: u32,
-    pub text_length: u32,
-    pub end: u32,
-}
-
-// The same numbers src/lib/c_abi.cpp checks on its side.
-const _: () = assert!(std::mem::size_of::<zelk_token>() == 24);
-const _: () = assert!(std::mem::align_of::<zelk_token>() == 4);
+use crate::tokens::flat::Flat;
+use crate::tokens::records::{zelk_token, CALL_SITE};
 
 #[allow(non_camel_case_types)]
 #[repr(C)]
@@ -57,51 +35,6 @@ extern "C" {
         out: *mut zelk_output,
     ) -> c_int;
     fn zelk_output_free(out: *mut zelk_output);
-}
-
-/// Record kinds.
-pub(crate) const KIND_IDENT: u8 = 0;
-pub(crate) const KIND_PUNCT: u8 = 1;
-pub(crate) const KIND_LITERAL: u8 = 2;
-pub(crate) const KIND_GROUP: u8 = 3;
-/// Plans only: source text of call-site trees, lexed by the host.
-pub(crate) const KIND_RUN: u8 = 4;
-/// Plans only: a copy of the input tree whose index is in `text_offset`.
-pub(crate) const KIND_INPUT: u8 = 5;
-/// Plans only, after every other record: an identifier's text (and `raw`),
-/// plain ASCII as the core checked.
-pub(crate) const KIND_WORD: u8 = 6;
-/// Plans only: the identifier of word `text_offset` (counted from the first
-/// word record), at `span`.
-pub(crate) const KIND_WORD_USE: u8 = 7;
-
-/// Span handle 0 is the call site; the core puts errors it cannot place there.
-pub(crate) const CALL_SITE: u32 = 0;
-
-pub(crate) fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
-    }
-}
-
-pub(crate) fn delimiter(code: u8) -> Option<Delimiter> {
-    match code {
-        0 => Some(Delimiter::Parenthesis),
-        1 => Some(Delimiter::Brace),
-        2 => Some(Delimiter::Bracket),
-        3 => Some(Delimiter::None),
-        _ => None,
-    }
-}
-
-pub(crate) fn spacing_code(spacing: Spacing) -> u8 {
-    match spacing {
-        Spacing::Alone => 0,
-        Spacing::Joint => 1,
-    }
 }
 
 /// What the core hands back: plain token records, or a plan for the host.

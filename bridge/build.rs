@@ -11,6 +11,11 @@
 //! a crate we do without); cc then archives them and emits the link lines for
 //! libstdc++.
 //!
+//! The bridge's per-tree Rust code (`bridge/tokens`) is compiled here too,
+//! by the same rustc, as an optimised library the crate links (see
+//! `bridge/tokens/mod.rs`); it compiles beside the C++ units. If that fails
+//! for any reason, the crate compiles the same code as a module instead.
+//!
 //! The core is always optimised, at -O1: it runs inside rustc on every
 //! expansion, and -O1 costs about 60% of the compile time of -O2 for an
 //! expansion within a few percent of it. (Leaving out GCC's points-to
@@ -97,6 +102,8 @@ fn main() {
         }
     }
 
+    let tokens = start_tokens_library(&root);
+
     // All units at once, each compiler's diagnostics into a file beside its
     // object (read when it is done, so no pipe can fill up and stall it).
     let mut running = Vec::new();
@@ -117,6 +124,12 @@ fn main() {
             "failed to compile {} C++ unit(s) of the core",
             failures.len()
         );
+    }
+
+    println!("cargo:rustc-check-cfg=cfg(zelk_tokens_library)");
+    if let Some(dir) = tokens.and_then(finish_tokens_library) {
+        println!("cargo:rustc-link-search=crate={}", dir.display());
+        println!("cargo:rustc-cfg=zelk_tokens_library");
     }
 
     let mut archive = cc::Build::new();
@@ -227,4 +240,56 @@ fn finish_one(
 
 fn diagnostics_file(object: &Path) -> PathBuf {
     object.with_extension("log")
+}
+
+/// Starts rustc on `bridge/tokens` as an optimised library in its own
+/// directory under OUT_DIR; None where it cannot start (or
+/// `ZELK_MACROS_TOKENS=module` asks for the module, as the tests do to lint
+/// it with the crate).
+fn start_tokens_library(root: &Path) -> Option<(std::process::Child, PathBuf)> {
+    println!("cargo:rerun-if-env-changed=ZELK_MACROS_TOKENS");
+    if env::var_os("ZELK_MACROS_TOKENS").is_some_and(|v| v == "module") {
+        return None;
+    }
+    let rustc = env::var_os("RUSTC")?;
+    let dir = PathBuf::from(env::var_os("OUT_DIR")?).join("tokens");
+    let _ = fs::remove_dir_all(&dir);
+    fs::create_dir_all(&dir).ok()?;
+    let mut cmd = Command::new(rustc);
+    // The flags cargo gives this package's own compilation, so that both
+    // agree on everything that must match (a sanitizer, say); ours after
+    // them, so the library is optimised whatever the profile says.
+    if let Ok(flags) = env::var("CARGO_ENCODED_RUSTFLAGS") {
+        cmd.args(flags.split('\x1f').filter(|flag| !flag.is_empty()));
+    }
+    cmd.arg("--crate-name=zelk_macros_tokens")
+        .arg("--crate-type=rlib")
+        .arg("--edition=2021")
+        .arg("--cap-lints=allow")
+        .args([
+            "-C",
+            "opt-level=3",
+            "-C",
+            "debuginfo=0",
+            "-C",
+            "embed-bitcode=no",
+        ])
+        .args(["-C", "codegen-units=1"])
+        // Symbols of its own, should two versions of this crate meet.
+        .arg(format!(
+            "-Cmetadata=zelk_macros-{}",
+            env::var("CARGO_PKG_VERSION").unwrap_or_default()
+        ))
+        .arg("--out-dir")
+        .arg(&dir)
+        .arg(root.join("bridge").join("tokens").join("mod.rs"))
+        .stdout(Stdio::null())
+        .stderr(Stdio::null());
+    Some((cmd.spawn().ok()?, dir))
+}
+
+/// The library's directory once rustc has built it.
+fn finish_tokens_library((mut child, dir): (std::process::Child, PathBuf)) -> Option<PathBuf> {
+    let built = child.wait().ok()?.success() && dir.join("libzelk_macros_tokens.rlib").is_file();
+    built.then_some(dir)
 }

@@ -25,8 +25,11 @@
 //! compiled by its build script); this file only moves token streams across.
 
 mod abi;
-mod flat;
-mod rebuild;
+// Built by the build script as an optimised library where it can be.
+#[cfg(zelk_tokens_library)]
+extern crate zelk_macros_tokens as tokens;
+#[cfg(not(zelk_tokens_library))]
+mod tokens;
 
 use std::io::Write;
 use std::panic::{self, AssertUnwindSafe};
@@ -34,7 +37,8 @@ use std::panic::{self, AssertUnwindSafe};
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use abi::{Form, Output};
-use flat::Flat;
+use tokens::flat::Flat;
+use tokens::rebuild;
 
 /// Extracts a struct or enum from a request, with the whole request (body
 /// included) available to the last field.

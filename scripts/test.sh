@@ -49,7 +49,18 @@ echo "ok"
 
 step "Cargo tests and clippy"
 scripts/cargo.sh test --workspace
+# The build script compiled the bridge's per-tree code as the optimised
+# library, not the module it falls back to.
+output=$(ls -td target/debug/build/zelk_macros-*/output | head -n 1)
+grep -qx 'cargo:rustc-cfg=zelk_tokens_library' "$output" \
+  || { echo "the per-tree bridge code was not built as a library" >&2; exit 1; }
 scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
+
+step "The per-tree bridge code as the module the crate falls back to: lints and the bridge's tests"
+ZELK_MACROS_TOKENS=module scripts/cargo.sh clippy -p zelk_macros --all-targets -- -D warnings
+ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros
+ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros_tests \
+  --test rebuild_check --test macro_made --test from_ref
 
 step "The build script's unity units are the ones the C++ build checked"
 # Both read bridge/units.txt; this catches the two dealings drifting apart.

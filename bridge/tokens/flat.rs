@@ -5,14 +5,14 @@ use std::fmt::Write;
 
 use proc_macro::{Span, TokenStream, TokenTree};
 
-use crate::abi::{
+use super::records::{
     delimiter_code, spacing_code, zelk_token, KIND_GROUP, KIND_IDENT, KIND_LITERAL, KIND_PUNCT,
 };
 
 /// A token stream in the core's flat layout, with the tables that map span
 /// handles back to the host's spans and record indices back to the host's
 /// own trees (which the output may reuse).
-pub(crate) struct Flat {
+pub struct Flat {
     pub tokens: Vec<zelk_token>,
     pub text: String,
     pub spans: Vec<Span>,
@@ -27,7 +27,7 @@ impl Flat {
     /// One pass with an explicit stack, so deeply nested input cannot
     /// overflow ours. Written for an unoptimised build: the innermost
     /// stream's iterator in a local, few calls per tree.
-    pub(crate) fn from_stream(stream: TokenStream) -> Result<Flat, String> {
+    pub fn from_stream(stream: TokenStream) -> Result<Flat, String> {
         let mut flat = Flat {
             tokens: Vec::new(),
             text: String::new(),
@@ -92,7 +92,7 @@ impl Flat {
 
     /// The record span handle `handle` was made for, if any (not the call
     /// site's).
-    pub(crate) fn owner_of_span(&self, handle: u32) -> Option<usize> {
+    pub fn owner_of_span(&self, handle: u32) -> Option<usize> {
         let owners = self.owners.get_or_init(|| {
             let mut owners = vec![u32::MAX; self.spans.len()];
             for (index, token) in self.tokens.iter().enumerate() {
@@ -107,7 +107,7 @@ impl Flat {
             owners
         });
         match owners.get(handle as usize) {
-            Some(&owner) if owner != u32::MAX && handle != crate::abi::CALL_SITE => {
+            Some(&owner) if owner != u32::MAX && handle != super::records::CALL_SITE => {
                 Some(owner as usize)
             }
             _ => None,

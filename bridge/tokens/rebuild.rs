@@ -16,11 +16,11 @@ use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-use crate::abi::{
+use super::flat::Flat;
+use super::records::{
     delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT, KIND_RUN,
     KIND_WORD, KIND_WORD_USE,
 };
-use crate::flat::Flat;
 
 /// A group being rebuilt: its trees so far, and the streams they were cut
 /// into where a run came between.
@@ -65,11 +65,7 @@ impl Open {
     }
 }
 
-pub(crate) fn rebuild(
-    tokens: &[zelk_token],
-    text: &[u8],
-    input: &Flat,
-) -> Result<TokenStream, String> {
+pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<TokenStream, String> {
     // Written for an unoptimised build: built-in slice indexing (no calls),
     // one UTF-8 check of the whole arena, text sliced only where a record
     // needs it, and the innermost open group in a local.
@@ -202,8 +198,9 @@ fn token_text<'a>(text: &'a str, token: &zelk_token, at: usize) -> Result<&'a st
         .ok_or_else(|| format!("token text out of range at token {at}"))
 }
 
-/// The characters a punctuation record may hold, by byte.
-const PUNCT: [bool; 256] = {
+/// The characters a punctuation record may hold, by byte (a static: a
+/// constant array is copied onto the stack at each use in unoptimised code).
+static PUNCT: [bool; 256] = {
     let mut table = [false; 256];
     let mut b = 0;
     while b < 256 {
@@ -305,7 +302,7 @@ fn make_ident(
 /// texts, spacing, delimiters, and every span (position and hygiene, as the
 /// host's debug form of a span shows both), then the host's rendering.
 /// Returns the number of trees compared, or the first difference.
-pub(crate) fn compare(a: &TokenStream, b: &TokenStream) -> Result<usize, String> {
+pub fn compare(a: &TokenStream, b: &TokenStream) -> Result<usize, String> {
     let span = |s: Span| format!("{s:?}");
     let mut count = 0;
     let mut stack = vec![(a.clone().into_iter(), b.clone().into_iter())];
