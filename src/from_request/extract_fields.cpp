@@ -9,30 +9,31 @@ namespace {
 enum class Form { Parts, PartsOfRequest, Request };
 
 // Writes the field's initialiser straight into `into` (inside the groups its
-// builder has open).
+// builder has open), every piece in its place: the member, the extractor
+// call and its tail, at the spans each piece is made at.
 Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, Form form,
                      const std::optional<Path>& rejection, Span call_site) {
   attr::FromRequestFieldAttrs attrs;
   ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
-  TokenBuffer name = member(field, index, call_site);
-  Span ty_span = field.ty.range.first_span(call_site);
-  TokenBuffer inner = into_inner(attrs.via, ty_span, call_site);
-
-  Builder tail(ty_span);
-  if (peel_option(field.ty)) {
-    tail.code(".ok().map").parens([&](Builder& b) { b.tokens(inner); });
-  } else if (peel_result_ok(field.ty)) {
-    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
-  } else {
-    Builder map_err(call_site);
-    if (rejection) {
-      map_err.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
-    } else {
-      map_err.code("::zelk::response::IntoResponse::into_response");
-    }
-    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
-    tail.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); }).code("?");
-  }
+  const Span ty_span = field.ty.range.first_span(call_site);
+  const bool option = peel_option(field.ty);
+  const bool result = !option && peel_result_ok(field.ty);
+  // `.map(inner)` and what follows it, after `.await`.
+  auto tail = [&](Builder& b) {
+    b.code(option ? ".ok().map" : ".map");
+    b.parens([&](Builder& b) { write_into_inner(b, attrs.via, call_site); });
+    if (option || result) return;
+    b.code(".map_err").parens([&](Builder& b) {
+      b.span(call_site);
+      if (rejection) {
+        b.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
+      } else {
+        b.code("::zelk::response::IntoResponse::into_response");
+      }
+      b.span(ty_span);
+    });
+    b.code("?");
+  };
 
   // The method's parameters `req`, `parts` and `state` are bound at the call
   // site; naming them at the field's type would put them in the field's
@@ -47,7 +48,8 @@ Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, F
     b.code("::std::convert::identity").parens([&](Builder& b) { b.ident(state_ident); });
   };
   Builder out(into, ty_span);
-  out.tokens(name).code(":").braces([&](Builder& b) {
+  write_member(out, field, index, call_site);
+  out.code(":").braces([&](Builder& b) {
     switch (form) {
       case Form::Parts:
         b.code("::zelk::extract::FromRequestParts::from_request_parts")
@@ -56,8 +58,8 @@ Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, F
               state(b);
               b.code(",");
             })
-            .code(".await")
-            .tokens(tail.buffer());
+            .code(".await");
+        tail(b);
         break;
       case Form::PartsOfRequest:
         b.code("let (mut parts, body) = ")
@@ -69,11 +71,9 @@ Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, F
               state(b);
               b.code(",");
             })
-            .code(".await")
-            .tokens(tail.buffer())
-            .code(";")
-            .ident(req)
-            .code(" = ::zelk::http::Request::from_parts(parts, body); value");
+            .code(".await");
+        tail(b);
+        b.code(";").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value");
         break;
       case Form::Request:
         b.code("::zelk::extract::FromRequest::from_request")
@@ -81,8 +81,8 @@ Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, F
               b.ident(req).code(",");
               state(b);
             })
-            .code(".await")
-            .tokens(tail.buffer());
+            .code(".await");
+        tail(b);
         break;
     }
   });
@@ -102,27 +102,25 @@ bool peel_result_ok(const Type& ty) {
   return seg != nullptr && seg->args.size() == 2 && seg->args.front().kind == GenericArgKind::Type;
 }
 
-TokenBuffer member(const Field& field, std::size_t index, Span call_site) {
-  Builder out(call_site);
+void write_member(Builder& out, const Field& field, std::size_t index, Span call_site) {
   if (field.ident) {
     out.ident(*field.ident);
   } else {
     out.lit_unsuffixed(index, field.range.first_span(call_site));
   }
-  return std::move(out).finish();
 }
 
-TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span ty_span,
-                       Span call_site) {
+void write_into_inner(Builder& out, const attr_parsing::Slot<attr::kw::via, Path>& via,
+                      Span call_site) {
   if (!via) {
-    Builder out(ty_span);
     out.code("::std::convert::identity");
-    return std::move(out).finish();
+    return;
   }
   const Path& path = via->value;
-  Builder out(path.range.first_span(call_site));
+  const Span span = out.current_span();
+  out.span(path.range.first_span(call_site));
   out.code("|").tokens(path).parens([](Builder& b) { b.code("inner"); }).code("| inner");
-  return std::move(out).finish();
+  out.span(span);
 }
 
 Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,

@@ -18,6 +18,13 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
   // whole output.
   Status initialised;
   Builder out(call_site);
+  // The whole implementation in one allocation each: about 130 records and
+  // 320 bytes of text around the fields, and per field 100 records and 290
+  // bytes (FromRequest) or 65 and 180 (FromRequestParts).
+  const std::size_t n = fields.fields.size();
+  const bool parts = trait == Trait::FromRequestParts;
+  out.buffer().tokens.reserve(160 + (parts ? 72 : 112) * n);
+  out.buffer().text.reserve(384 + (parts ? 208 : 320) * n);
   impl_header(out, trait, state.impl_generics(), state.trait_generics());
   out.ident(name).code(" where ").tokens(state.bounds());
   out.braces([&](Builder& b) {
