@@ -33,7 +33,8 @@ GeneratedNames generated_names(const Item& item) {
   FreshNames all(item);
   out.state = all.fresh("S");
   out.marker = all.fresh("M");
-  out.wrapped = FreshNames(item, own_param_at).fresh("T");
+  // Without a parameter of its own nothing is skipped: the same names.
+  out.wrapped = own_param ? FreshNames(item, own_param_at).fresh("T") : all.fresh("T");
   return out;
 }
 

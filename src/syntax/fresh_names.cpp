@@ -35,6 +35,8 @@ FreshNames::FreshNames(const Item& item, FunctionRef<bool(std::uint32_t)> skip) 
 void FreshNames::collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip) {
   if (!item.range.buf) return;
   const TokenBuffer& buf = *item.range.buf;
+  // At most one name per record: one allocation.
+  if (item.range.end > item.range.begin) spelled_.reserve(item.range.end - item.range.begin);
   // The buffer is flat: group contents follow their group's record.
   for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
     if (buf.tokens[i].kind != TokenKind::Ident) continue;
@@ -48,6 +50,30 @@ void FreshNames::add(std::string_view name) {
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
+  // The first 64 candidates as bits: names rarely block more than a few. A
+  // name that does not start as `base` does is passed over at its first
+  // character.
+  std::uint64_t blocked = 0;
+  const auto mark = [&](std::string_view name) {
+    if (!base.empty() && (name.empty() || name.front() != base.front())) return;
+    const std::size_t c = candidate_of(name, base);
+    if (c < 64) blocked |= std::uint64_t{1} << c;
+  };
+  for (const std::string_view name : spelled_) mark(name);
+  for (const std::string& name : taken_) mark(name);
+  std::size_t free = 0;
+  if (blocked != ~std::uint64_t{0}) {
+    while (blocked & (std::uint64_t{1} << free)) ++free;
+  } else {
+    free = first_free(base);
+  }
+  std::string name(base);
+  if (free > 0) name += std::to_string(free - 1);
+  if (take) taken_.push_back(name);
+  return name;
+}
+
+std::size_t FreshNames::first_free(std::string_view base) const {
   // Each name blocks at most one candidate, so one of the first
   // (spelled + taken + 1) is free: one pass marks them.
   const std::size_t count = spelled_.size() + taken_.size() + 1;
@@ -62,10 +88,7 @@ std::string FreshNames::fresh(std::string_view base, bool take) {
   }
   std::size_t free = 0;
   while (blocked[free]) ++free;
-  std::string name(base);
-  if (free > 0) name += std::to_string(free - 1);
-  if (take) taken_.push_back(name);
-  return name;
+  return free;
 }
 
 }  // namespace zelk
