@@ -8,10 +8,11 @@ namespace {
 
 enum class Form { Parts, PartsOfRequest, Request };
 
-// Writes the field's initialiser straight into `into` (inside the groups its
-// builder has open), every piece in its place: the member, the extractor
-// call and its tail, at the spans each piece is made at.
-Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, Form form,
+// Writes the field's initialiser into `out`, at the field's type's span
+// except where a piece has a span of its own. Runs of template text with no
+// piece between them are written as one text, groups opened and closed in
+// the text: the same tokens, for a fraction of the calls.
+Status extract_field(Builder& out, const Field& field, std::size_t index, Form form,
                      const std::optional<Path>& rejection, Span call_site) {
   attr::FromRequestFieldAttrs attrs;
   ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
@@ -19,74 +20,70 @@ Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, F
   const bool option = peel_option(field.ty);
   const bool result = !option && peel_result_ok(field.ty);
   // `.map(inner)` and what follows it, after `.await`.
-  auto tail = [&](Builder& b) {
-    b.code(option ? ".ok().map" : ".map");
-    b.parens([&](Builder& b) { write_into_inner(b, attrs.via, call_site); });
-    if (option || result) return;
-    b.code(".map_err").parens([&](Builder& b) {
-      b.span(call_site);
-      if (rejection) {
-        b.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
-      } else {
-        b.code("::zelk::response::IntoResponse::into_response");
-      }
-      b.span(ty_span);
-    });
-    b.code("?");
+  auto tail = [&] {
+    if (attrs.via) {
+      out.code(option ? ".ok().map(" : ".map(");
+      write_into_inner(out, attrs.via, call_site);
+    } else {
+      out.code(option ? ".ok().map(::std::convert::identity" : ".map(::std::convert::identity");
+    }
+    if (option || result) {
+      out.code(")");
+      return;
+    }
+    out.code(").map_err(").span(call_site);
+    if (rejection) {
+      out.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
+    } else {
+      out.code("::zelk::response::IntoResponse::into_response");
+    }
+    out.span(ty_span).code(")?");
   };
 
   // The method's parameters `req`, `parts` and `state` are bound at the call
   // site; naming them at the field's type would put them in the field's
   // hygiene context, where a macro-made item cannot see them. rustc blames a
   // missing extractor impl on the argument whose type holds the state, so
-  // `state` is passed through a call written at the field's type: the error
-  // stays there.
+  // `state` is passed through a call written at the field's type
+  // (`::std::convert::identity(state)`): the error stays there.
   const Ident req{"req", false, call_site};
   const Ident parts{"parts", false, call_site};
-  const Ident state_ident{"state", false, call_site};
-  auto state = [&](Builder& b) {
-    b.code("::std::convert::identity").parens([&](Builder& b) { b.ident(state_ident); });
-  };
-  Builder out(into, ty_span);
+  const Ident state{"state", false, call_site};
+  const Span outer = out.current_span();
+  out.span(ty_span);
   write_member(out, field, index, call_site);
-  out.code(":").braces([&](Builder& b) {
-    switch (form) {
-      case Form::Parts:
-        b.code("::zelk::extract::FromRequestParts::from_request_parts")
-            .parens([&](Builder& b) {
-              b.ident(parts).code(",");
-              state(b);
-              b.code(",");
-            })
-            .code(".await");
-        tail(b);
-        break;
-      case Form::PartsOfRequest:
-        b.code("let (mut parts, body) = ")
-            .ident(req)
-            .code(".into_parts();")
-            .code("let value = ::zelk::extract::FromRequestParts::from_request_parts")
-            .parens([&](Builder& b) {
-              b.code("&mut parts,");
-              state(b);
-              b.code(",");
-            })
-            .code(".await");
-        tail(b);
-        b.code(";").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value");
-        break;
-      case Form::Request:
-        b.code("::zelk::extract::FromRequest::from_request")
-            .parens([&](Builder& b) {
-              b.ident(req).code(",");
-              state(b);
-            })
-            .code(".await");
-        tail(b);
-        break;
-    }
-  });
-  out.code(",");
+  switch (form) {
+    case Form::Parts:
+      out.code(": { ::zelk::extract::FromRequestParts::from_request_parts(")
+          .ident(parts)
+          .code(", ::std::convert::identity(")
+          .ident(state)
+          .code("), ).await");
+      tail();
+      out.code("},");
+      break;
+    case Form::PartsOfRequest:
+      out.code(": { let (mut parts, body) = ")
+          .ident(req)
+          .code(
+              ".into_parts(); let value = ::zelk::extract::FromRequestParts::from_request_parts("
+              "&mut parts, ::std::convert::identity(")
+          .ident(state)
+          .code("), ).await");
+      tail();
+      out.code("; ").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value },");
+      break;
+    case Form::Request:
+      out.code(": { ::zelk::extract::FromRequest::from_request(")
+          .ident(req)
+          .code(", ::std::convert::identity(")
+          .ident(state)
+          .code(")).await");
+      tail();
+      out.code("},");
+      break;
+  }
+  out.span(outer);
   return {};
 }
 
@@ -130,7 +127,7 @@ Status extract_fields(Builder& out, const Fields& fields, const std::optional<Pa
     const Form form = trait == Trait::FromRequestParts ? Form::Parts
                       : i + 1 == count                 ? Form::Request
                                                        : Form::PartsOfRequest;
-    ZELK_TRY(extract_field(out.buffer(), fields.fields[i], i, form, rejection, call_site));
+    ZELK_TRY(extract_field(out, fields.fields[i], i, form, rejection, call_site));
   }
   return {};
 }
