@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "errors/error.hpp"
 #include "syntax/parse.hpp"
 
 namespace zelk {
@@ -56,6 +57,57 @@ ZELK_DEFAULT_SPECIAL_MEMBERS(Variant);
 ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
 
 #undef ZELK_DEFAULT_SPECIAL_MEMBERS
+
+PathSegments::PathSegments(PathSegments&& other) noexcept
+    : one_(std::move(other.one_)),
+      more_(std::move(other.more_)),
+      spilled_(other.spilled_),
+      one_used_(other.one_used_) {
+  other.more_.clear();
+  other.spilled_ = false;
+  other.one_used_ = 0;
+}
+
+PathSegments& PathSegments::operator=(PathSegments&& other) noexcept {
+  if (this != &other) {
+    one_ = std::move(other.one_);
+    more_ = std::move(other.more_);
+    spilled_ = other.spilled_;
+    one_used_ = other.one_used_;
+    other.more_.clear();
+    other.spilled_ = false;
+    other.one_used_ = 0;
+  }
+  return *this;
+}
+
+PathSegment& PathSegments::emplace_back() {
+  if (!spilled_) {
+    if (one_used_ == 0) {
+      one_used_ = 1;
+      return one_;
+    }
+    reserve(4);
+  }
+  return more_.emplace_back();
+}
+
+void PathSegments::reserve(std::size_t n) {
+  if (n < 2 && !spilled_) return;
+  more_.reserve(n);
+  if (spilled_) return;
+  if (one_used_ != 0) {
+    more_.push_back(std::move(one_));
+    one_ = PathSegment();
+    one_used_ = 0;
+  }
+  spilled_ = true;
+}
+
+const PathSegment& PathSegments::at(std::size_t i) const {
+  if (i >= size()) internal_error("a path segment past the end");
+  return (*this)[i];
+}
 
 Span TokenRange::first_span(Span fallback) const {
   if (empty() || !buf) return fallback;

@@ -103,11 +103,51 @@ struct PathSegment {
   TokenRange range;
 };
 
+// The segments of a path, as a vector of them. Nearly every path has one
+// segment (`u32`, `Option<T>`, an attribute's name), kept in place; two or
+// more live on the heap. A segment reference is valid until the next append,
+// as with a vector.
+class PathSegments {
+ public:
+  PathSegments() = default;
+  PathSegments(const PathSegments&) = default;
+  PathSegments& operator=(const PathSegments&) = default;
+  // A moved-from list is empty, as a moved-from vector is.
+  PathSegments(PathSegments&& other) noexcept;
+  PathSegments& operator=(PathSegments&& other) noexcept;
+  ~PathSegments() = default;
+
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return spilled_ ? more_.size() : one_used_; }
+  PathSegment* begin() { return spilled_ ? more_.data() : &one_; }
+  PathSegment* end() { return begin() + size(); }
+  const PathSegment* begin() const { return spilled_ ? more_.data() : &one_; }
+  const PathSegment* end() const { return begin() + size(); }
+  PathSegment& operator[](std::size_t i) { return begin()[i]; }
+  const PathSegment& operator[](std::size_t i) const { return begin()[i]; }
+  const PathSegment& at(std::size_t i) const;  // an internal error past the end
+  PathSegment& front() { return *begin(); }
+  const PathSegment& front() const { return *begin(); }
+  PathSegment& back() { return begin()[size() - 1]; }
+  const PathSegment& back() const { return begin()[size() - 1]; }
+
+  PathSegment& emplace_back();
+  void push_back(PathSegment&& segment) { emplace_back() = static_cast<PathSegment&&>(segment); }
+  // Room for `n` segments; for two or more they go to the heap at once.
+  void reserve(std::size_t n);
+
+ private:
+  PathSegment one_;
+  std::vector<PathSegment> more_;  // every segment, once spilled_
+  bool spilled_ = false;
+  std::uint8_t one_used_ = 0;
+};
+
 struct Path {
   ZELK_NODE_SPECIAL_MEMBERS(Path);
 
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  PathSegments segments;
   TokenRange range;
   // One segment, no leading `::`, no arguments.
   const Ident* as_ident() const;
