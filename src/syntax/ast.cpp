@@ -58,50 +58,25 @@ ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
 
 #undef ZELK_DEFAULT_SPECIAL_MEMBERS
 
-PathSegments::PathSegments(PathSegments&& other) noexcept
-    : one_(std::move(other.one_)),
-      more_(std::move(other.more_)),
-      spilled_(other.spilled_),
-      one_used_(other.one_used_) {
-  other.more_.clear();
-  other.spilled_ = false;
-  other.one_used_ = 0;
-}
-
 PathSegments& PathSegments::operator=(PathSegments&& other) noexcept {
-  if (this != &other) {
-    one_ = std::move(other.one_);
-    more_ = std::move(other.more_);
-    spilled_ = other.spilled_;
-    one_used_ = other.one_used_;
-    other.more_.clear();
-    other.spilled_ = false;
-    other.one_used_ = 0;
-  }
+  one_ = std::move(other.one_);
+  more_ = std::move(other.more_);
+  one_used_ = other.one_used_;
+  other.more_.clear();
+  other.one_used_ = false;
   return *this;
 }
 
 PathSegment& PathSegments::emplace_back() {
-  if (!spilled_) {
-    if (one_used_ == 0) {
-      one_used_ = 1;
+  if (more_.empty()) {
+    if (!one_used_) {
+      one_used_ = true;
       return one_;
     }
-    reserve(4);
+    more_.reserve(4);
+    more_.push_back(std::move(one_));
   }
   return more_.emplace_back();
-}
-
-void PathSegments::reserve(std::size_t n) {
-  if (n < 2 && !spilled_) return;
-  more_.reserve(n);
-  if (spilled_) return;
-  if (one_used_ != 0) {
-    more_.push_back(std::move(one_));
-    one_ = PathSegment();
-    one_used_ = 0;
-  }
-  spilled_ = true;
 }
 
 const PathSegment& PathSegments::at(std::size_t i) const {

@@ -113,15 +113,15 @@ class PathSegments {
   PathSegments(const PathSegments&) = default;
   PathSegments& operator=(const PathSegments&) = default;
   // A moved-from list is empty, as a moved-from vector is.
-  PathSegments(PathSegments&& other) noexcept;
+  PathSegments(PathSegments&& other) noexcept { *this = static_cast<PathSegments&&>(other); }
   PathSegments& operator=(PathSegments&& other) noexcept;
   ~PathSegments() = default;
 
   bool empty() const { return size() == 0; }
-  std::size_t size() const { return spilled_ ? more_.size() : one_used_; }
-  PathSegment* begin() { return spilled_ ? more_.data() : &one_; }
+  std::size_t size() const { return more_.empty() ? one_used_ : more_.size(); }
+  PathSegment* begin() { return more_.empty() ? &one_ : more_.data(); }
   PathSegment* end() { return begin() + size(); }
-  const PathSegment* begin() const { return spilled_ ? more_.data() : &one_; }
+  const PathSegment* begin() const { return more_.empty() ? &one_ : more_.data(); }
   const PathSegment* end() const { return begin() + size(); }
   PathSegment& operator[](std::size_t i) { return begin()[i]; }
   const PathSegment& operator[](std::size_t i) const { return begin()[i]; }
@@ -133,14 +133,11 @@ class PathSegments {
 
   PathSegment& emplace_back();
   void push_back(PathSegment&& segment) { emplace_back() = static_cast<PathSegment&&>(segment); }
-  // Room for `n` segments; for two or more they go to the heap at once.
-  void reserve(std::size_t n);
 
  private:
   PathSegment one_;
-  std::vector<PathSegment> more_;  // every segment, once spilled_
-  bool spilled_ = false;
-  std::uint8_t one_used_ = 0;
+  std::vector<PathSegment> more_;  // every segment, from the second on
+  bool one_used_ = false;
 };
 
 struct Path {

@@ -50,23 +50,7 @@ void FreshNames::add(std::string_view name) {
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
-  // The first 64 candidates as bits: names rarely block more than a few. A
-  // name that does not start as `base` does is passed over at its first
-  // character.
-  std::uint64_t blocked = 0;
-  const auto mark = [&](std::string_view name) {
-    if (!base.empty() && (name.empty() || name.front() != base.front())) return;
-    const std::size_t c = candidate_of(name, base);
-    if (c < 64) blocked |= std::uint64_t{1} << c;
-  };
-  for (const std::string_view name : spelled_) mark(name);
-  for (const std::string& name : taken_) mark(name);
-  std::size_t free = 0;
-  if (blocked != ~std::uint64_t{0}) {
-    while (blocked & (std::uint64_t{1} << free)) ++free;
-  } else {
-    free = first_free(base);
-  }
+  const std::size_t free = first_free(base);
   std::string name(base);
   if (free > 0) name += std::to_string(free - 1);
   if (take) taken_.push_back(name);
@@ -75,19 +59,28 @@ std::string FreshNames::fresh(std::string_view base, bool take) {
 
 std::size_t FreshNames::first_free(std::string_view base) const {
   // Each name blocks at most one candidate, so one of the first
-  // (spelled + taken + 1) is free: one pass marks them.
+  // (spelled + taken + 1) is free: one pass marks them. The first 64 are
+  // bits, the rest, rarely reached, a vector made when a name blocks one.
+  // A name that does not start as `base` does is passed over at its first
+  // character.
   const std::size_t count = spelled_.size() + taken_.size() + 1;
-  std::vector<std::uint8_t> blocked(count, 0);
-  for (const std::string_view name : spelled_) {
+  std::uint64_t low = 0;
+  std::string high;  // a byte per candidate from the 64th
+  const auto mark = [&](std::string_view name) {
+    if (!base.empty() && (name.empty() || name.front() != base.front())) return;
     const std::size_t c = candidate_of(name, base);
-    if (c < count) blocked[c] = 1;
-  }
-  for (const std::string& name : taken_) {
-    const std::size_t c = candidate_of(name, base);
-    if (c < count) blocked[c] = 1;
-  }
+    if (c < 64) {
+      low |= std::uint64_t{1} << c;
+    } else if (c < count) {
+      if (high.empty()) high.assign(count - 64, '\0');
+      high[c - 64] = 1;
+    }
+  };
+  for (const std::string_view name : spelled_) mark(name);
+  for (const std::string& name : taken_) mark(name);
   std::size_t free = 0;
-  while (blocked[free]) ++free;
+  while (free < 64 && (low >> free & 1) != 0) ++free;
+  while (free >= 64 && free - 64 < high.size() && high[free - 64] != 0) ++free;
   return free;
 }
 

@@ -30,7 +30,7 @@ class FreshNames {
 
  private:
   void collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
-  // The first candidate no name blocks, counted over all of them.
+  // The first candidate no name blocks.
   std::size_t first_free(std::string_view base) const;
 
   std::vector<std::string_view> spelled_;  // views into the item, and added names

@@ -61,10 +61,6 @@ Status parse_paren_args(ParseStream& in);
 Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
   ZELK_ENTER_LEVEL(in);
   bool first = !path.leading_colon;
-  // Room for a few segments at once when there is a second one.
-  if (const Token* name = in.next()) {
-    if (path_sep_at(in, in.next_after(name))) path.segments.reserve(4);
-  }
   for (;;) {
     const std::uint32_t seg_begin = in.position();
     path.segments.emplace_back();
