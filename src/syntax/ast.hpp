@@ -85,13 +85,7 @@ struct LitStr {
 struct Type;
 
 enum class GenericArgKind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
-struct GenericArgument {
-  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
-
-  GenericArgKind kind = GenericArgKind::Type;
-  std::vector<Type> type;  // exactly one element for kind Type, else empty
-  TokenRange range;
-};
+struct GenericArgument;
 
 enum class PathArgsKind { None, AngleBracketed, Parenthesized };
 struct PathSegment {
@@ -175,6 +169,42 @@ struct Type {
   bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
   Path path;                // Path types (the part after any `<X as Y>::`)
   std::vector<Type> elems;  // element types as documented per kind
+  TokenRange range;
+};
+
+// At most one type, kept in place and read as a list of none or one: a
+// generic argument's, where a vector cost an allocation per argument.
+class OneType {
+ public:
+  std::size_t size() const { return present_ ? 1 : 0; }
+  bool empty() const { return !present_; }
+  Type& front() { return value_; }
+  const Type& front() const { return value_; }
+  Type& operator[](std::size_t) { return value_; }
+  const Type& operator[](std::size_t) const { return value_; }
+  Type* begin() { return &value_; }
+  Type* end() { return &value_ + size(); }
+  const Type* begin() const { return &value_; }
+  const Type* end() const { return &value_ + size(); }
+  Type& emplace_back() {
+    present_ = true;
+    return value_;
+  }
+  void clear() {
+    value_ = Type();
+    present_ = false;
+  }
+
+ private:
+  Type value_;
+  bool present_ = false;
+};
+
+struct GenericArgument {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
+
+  GenericArgKind kind = GenericArgKind::Type;
+  OneType type;  // exactly one for kind Type, else none
   TokenRange range;
 };
 
