@@ -58,6 +58,10 @@ ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
 
 #undef ZELK_DEFAULT_SPECIAL_MEMBERS
 
+PathSegments::PathSegments(PathSegments&& other) noexcept {
+  *this = std::move(other);
+}
+
 PathSegments& PathSegments::operator=(PathSegments&& other) noexcept {
   one_ = std::move(other.one_);
   more_ = std::move(other.more_);
@@ -77,6 +81,11 @@ PathSegment& PathSegments::emplace_back() {
     more_.push_back(std::move(one_));
   }
   return more_.emplace_back();
+}
+
+void OneType::clear() {
+  value_ = Type();
+  present_ = false;
 }
 
 const PathSegment& PathSegments::at(std::size_t i) const {

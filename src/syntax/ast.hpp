@@ -107,7 +107,7 @@ class PathSegments {
   PathSegments(const PathSegments&) = default;
   PathSegments& operator=(const PathSegments&) = default;
   // A moved-from list is empty, as a moved-from vector is.
-  PathSegments(PathSegments&& other) noexcept { *this = static_cast<PathSegments&&>(other); }
+  PathSegments(PathSegments&& other) noexcept;
   PathSegments& operator=(PathSegments&& other) noexcept;
   ~PathSegments() = default;
 
@@ -190,10 +190,7 @@ class OneType {
     present_ = true;
     return value_;
   }
-  void clear() {
-    value_ = Type();
-    present_ = false;
-  }
+  void clear();
 
  private:
   Type value_;
