@@ -359,8 +359,8 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
   ZELK_TRY(parse_type(in, true, ty.elems.back()));
   if (in.peek_ident("as")) {
     in.advance();
-    Path trait;
-    ZELK_TRY(parse_type_path(in, trait));
+    std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
+    ZELK_TRY(parse_type_path(in, scratch.front().path));
   }
   ZELK_TRY(in.expect_punct('>'));
   // The path after `>` starts with its `::`, so it is never a bare name.
