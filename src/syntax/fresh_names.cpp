@@ -2,13 +2,8 @@
 
 namespace zelk {
 
-namespace {
-
-constexpr std::size_t kNoCandidate = ~std::size_t{0};
-
-// Which candidate `name` is: 0 for `base` itself, n + 1 for `base` followed
-// by n in decimal as std::to_string writes it, kNoCandidate otherwise.
-std::size_t candidate_of(std::string_view name, std::string_view base) {
+std::size_t fresh_candidate(std::string_view name, std::string_view base) {
+  constexpr std::size_t kNoCandidate = ~std::size_t{0};
   if (name.size() < base.size() || name.substr(0, base.size()) != base) return kNoCandidate;
   const std::string_view digits = name.substr(base.size());
   if (digits.empty()) return 0;
@@ -22,7 +17,11 @@ std::size_t candidate_of(std::string_view name, std::string_view base) {
   return n + 1;
 }
 
-}  // namespace
+std::string fresh_candidate_name(std::string_view base, std::size_t n) {
+  std::string name(base);
+  if (n > 0) name += std::to_string(n - 1);
+  return name;
+}
 
 FreshNames::FreshNames(const Item& item) {
   collect(item, [](std::uint32_t) { return false; });
@@ -50,9 +49,7 @@ void FreshNames::add(std::string_view name) {
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
-  const std::size_t free = first_free(base);
-  std::string name(base);
-  if (free > 0) name += std::to_string(free - 1);
+  std::string name = fresh_candidate_name(base, first_free(base));
   if (take) taken_.push_back(name);
   return name;
 }
@@ -68,7 +65,7 @@ std::size_t FreshNames::first_free(std::string_view base) const {
   std::string high;  // a byte per candidate from the 64th
   const auto mark = [&](std::string_view name) {
     if (!base.empty() && (name.empty() || name.front() != base.front())) return;
-    const std::size_t c = candidate_of(name, base);
+    const std::size_t c = fresh_candidate(name, base);
     if (c < 64) {
       low |= std::uint64_t{1} << c;
     } else if (c < count) {

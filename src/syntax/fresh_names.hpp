@@ -14,6 +14,13 @@
 
 namespace zelk {
 
+// Which candidate of `base` the identifier `name` spells: 0 for `base`
+// itself, n + 1 for `base` followed by n written as std::to_string writes
+// it, else no candidate (a value past any count of names).
+std::size_t fresh_candidate(std::string_view name, std::string_view base);
+// Candidate `n` of `base` as a name.
+std::string fresh_candidate_name(std::string_view base, std::size_t n);
+
 class FreshNames {
  public:
   // Every identifier of `item`, attributes and nested groups included.
