@@ -8,85 +8,82 @@ namespace {
 
 enum class Form { Parts, PartsOfRequest, Request };
 
-// Writes the field's initialiser straight into `into` (inside the groups its
-// builder has open).
-Status extract_field(TokenBuffer& into, const Field& field, std::size_t index, Form form,
+// Writes the field's initialiser into `out`, at the field's type's span
+// except where a piece has a span of its own. Runs of template text with no
+// piece between them are written as one text, groups opened and closed in
+// the text: the same tokens, for a fraction of the calls.
+Status extract_field(Builder& out, const Field& field, std::size_t index, Form form,
                      const std::optional<Path>& rejection, Span call_site) {
   attr::FromRequestFieldAttrs attrs;
   ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
-  TokenBuffer name = member(field, index, call_site);
-  Span ty_span = field.ty.range.first_span(call_site);
-  TokenBuffer inner = into_inner(attrs.via, ty_span, call_site);
-
-  Builder tail(ty_span);
-  if (peel_option(field.ty)) {
-    tail.code(".ok().map").parens([&](Builder& b) { b.tokens(inner); });
-  } else if (peel_result_ok(field.ty)) {
-    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
-  } else {
-    Builder map_err(call_site);
-    if (rejection) {
-      map_err.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
+  const Span ty_span = field.ty.range.first_span(call_site);
+  const bool option = peel_option(field.ty);
+  const bool result = !option && peel_result_ok(field.ty);
+  // `.map(inner)` and what follows it, after `.await`.
+  auto tail = [&] {
+    if (attrs.via) {
+      out.code(option ? ".ok().map(" : ".map(");
+      write_into_inner(out, attrs.via, call_site);
     } else {
-      map_err.code("::zelk::response::IntoResponse::into_response");
+      out.code(option ? ".ok().map(::std::convert::identity" : ".map(::std::convert::identity");
     }
-    tail.code(".map").parens([&](Builder& b) { b.tokens(inner); });
-    tail.code(".map_err").parens([&](Builder& b) { b.tokens(map_err.buffer()); }).code("?");
-  }
+    if (option || result) {
+      out.code(")");
+      return;
+    }
+    out.code(").map_err(").span(call_site);
+    if (rejection) {
+      out.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
+    } else {
+      out.code("::zelk::response::IntoResponse::into_response");
+    }
+    out.span(ty_span).code(")?");
+  };
 
   // The method's parameters `req`, `parts` and `state` are bound at the call
   // site; naming them at the field's type would put them in the field's
   // hygiene context, where a macro-made item cannot see them. rustc blames a
   // missing extractor impl on the argument whose type holds the state, so
-  // `state` is passed through a call written at the field's type: the error
-  // stays there.
+  // `state` is passed through a call written at the field's type
+  // (`::std::convert::identity(state)`): the error stays there.
   const Ident req{"req", false, call_site};
   const Ident parts{"parts", false, call_site};
-  const Ident state_ident{"state", false, call_site};
-  auto state = [&](Builder& b) {
-    b.code("::std::convert::identity").parens([&](Builder& b) { b.ident(state_ident); });
-  };
-  Builder out(into, ty_span);
-  out.tokens(name).code(":").braces([&](Builder& b) {
-    switch (form) {
-      case Form::Parts:
-        b.code("::zelk::extract::FromRequestParts::from_request_parts")
-            .parens([&](Builder& b) {
-              b.ident(parts).code(",");
-              state(b);
-              b.code(",");
-            })
-            .code(".await")
-            .tokens(tail.buffer());
-        break;
-      case Form::PartsOfRequest:
-        b.code("let (mut parts, body) = ")
-            .ident(req)
-            .code(".into_parts();")
-            .code("let value = ::zelk::extract::FromRequestParts::from_request_parts")
-            .parens([&](Builder& b) {
-              b.code("&mut parts,");
-              state(b);
-              b.code(",");
-            })
-            .code(".await")
-            .tokens(tail.buffer())
-            .code(";")
-            .ident(req)
-            .code(" = ::zelk::http::Request::from_parts(parts, body); value");
-        break;
-      case Form::Request:
-        b.code("::zelk::extract::FromRequest::from_request")
-            .parens([&](Builder& b) {
-              b.ident(req).code(",");
-              state(b);
-            })
-            .code(".await")
-            .tokens(tail.buffer());
-        break;
-    }
-  });
-  out.code(",");
+  const Ident state{"state", false, call_site};
+  const Span outer = out.current_span();
+  out.span(ty_span);
+  write_member(out, field, index, call_site);
+  switch (form) {
+    case Form::Parts:
+      out.code(": { ::zelk::extract::FromRequestParts::from_request_parts(")
+          .ident(parts)
+          .code(", ::std::convert::identity(")
+          .ident(state)
+          .code("), ).await");
+      tail();
+      out.code("},");
+      break;
+    case Form::PartsOfRequest:
+      out.code(": { let (mut parts, body) = ")
+          .ident(req)
+          .code(
+              ".into_parts(); let value = ::zelk::extract::FromRequestParts::from_request_parts("
+              "&mut parts, ::std::convert::identity(")
+          .ident(state)
+          .code("), ).await");
+      tail();
+      out.code("; ").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value },");
+      break;
+    case Form::Request:
+      out.code(": { ::zelk::extract::FromRequest::from_request(")
+          .ident(req)
+          .code(", ::std::convert::identity(")
+          .ident(state)
+          .code(")).await");
+      tail();
+      out.code("},");
+      break;
+  }
+  out.span(outer);
   return {};
 }
 
@@ -102,27 +99,25 @@ bool peel_result_ok(const Type& ty) {
   return seg != nullptr && seg->args.size() == 2 && seg->args.front().kind == GenericArgKind::Type;
 }
 
-TokenBuffer member(const Field& field, std::size_t index, Span call_site) {
-  Builder out(call_site);
+void write_member(Builder& out, const Field& field, std::size_t index, Span call_site) {
   if (field.ident) {
     out.ident(*field.ident);
   } else {
     out.lit_unsuffixed(index, field.range.first_span(call_site));
   }
-  return std::move(out).finish();
 }
 
-TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span ty_span,
-                       Span call_site) {
+void write_into_inner(Builder& out, const attr_parsing::Slot<attr::kw::via, Path>& via,
+                      Span call_site) {
   if (!via) {
-    Builder out(ty_span);
     out.code("::std::convert::identity");
-    return std::move(out).finish();
+    return;
   }
   const Path& path = via->value;
-  Builder out(path.range.first_span(call_site));
+  const Span span = out.current_span();
+  out.span(path.range.first_span(call_site));
   out.code("|").tokens(path).parens([](Builder& b) { b.code("inner"); }).code("| inner");
-  return std::move(out).finish();
+  out.span(span);
 }
 
 Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,
@@ -132,7 +127,7 @@ Status extract_fields(Builder& out, const Fields& fields, const std::optional<Pa
     const Form form = trait == Trait::FromRequestParts ? Form::Parts
                       : i + 1 == count                 ? Form::Request
                                                        : Form::PartsOfRequest;
-    ZELK_TRY(extract_field(out.buffer(), fields.fields[i], i, form, rejection, call_site));
+    ZELK_TRY(extract_field(out, fields.fields[i], i, form, rejection, call_site));
   }
   return {};
 }

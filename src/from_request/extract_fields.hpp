@@ -24,10 +24,11 @@ Status extract_fields(Builder& out, const Fields& fields, const std::optional<Pa
                       Trait trait, Span call_site);
 
 // The field's name, or its index as an unsuffixed literal at the field's span.
-TokenBuffer member(const Field& field, std::size_t index, Span call_site);
-// `::std::convert::identity`, or `|$via(inner)| inner` to unwrap the via extractor.
-TokenBuffer into_inner(const attr_parsing::Slot<attr::kw::via, Path>& via, Span ty_span,
-                       Span call_site);
+void write_member(Builder& out, const Field& field, std::size_t index, Span call_site);
+// `::std::convert::identity` at the builder's span, or `|$via(inner)| inner`
+// at the via path's span, to unwrap the via extractor.
+void write_into_inner(Builder& out, const attr_parsing::Slot<attr::kw::via, Path>& via,
+                      Span call_site);
 
 bool peel_option(const Type& ty);
 bool peel_result_ok(const Type& ty);

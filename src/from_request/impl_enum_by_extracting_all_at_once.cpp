@@ -41,13 +41,12 @@ Result<TokenBuffer> impl_enum_by_extracting_all_at_once(
   Builder out(via.range.first_span(call_site));
   impl_header(out, trait, state.impl_generics(), state.trait_generics());
   out.ident(ident).code(" where ").tokens(state.bounds());
-  out.braces([&](Builder& b) {
-    b.code("type Rejection = ").tokens(own_rejection.type).code(";");
-    extract_method(b, trait, state, RequestParam::Moved, [&](Builder& b) {
-      extract_via(
-          b, trait, via, "inner", [](Builder& b) { b.code("inner"); }, own_rejection.map_err);
-    });
-  });
+  out.code("{ type Rejection = ").tokens(own_rejection.type).code(";");
+  open_extract_method(out, trait, state, RequestParam::Moved);
+  open_extract_via(out, trait, via, "inner");
+  out.code("inner");
+  close_extract_via(out, own_rejection.map_err);
+  out.code("} }");
   return std::move(out).finish();
 }
 

@@ -79,14 +79,12 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
   out.code(">: ::zelk::extract::").ident(display(trait)).code("<");
   type_list(out, trait_generics);
   out.code(">,").tokens(rejection_bound.buffer()).tokens(state.bounds());
-  out.braces([&](Builder& b) {
-    b.code("type Rejection = ").tokens(own_rejection.type).code(";");
-    extract_method(b, trait, state, RequestParam::Moved, [&](Builder& b) {
-      extract_via(
-          b, trait, via, "value", [&](Builder& b) { b.tokens(value.buffer()); },
-          own_rejection.map_err);
-    });
-  });
+  out.code("{ type Rejection = ").tokens(own_rejection.type).code(";");
+  open_extract_method(out, trait, state, RequestParam::Moved);
+  open_extract_via(out, trait, via, "value");
+  out.tokens(value.buffer());
+  close_extract_via(out, own_rejection.map_err);
+  out.code("} }");
   return std::move(out).finish();
 }
 

@@ -18,32 +18,34 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
   // whole output.
   Status initialised;
   Builder out(call_site);
+  // The whole implementation in one allocation each: about 130 records and
+  // 320 bytes of text around the fields, and per field 100 records and 290
+  // bytes (FromRequest) or 65 and 180 (FromRequestParts).
+  const std::size_t n = fields.fields.size();
+  const bool parts = trait == Trait::FromRequestParts;
+  out.buffer().tokens.reserve(160 + (parts ? 72 : 112) * n);
+  out.buffer().text.reserve(384 + (parts ? 208 : 320) * n);
   impl_header(out, trait, state.impl_generics(), state.trait_generics());
   out.ident(name).code(" where ").tokens(state.bounds());
-  out.braces([&](Builder& b) {
-    b.code("type Rejection = ");
-    if (rejection) {
-      b.tokens(*rejection);
-    } else if (has_no_fields(fields)) {
-      b.code("::std::convert::Infallible");
-    } else {
-      b.code("::zelk::response::Response");
-    }
-    b.code(";");
-    extract_method(b, trait, state, RequestParam::Mutable, [&](Builder& body) {
-      if (state.is_ambiguous()) {
-        // The state error appended by the driver is the one message; field
-        // attributes are not read.
-        body.code("::std::unimplemented!()");
-        return;
-      }
-      body.code("::std::result::Result::Ok").parens([&](Builder& b) {
-        b.code("Self").braces([&](Builder& b) {
-          initialised = extract_fields(b, fields, rejection, trait, call_site);
-        });
-      });
-    });
-  });
+  out.code("{ type Rejection = ");
+  if (rejection) {
+    out.tokens(*rejection);
+  } else if (has_no_fields(fields)) {
+    out.code("::std::convert::Infallible");
+  } else {
+    out.code("::zelk::response::Response");
+  }
+  out.code(";");
+  open_extract_method(out, trait, state, RequestParam::Mutable);
+  if (state.is_ambiguous()) {
+    // The state error appended by the driver is the one message; field
+    // attributes are not read.
+    out.code("::std::unimplemented!() } }");
+  } else {
+    out.code("::std::result::Result::Ok(Self {");
+    initialised = extract_fields(out, fields, rejection, trait, call_site);
+    out.code("}) } }");
+  }
   ZELK_TRY(initialised);
   return std::move(out).finish();
 }

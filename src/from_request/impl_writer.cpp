@@ -3,7 +3,10 @@
 namespace zelk::from_request {
 
 void type_list(Builder& out, const std::vector<Type>& types) {
-  out.separated(types, ",", [](Builder& b, const Type& t) { b.tokens(t); });
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (i != 0) out.code(",");
+    out.tokens(types[i]);
+  }
 }
 
 void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generics,
@@ -14,38 +17,33 @@ void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generi
     if (!impl_generics.empty()) out.code(",");
     out.tokens(last_param);
   }
-  out.code("> ::zelk::extract::").ident(display(trait)).code("<");
+  out.code(trait == Trait::FromRequest ? "> ::zelk::extract::FromRequest<"
+                                       : "> ::zelk::extract::FromRequestParts<");
   type_list(out, trait_generics);
   out.code("> for ");
 }
 
-void extract_method(Builder& out, Trait trait, const State& state, RequestParam request,
-                    FunctionRef<void(Builder&)> body) {
-  out.code("async fn ").ident(method(trait)).parens([&](Builder& b) {
-    if (trait == Trait::FromRequest) {
-      if (request == RequestParam::Mutable) b.code("mut");
-      b.code("req: ::zelk::http::Request<::zelk::body::Body>,");
-    } else {
-      b.code("parts: &mut ::zelk::http::request::Parts,");
-    }
-    b.code(" state: &");
-    state.to_tokens(b);
-    b.code(",");
-  });
-  out.code(" -> ::std::result::Result<Self, Self::Rejection>").braces(body);
+void open_extract_method(Builder& out, Trait trait, const State& state, RequestParam request) {
+  if (trait == Trait::FromRequestParts) {
+    out.code("async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &");
+  } else if (request == RequestParam::Mutable) {
+    out.code("async fn from_request(mut req: ::zelk::http::Request<::zelk::body::Body>, state: &");
+  } else {
+    out.code("async fn from_request(req: ::zelk::http::Request<::zelk::body::Body>, state: &");
+  }
+  state.to_tokens(out);
+  out.code(", ) -> ::std::result::Result<Self, Self::Rejection> {");
 }
 
-void extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding,
-                 FunctionRef<void(Builder&)> value, const TokenBuffer& map_err) {
-  out.code("::zelk::extract::").ident(display(trait)).code("::").ident(method(trait));
-  out.parens(
-      [&](Builder& b) { b.ident(trait == Trait::FromRequest ? "req" : "parts").code(", state"); });
-  out.code(".await.map").parens([&](Builder& b) {
-    b.code("|").tokens(via).parens([&](Builder& b) { b.ident(binding); });
-    b.code("|");
-    value(b);
-  });
-  out.code(".map_err").parens([&](Builder& b) { b.tokens(map_err); });
+void open_extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding) {
+  out.code(trait == Trait::FromRequest
+               ? "::zelk::extract::FromRequest::from_request(req, state).await.map(|"
+               : "::zelk::extract::FromRequestParts::from_request_parts(parts, state).await.map(|");
+  out.tokens(via).code("(").ident(binding).code(")|");
+}
+
+void close_extract_via(Builder& out, const TokenBuffer& map_err) {
+  out.code(").map_err(").tokens(map_err).code(")");
 }
 
 ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site) {

@@ -10,7 +10,6 @@
 #include "from_request/trait.hpp"
 #include "quote/builder.hpp"
 #include "syntax/ast.hpp"
-#include "tokens/function_ref.hpp"
 
 namespace zelk::from_request {
 
@@ -25,10 +24,9 @@ void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generi
 // The request parameter: moved in, or rebuilt between field extractions.
 enum class RequestParam { Moved, Mutable };
 
-// `async fn from_request(req: ..., state: &S,) -> ::std::result::Result<Self, Self::Rejection> {
-// body }`
-void extract_method(Builder& out, Trait trait, const State& state, RequestParam request,
-                    FunctionRef<void(Builder&)> body);
+// `async fn from_request(req: ..., state: &S,) -> ::std::result::Result<Self, Self::Rejection> {`:
+// the method's body follows, and `}` closes it.
+void open_extract_method(Builder& out, Trait trait, const State& state, RequestParam request);
 
 // How the inner extractor's rejection becomes the implementation's: the
 // container's rejection type through `From`, or a plain response.
@@ -38,9 +36,10 @@ struct ViaRejection {
 };
 ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site);
 
-// `::zelk::extract::Trait::method(req, state).await.map(|Via(binding)| value).map_err(map_err)`
-// `value` is written after `|Via(binding)|`, in the span current there.
-void extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding,
-                 FunctionRef<void(Builder&)> value, const TokenBuffer& map_err);
+// `::zelk::extract::Trait::method(req, state).await.map(|Via(binding)| `: the
+// value follows, then close_extract_via.
+void open_extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding);
+// `).map_err(map_err)` after the value.
+void close_extract_via(Builder& out, const TokenBuffer& map_err);
 
 }  // namespace zelk::from_request

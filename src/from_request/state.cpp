@@ -67,18 +67,6 @@ std::optional<Type> state_from_via(const Ident& name, const Path& via) {
 
 namespace {
 
-// Candidates are equal when written with the same tokens; a list with an
-// equality scan keeps the first of each. Two distinct candidates already
-// make the state ambiguous, so the list stops there: scanning a growing list
-// would be quadratic in the number of fields.
-void insert_candidate(std::vector<Type>& set, const Type& ty) {
-  if (set.size() >= 2) return;
-  for (const Type& member : set) {
-    if (same_tokens(member.range, ty.range)) return;
-  }
-  set.push_back(ty);
-}
-
 // The state type that `field` is extracted with: `T` of a `State<T>` field
 // type, or, from its attributes, the declared type of a field extracted
 // `via(...State)`. Malformed attributes are skipped here and reported by the
@@ -99,17 +87,30 @@ State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const I
   if (attrs.state) return State::custom(attrs.state->value);
   // Every field's type first, then every field's attributes, then the
   // container's `via`: the first candidate found is the one kept.
-  std::vector<Type> candidates;
+  // Candidates are equal when written with the same tokens. Two distinct
+  // ones already make the state ambiguous, so the scan keeps two at most:
+  // comparing with a growing list would be quadratic in the fields.
+  const Type* candidates[2] = {nullptr, nullptr};
+  std::size_t count = 0;
+  auto insert = [&](const Type& ty) {
+    if (count == 2) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (same_tokens(candidates[i]->range, ty.range)) return;
+    }
+    candidates[count++] = &ty;
+  };
   for (const auto find : {field_type_state, field_attribute_state}) {
     for (const Field& field : fields.fields) {
-      if (const Type* ty = find(field)) insert_candidate(candidates, *ty);
+      if (const Type* ty = find(field)) insert(*ty);
     }
   }
+  std::optional<Type> via_state;
   if (attrs.via) {
-    if (auto ty = state_from_via(name, attrs.via->value)) insert_candidate(candidates, *ty);
+    via_state = state_from_via(name, attrs.via->value);
+    if (via_state) insert(*via_state);
   }
-  if (candidates.empty()) return State::generic(state_name, call_site);
-  if (candidates.size() == 1) return State::custom(std::move(candidates.front()));
+  if (count == 0) return State::generic(state_name, call_site);
+  if (count == 1) return State::custom(*candidates[0]);
   return State::ambiguous(state_name, call_site);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "errors/error.hpp"
 #include "syntax/parse.hpp"
 
 namespace zelk {
@@ -56,6 +57,41 @@ ZELK_DEFAULT_SPECIAL_MEMBERS(Variant);
 ZELK_DEFAULT_SPECIAL_MEMBERS(Item);
 
 #undef ZELK_DEFAULT_SPECIAL_MEMBERS
+
+PathSegments::PathSegments(PathSegments&& other) noexcept {
+  *this = std::move(other);
+}
+
+PathSegments& PathSegments::operator=(PathSegments&& other) noexcept {
+  one_ = std::move(other.one_);
+  more_ = std::move(other.more_);
+  one_used_ = other.one_used_;
+  other.more_.clear();
+  other.one_used_ = false;
+  return *this;
+}
+
+PathSegment& PathSegments::emplace_back() {
+  if (more_.empty()) {
+    if (!one_used_) {
+      one_used_ = true;
+      return one_;
+    }
+    more_.reserve(4);
+    more_.push_back(std::move(one_));
+  }
+  return more_.emplace_back();
+}
+
+void OneType::clear() {
+  value_ = Type();
+  present_ = false;
+}
+
+const PathSegment& PathSegments::at(std::size_t i) const {
+  if (i >= size()) internal_error("a path segment past the end");
+  return (*this)[i];
+}
 
 Span TokenRange::first_span(Span fallback) const {
   if (empty() || !buf) return fallback;

@@ -85,13 +85,7 @@ struct LitStr {
 struct Type;
 
 enum class GenericArgKind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
-struct GenericArgument {
-  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
-
-  GenericArgKind kind = GenericArgKind::Type;
-  std::vector<Type> type;  // exactly one element for kind Type, else empty
-  TokenRange range;
-};
+struct GenericArgument;
 
 enum class PathArgsKind { None, AngleBracketed, Parenthesized };
 struct PathSegment {
@@ -103,11 +97,48 @@ struct PathSegment {
   TokenRange range;
 };
 
+// The segments of a path, as a vector of them. Nearly every path has one
+// segment (`u32`, `Option<T>`, an attribute's name), kept in place; two or
+// more live on the heap. A segment reference is valid until the next append,
+// as with a vector.
+class PathSegments {
+ public:
+  PathSegments() = default;
+  PathSegments(const PathSegments&) = default;
+  PathSegments& operator=(const PathSegments&) = default;
+  // A moved-from list is empty, as a moved-from vector is.
+  PathSegments(PathSegments&& other) noexcept;
+  PathSegments& operator=(PathSegments&& other) noexcept;
+  ~PathSegments() = default;
+
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return more_.empty() ? one_used_ : more_.size(); }
+  PathSegment* begin() { return more_.empty() ? &one_ : more_.data(); }
+  PathSegment* end() { return begin() + size(); }
+  const PathSegment* begin() const { return more_.empty() ? &one_ : more_.data(); }
+  const PathSegment* end() const { return begin() + size(); }
+  PathSegment& operator[](std::size_t i) { return begin()[i]; }
+  const PathSegment& operator[](std::size_t i) const { return begin()[i]; }
+  const PathSegment& at(std::size_t i) const;  // an internal error past the end
+  PathSegment& front() { return *begin(); }
+  const PathSegment& front() const { return *begin(); }
+  PathSegment& back() { return begin()[size() - 1]; }
+  const PathSegment& back() const { return begin()[size() - 1]; }
+
+  PathSegment& emplace_back();
+  void push_back(PathSegment&& segment) { emplace_back() = static_cast<PathSegment&&>(segment); }
+
+ private:
+  PathSegment one_;
+  std::vector<PathSegment> more_;  // every segment, from the second on
+  bool one_used_ = false;
+};
+
 struct Path {
   ZELK_NODE_SPECIAL_MEMBERS(Path);
 
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  PathSegments segments;
   TokenRange range;
   // One segment, no leading `::`, no arguments.
   const Ident* as_ident() const;
@@ -138,6 +169,39 @@ struct Type {
   bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
   Path path;                // Path types (the part after any `<X as Y>::`)
   std::vector<Type> elems;  // element types as documented per kind
+  TokenRange range;
+};
+
+// At most one type, kept in place and read as a list of none or one: a
+// generic argument's, where a vector cost an allocation per argument.
+class OneType {
+ public:
+  std::size_t size() const { return present_ ? 1 : 0; }
+  bool empty() const { return !present_; }
+  Type& front() { return value_; }
+  const Type& front() const { return value_; }
+  Type& operator[](std::size_t) { return value_; }
+  const Type& operator[](std::size_t) const { return value_; }
+  Type* begin() { return &value_; }
+  Type* end() { return &value_ + size(); }
+  const Type* begin() const { return &value_; }
+  const Type* end() const { return &value_ + size(); }
+  Type& emplace_back() {
+    present_ = true;
+    return value_;
+  }
+  void clear();
+
+ private:
+  Type value_;
+  bool present_ = false;
+};
+
+struct GenericArgument {
+  ZELK_NODE_SPECIAL_MEMBERS(GenericArgument);
+
+  GenericArgKind kind = GenericArgKind::Type;
+  OneType type;  // exactly one for kind Type, else none
   TokenRange range;
 };
 

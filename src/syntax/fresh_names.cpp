@@ -2,13 +2,8 @@
 
 namespace zelk {
 
-namespace {
-
-constexpr std::size_t kNoCandidate = ~std::size_t{0};
-
-// Which candidate `name` is: 0 for `base` itself, n + 1 for `base` followed
-// by n in decimal as std::to_string writes it, kNoCandidate otherwise.
-std::size_t candidate_of(std::string_view name, std::string_view base) {
+std::size_t fresh_candidate(std::string_view name, std::string_view base) {
+  constexpr std::size_t kNoCandidate = ~std::size_t{0};
   if (name.size() < base.size() || name.substr(0, base.size()) != base) return kNoCandidate;
   const std::string_view digits = name.substr(base.size());
   if (digits.empty()) return 0;
@@ -22,7 +17,11 @@ std::size_t candidate_of(std::string_view name, std::string_view base) {
   return n + 1;
 }
 
-}  // namespace
+std::string fresh_candidate_name(std::string_view base, std::size_t n) {
+  std::string name(base);
+  if (n > 0) name += std::to_string(n - 1);
+  return name;
+}
 
 FreshNames::FreshNames(const Item& item) {
   collect(item, [](std::uint32_t) { return false; });
@@ -35,6 +34,8 @@ FreshNames::FreshNames(const Item& item, FunctionRef<bool(std::uint32_t)> skip) 
 void FreshNames::collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip) {
   if (!item.range.buf) return;
   const TokenBuffer& buf = *item.range.buf;
+  // At most one name per record: one allocation.
+  if (item.range.end > item.range.begin) spelled_.reserve(item.range.end - item.range.begin);
   // The buffer is flat: group contents follow their group's record.
   for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
     if (buf.tokens[i].kind != TokenKind::Ident) continue;
@@ -48,24 +49,36 @@ void FreshNames::add(std::string_view name) {
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
-  // Each name blocks at most one candidate, so one of the first
-  // (spelled + taken + 1) is free: one pass marks them.
-  const std::size_t count = spelled_.size() + taken_.size() + 1;
-  std::vector<std::uint8_t> blocked(count, 0);
-  for (const std::string_view name : spelled_) {
-    const std::size_t c = candidate_of(name, base);
-    if (c < count) blocked[c] = 1;
-  }
-  for (const std::string& name : taken_) {
-    const std::size_t c = candidate_of(name, base);
-    if (c < count) blocked[c] = 1;
-  }
-  std::size_t free = 0;
-  while (blocked[free]) ++free;
-  std::string name(base);
-  if (free > 0) name += std::to_string(free - 1);
+  std::string name = fresh_candidate_name(base, first_free(base));
   if (take) taken_.push_back(name);
   return name;
+}
+
+std::size_t FreshNames::first_free(std::string_view base) const {
+  // Each name blocks at most one candidate, so one of the first
+  // (spelled + taken + 1) is free: one pass marks them. The first 64 are
+  // bits, the rest, rarely reached, a vector made when a name blocks one.
+  // A name that does not start as `base` does is passed over at its first
+  // character.
+  const std::size_t count = spelled_.size() + taken_.size() + 1;
+  std::uint64_t low = 0;
+  std::string high;  // a byte per candidate from the 64th
+  const auto mark = [&](std::string_view name) {
+    if (!base.empty() && (name.empty() || name.front() != base.front())) return;
+    const std::size_t c = fresh_candidate(name, base);
+    if (c < 64) {
+      low |= std::uint64_t{1} << c;
+    } else if (c < count) {
+      if (high.empty()) high.assign(count - 64, '\0');
+      high[c - 64] = 1;
+    }
+  };
+  for (const std::string_view name : spelled_) mark(name);
+  for (const std::string& name : taken_) mark(name);
+  std::size_t free = 0;
+  while (free < 64 && (low >> free & 1) != 0) ++free;
+  while (free >= 64 && free - 64 < high.size() && high[free - 64] != 0) ++free;
+  return free;
 }
 
 }  // namespace zelk

@@ -14,6 +14,13 @@
 
 namespace zelk {
 
+// Which candidate of `base` the identifier `name` spells: 0 for `base`
+// itself, n + 1 for `base` followed by n written as std::to_string writes
+// it, else no candidate (a value past any count of names).
+std::size_t fresh_candidate(std::string_view name, std::string_view base);
+// Candidate `n` of `base` as a name.
+std::string fresh_candidate_name(std::string_view base, std::size_t n);
+
 class FreshNames {
  public:
   // Every identifier of `item`, attributes and nested groups included.
@@ -30,6 +37,8 @@ class FreshNames {
 
  private:
   void collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
+  // The first candidate no name blocks.
+  std::size_t first_free(std::string_view base) const;
 
   std::vector<std::string_view> spelled_;  // views into the item, and added names
   std::vector<std::string> taken_;         // names handed out with `take`

@@ -61,10 +61,6 @@ Status parse_paren_args(ParseStream& in);
 Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
   ZELK_ENTER_LEVEL(in);
   bool first = !path.leading_colon;
-  // Room for a few segments at once when there is a second one.
-  if (const Token* name = in.next()) {
-    if (path_sep_at(in, in.next_after(name))) path.segments.reserve(4);
-  }
   for (;;) {
     const std::uint32_t seg_begin = in.position();
     path.segments.emplace_back();
@@ -363,8 +359,8 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
   ZELK_TRY(parse_type(in, true, ty.elems.back()));
   if (in.peek_ident("as")) {
     in.advance();
-    Path trait;
-    ZELK_TRY(parse_type_path(in, trait));
+    std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
+    ZELK_TRY(parse_type_path(in, scratch.front().path));
   }
   ZELK_TRY(in.expect_punct('>'));
   // The path after `>` starts with its `::`, so it is never a bare name.

@@ -91,40 +91,30 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   out.span(path.span)
       .code("#[automatically_derived] impl ::std::fmt::Display for ")
       .ident(ident)
-      .braces([&](Builder& b) {
-        b.code("fn fmt(&self, ")
-            .ident(names.formatter)
-            .code(": &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result")
-            .braces([&](Builder& b) {
-              b.code("::std::write!").parens([&](Builder& b) {
-                b.ident(names.formatter).code(",");
-                if (has_brace) b.lit_str("{}").code(",");
-                b.tokens(path);
-              });
-            });
-      });
+      .code("{ fn fmt(&self, ")
+      .ident(names.formatter)
+      .code(": &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result { ::std::write!(")
+      .ident(names.formatter)
+      .code(",");
+  if (has_brace) out.lit_str("{}").code(",");
+  out.tokens(path).code(") } }");
 
-  Builder rejection_type(call_site);
-  Builder body(call_site);
-  body.code("if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH")
-      .braces([](Builder& b) { b.code("::std::result::Result::Ok(Self)"); })
-      .code("else")
-      .braces([&](Builder& b) {
-        b.code("::std::result::Result::Err").parens([&](Builder& b) {
-          if (rejection) {
-            b.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
-          } else {
-            b.code("::zelk::http::StatusCode::NOT_FOUND");
-          }
-        });
-      });
+  open_from_request_parts_impl(out, ident, names.state, call_site);
   if (rejection) {
-    rejection_type.tokens(*rejection);
+    out.tokens(*rejection);
   } else {
-    rejection_type.code("::zelk::http::StatusCode");
+    out.code("::zelk::http::StatusCode");
   }
-  write_from_request_parts_impl(out, ident, rejection_type.buffer(), names.state, "_state",
-                                body.buffer(), call_site);
+  open_from_request_parts_method(out, names.state, "_state");
+  out.code(
+      "if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH { "
+      "::std::result::Result::Ok(Self) } else { ::std::result::Result::Err(");
+  if (rejection) {
+    out.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
+  } else {
+    out.code("::zelk::http::StatusCode::NOT_FOUND");
+  }
+  out.code(") } } }");
   return std::move(out).finish();
 }
 

@@ -36,12 +36,13 @@ void write_path_extractor_impl(Builder& out, const Ident& ident,
                                Span call_site);
 
 // The frame of every typed path's `FromRequestParts` implementation, spanned
-// at the call site: `rejection_type` after `type Rejection =`, the type
-// parameter `state`, the state parameter named `state_param`, and `body`
-// inside the method.
-void write_from_request_parts_impl(Builder& out, const Ident& ident,
-                                   const TokenBuffer& rejection_type, std::string_view state,
-                                   std::string_view state_param, const TokenBuffer& body,
-                                   Span call_site);
+// at the call site, in two parts: the header through `type Rejection =`,
+// where the rejection type follows; then, from its `;`, the method through
+// the `{` of its body, its state parameter named `state_param`. The body
+// follows, then `} }`.
+void open_from_request_parts_impl(Builder& out, const Ident& ident, std::string_view state,
+                                  Span call_site);
+void open_from_request_parts_method(Builder& out, std::string_view state,
+                                    std::string_view state_param);
 
 }  // namespace zelk::typed_path

@@ -6,37 +6,27 @@
 
 namespace zelk::typed_path {
 
-TokenBuffer path_rejection(std::string_view state, Span call_site) {
-  Builder out(call_site);
+void write_path_rejection(Builder& out, std::string_view state) {
   out.code("<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<")
       .ident(state)
       .code(">>::Rejection");
-  return std::move(out).finish();
 }
 
-TokenBuffer rejection_assoc_type(const std::optional<Path>& rejection, std::string_view state,
-                                 Span call_site) {
-  if (!rejection) return path_rejection(state, call_site);
-  Builder out(call_site);
-  out.tokens(*rejection);
-  return std::move(out).finish();
+void write_rejection_assoc_type(Builder& out, const std::optional<Path>& rejection,
+                                std::string_view state) {
+  if (rejection) {
+    out.tokens(*rejection);
+  } else {
+    write_path_rejection(out, state);
+  }
 }
 
-TokenBuffer map_err_rejection(const std::optional<Path>& rejection, std::string_view state,
-                              Span call_site) {
-  Builder out(call_site);
-  if (!rejection) return std::move(out).finish();
-  out.code(".map_err").parens([&](Builder& b) {
-    b.code("|rejection|").braces([&](Builder& b) {
-      b.code("<")
-          .tokens(*rejection)
-          .code(" as ::std::convert::From<")
-          .tokens(path_rejection(state, call_site))
-          .code(">>::from")
-          .parens([](Builder& b) { b.code("rejection"); });
-    });
-  });
-  return std::move(out).finish();
+void write_map_err_rejection(Builder& out, const std::optional<Path>& rejection,
+                             std::string_view state) {
+  if (!rejection) return;
+  out.code(".map_err(|rejection| { <").tokens(*rejection).code(" as ::std::convert::From<");
+  write_path_rejection(out, state);
+  out.code(">>::from(rejection) })");
 }
 
 }  // namespace zelk::typed_path

@@ -9,18 +9,23 @@
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
 
+namespace zelk {
+class Builder;
+}
+
 namespace zelk::typed_path {
 
 // `state` names the implementation's state type parameter, usually `S`.
 
+// Each writes at the builder's current span.
 // `<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection`
-TokenBuffer path_rejection(std::string_view state, Span call_site);
+void write_path_rejection(Builder& out, std::string_view state);
 // What follows `type Rejection =`: the custom path as written, or the above.
-TokenBuffer rejection_assoc_type(const std::optional<Path>& rejection, std::string_view state,
-                                 Span call_site);
+void write_rejection_assoc_type(Builder& out, const std::optional<Path>& rejection,
+                                std::string_view state);
 // Appended to the extraction expression: nothing, or a `.map_err(...)` into
 // the custom rejection.
-TokenBuffer map_err_rejection(const std::optional<Path>& rejection, std::string_view state,
-                              Span call_site);
+void write_map_err_rejection(Builder& out, const std::optional<Path>& rejection,
+                             std::string_view state);
 
 }  // namespace zelk::typed_path

@@ -59,6 +59,36 @@ TEST(FromRequestGeneratedNames, TheStateParameterAvoidsEveryNameOfTheItem) {
   }
 }
 
+// The names are counted by bits for the first 64 candidates of each base and
+// by the general count past them: the first free one either side of the
+// 64th, for the state and for the wrapped parameter.
+TEST(FromRequestGeneratedNames, ManyTakenNamesEitherSideOfTheSixtyFourthCandidate) {
+  struct Case {
+    int taken;  // `X`, `X0`, ... `X{taken - 2}`
+    const char* state;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {63, "S62", "T62"}, {64, "S63", "T63"}, {65, "S64", "T64"}, {90, "S89", "T89"}};
+  for (const Case& c : cases) {
+    std::string names = "S, T";
+    for (int i = 0; i + 1 < c.taken; ++i) {
+      names += ", S" + std::to_string(i) + ", T" + std::to_string(i);
+    }
+    const std::string source =
+        "#[derive(FromRequestParts)] #[from_request(via(Json))] #[doc(alias(" + names +
+        "))] struct W<U>(U);";
+    const std::string s = c.state;
+    const std::string w = c.wrapped;
+    auto e = expand_derive(source);
+    EXPECT_TRUE(header_is(e, kAttrs + "impl<" + s + ", " + w +
+                                 "> ::zelk::extract::FromRequestParts<" + s + "> for W<" + w +
+                                 "> where Json<" + w + ">: ::zelk::extract::FromRequestParts<" + s +
+                                 ">, " + s + ": ::std::marker::Send + ::std::marker::Sync,"))
+        << c.taken;
+  }
+}
+
 // The struct `S` would otherwise be `impl<S> ... for S`, where `Self` is the
 // parameter and `Self { ... }` no struct.
 TEST(FromRequestGeneratedNames, EveryStrategyAndStateTakesTheFreeName) {

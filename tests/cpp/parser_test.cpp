@@ -139,6 +139,32 @@ TEST(FreshNames, ManyBlockedCandidates) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(names.fresh("S", true), "S" + std::to_string(20000 + i));
 }
 
+// Where the blocked candidates run up to, and past, the 64th: the answer is
+// the same either side of it, and a taken name blocks like a spelled one.
+TEST(FreshNames, BlockedRunsAroundTheSixtyFourthCandidate) {
+  struct Case {
+    int spelled;      // `S`, `S0`, ... up to `spelled` names
+    const char* gap;  // one more name, or nullptr
+    const char* first;
+    const char* after_taking_it;
+  };
+  const Case cases[] = {
+      {63, nullptr, "S62", "S63"},   {64, nullptr, "S63", "S64"}, {65, nullptr, "S64", "S65"},
+      {100, nullptr, "S99", "S100"}, {63, "S63", "S62", "S64"},   {70, "S69x", "S69", "S70"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "struct S {";
+    for (int i = 0; i + 1 < c.spelled; ++i) text += " S" + std::to_string(i) + ": u8,";
+    if (c.gap) text += std::string(" ") + c.gap + ": u8,";
+    text += " }";
+    Src src(text);
+    const Item item = item_of(src);
+    FreshNames names(item);
+    EXPECT_EQ(names.fresh("S", true), c.first) << c.spelled;
+    EXPECT_EQ(names.fresh("S"), c.after_taking_it) << c.spelled;
+  }
+}
+
 TEST(ParserItems, PrintBackIsExact) {
   const char* cases[] = {
       "struct A;",
