@@ -31,6 +31,14 @@ inline void plan_record(Token& r, std::uint8_t kind, Span span, std::uint32_t nu
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
+#if defined(__GNUC__)
+#define ZELK_PLAN_NOINLINE __attribute__((noinline))
+#define ZELK_PLAN_INLINE inline __attribute__((always_inline))
+#else
+#define ZELK_PLAN_NOINLINE
+#define ZELK_PLAN_INLINE inline
+#endif
+
 // Bit 1: an identifier may start with the byte; bit 2: it may go on with it.
 constexpr struct IdentBytes {
   std::uint8_t of[256] = {};
@@ -42,11 +50,19 @@ constexpr struct IdentBytes {
   }
 } kIdentBytes;
 
-bool is_plain_ascii_ident(std::string_view s) {
-  if (s.empty() || !(kIdentBytes.of[static_cast<unsigned char>(s[0])] & 1)) return false;
+// The bytes in pieces of four (the last piece overlapping the one before):
+// a byte checked twice is checked alike.
+ZELK_PLAN_INLINE bool is_plain_ascii_ident(std::string_view s) {
+  const std::size_t n = s.size();
+  const auto of = [&s](std::size_t i) { return kIdentBytes.of[static_cast<unsigned char>(s[i])]; };
+  if (n == 0 || !(of(0) & 1)) return false;
   std::uint8_t all = 2;
-  for (std::size_t i = 1; i < s.size(); ++i)
-    all &= kIdentBytes.of[static_cast<unsigned char>(s[i])];
+  if (n < 4) {
+    all &= of(n / 2) & of(n - 1);
+  } else {
+    for (std::size_t i = 0; i + 4 < n; i += 4) all &= of(i) & of(i + 1) & of(i + 2) & of(i + 3);
+    all &= of(n - 4) & of(n - 3) & of(n - 2) & of(n - 1);
+  }
   return all != 0;
 }
 
@@ -62,6 +78,7 @@ struct Scratch {
   std::vector<std::uint32_t> by_span;  // the input token of each span handle
   std::vector<std::uint32_t> open;
   std::vector<std::uint32_t> run_open;
+  std::vector<std::uint32_t> no_runs;  // zeros only
   std::vector<Token> words;
   std::string runs;
   TokenBuffer lexed;
@@ -87,6 +104,7 @@ void trim_scratch(Scratch& sc) {
   drop(sc.by_span);
   drop(sc.open);
   drop(sc.run_open);
+  drop(sc.no_runs);
   drop(sc.words);
   drop(sc.runs);
   drop(sc.lexed.tokens);
@@ -108,10 +126,10 @@ bool lexes_as_one_literal(std::string_view text, TokenBuffer& lexed) {
 
 // Whether each tree can go into a run (into `sc.run`): call-site spans
 // throughout, and text that the host lexes back into exactly these tokens
-// with this spacing. A joint character must be followed by another
+// with this spacing. Returns whether any tree can. A joint character must be followed by another
 // punctuation character of the run (or be the `'` of a lifetime), since the
 // host's lexer makes a character joint only when one follows.
-void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
+bool runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   const std::uint32_t n = out.size();
   // The arrays only grow: the marks are this plan's number, and the passes
   // below write every other entry before they read it. A token is the last
@@ -168,6 +186,7 @@ void runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
     run[k] = ok ? 1 : 0;
     not_runnable_from[k] = not_runnable_from[k + 1] + (ok ? 0 : 1);
   }
+  return not_runnable_from[0] != n;
 }
 
 // Fills `sc.by_span` with the input token (identifier, punctuation or
@@ -185,6 +204,47 @@ std::uint32_t index_input_spans(const TokenBuffer& input, Scratch& sc) {
     if (input.tokens[i].kind != TokenKind::Group) sc.by_span[input.tokens[i].span] = i;
   }
   return max_span + 1;
+}
+
+// Pieces of text, loaded with fixed sizes (a copy of a fixed size compiles
+// to one load; one of a varying size is a call).
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline std::uint32_t load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void store8(char* p, std::uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+inline void store4(char* p, std::uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+// Copies [from, from + n) to `to`, in pieces of fixed sizes that overlap
+// where n is not a multiple of theirs (the text of a token is short).
+inline void copy_text(char* to, const char* from, std::uint32_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    const std::uint64_t head = load8(from);
+    store8(to + n - 8, load8(from + n - 8));
+    store8(to, head);
+  } else if (n >= 4) {
+    const std::uint32_t head = load4(from);
+    store4(to + n - 4, load4(from + n - 4));
+    store4(to, head);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
 }
 
 // Writes the text of [begin, end), whole trees, at `at` (room for its
@@ -218,24 +278,11 @@ char* write_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
       case TokenKind::Literal:
         break;
     }
-    std::memcpy(at, text + t.text_offset, t.text_length);
+    copy_text(at, text + t.text_offset, t.text_length);
     at += t.text_length;
     if (t.kind != TokenKind::Punct || t.spacing == Spacing::Alone) *at++ = ' ';
   }
   return at;
-}
-
-// Pieces of text, loaded with fixed sizes (a copy of a fixed size compiles
-// to one load; one of a varying size is a call).
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline std::uint32_t load4(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 // Whether [a, a + n) and [b, b + n) hold the same bytes. The pieces compared
@@ -278,11 +325,20 @@ inline std::uint32_t hash_ident(const char* s, std::uint32_t n, std::uint8_t raw
 
 // The plan's words: each identifier text and rawness once, found by hash.
 // Each word is kept as the identifier it was first seen as.
+//
+// A slot holds a key of the text: for up to eight bytes its first and last
+// four bytes (for fewer than four, the first, middle and last), which then
+// are the whole text. Plain ASCII has no byte over 0x7F, so the top bits of
+// the key's bytes are free to carry the length (0 above eight bytes, whose
+// text is then compared in full) and the rawness: a key of a short text is
+// the identifier, and one compare finds it.
 class Words {
  public:
-  Words(const char* text, Scratch& sc) : text_(text), sc_(sc), words_(sc.words) {
-    words_.clear();
-    if (sc_.slots.empty()) sc_.slots.assign(2 * 256, 0);
+  // Room for `most` words.
+  Words(const char* text, Scratch& sc, std::uint32_t most) : text_(text), sc_(sc) {
+    if (sc_.words.size() < most) sc_.words.resize(most);
+    words_ = sc_.words.data();
+    if (sc_.slots.empty()) sc_.slots.assign(kEntries * 256, 0);
     gen_ = sc_.plan;
     take_table();
   }
@@ -291,65 +347,179 @@ class Words {
   // not a plain ASCII identifier the host can make as it stands (non-ASCII
   // text, `$crate`, a raw `self`), which stays an ordinary record.
   std::uint32_t index_of(const Token& t) {
-    const char* const s = text_ + t.text_offset;
-    for (std::size_t i = hash_ident(s, t.text_length, t.raw) & mask_;; i = (i + 1) & mask_) {
-      std::uint32_t* const slot = slots_ + 2 * i;
-      if (slot[0] != gen_) {
-        const std::string_view text(s, t.text_length);
-        if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
-        const auto w = static_cast<std::uint32_t>(words_.size());
-        slot[0] = gen_;
-        slot[1] = w;
-        words_.push_back(t);
-        // At most half full, so that probes stay short.
-        if (2 * words_.size() > mask_) grow();
-        return w;
-      }
-      const std::uint32_t w = slot[1];
-      const Token& u = words_[w];
-      if (u.raw == t.raw && u.text_length == t.text_length &&
-          same_bytes(text_ + u.text_offset, s, t.text_length)) {
-        return w;
+    Key key;
+    if (!key_of(t, key)) return kNone;
+    for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
+      std::uint32_t* const slot = slots_ + kEntries * i;
+      if (slot[0] != gen_) return add(t, key, slot);
+      if (slot[2] == key.lo && slot[3] == key.hi) {
+        const std::uint32_t w = slot[1];
+        if (t.text_length <= 8) return w;
+        const Token& u = words_[w];
+        if (u.text_length == t.text_length &&
+            same_bytes(text_ + u.text_offset, text_ + t.text_offset, t.text_length)) {
+          return w;
+        }
       }
     }
   }
-  const std::vector<Token>& firsts() const { return words_; }
+  Token* firsts() const { return words_; }
+  std::uint32_t count() const { return count_; }
 
  private:
-  // Two entries a slot: the generation, then the word.
+  // A slot: the generation, the word, then the key.
+  static constexpr std::size_t kEntries = 4;
+  struct Key {
+    std::uint32_t lo, hi, hash;
+  };
+  // The length class (the length up to eight, else 0) spread over the top
+  // bits of `hi`.
+  static constexpr std::uint32_t length_bits(std::uint32_t c) {
+    return (c & 1) << 7 | (c & 2) << 14 | (c & 4) << 21 | (c & 8) << 28;
+  }
+
+  // False for text that cannot be a plain ASCII identifier.
+  ZELK_PLAN_INLINE bool key_of(const Token& t, Key& key) const {
+    const std::uint32_t n = t.text_length;
+    const char* const s = text_ + t.text_offset;
+    if (n >= 4) {
+      key.lo = load4(s);
+      key.hi = load4(s + n - 4);
+    } else if (n > 0) {
+      const auto byte = [s](std::uint32_t i) {
+        return std::uint32_t{static_cast<unsigned char>(s[i])};
+      };
+      key.lo = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+      key.hi = 0;
+    } else {
+      return false;
+    }
+    if (((key.lo | key.hi) & 0x80808080u) != 0) return false;
+    key.lo |= std::uint32_t{t.raw != 0} << 7;
+    if (n <= 8) {
+      key.hi |= length_bits(n);
+      const std::uint64_t k = std::uint64_t{key.hi} << 32 | key.lo;
+      key.hash = static_cast<std::uint32_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
+    } else {
+      key.hash = hash_ident(s, n, t.raw);
+    }
+    return true;
+  }
+
+  // Adds `t` at free slot `slot` if its text can be a word.
+  ZELK_PLAN_NOINLINE std::uint32_t add(const Token& t, const Key& key, std::uint32_t* slot) {
+    const std::string_view text(text_ + t.text_offset, t.text_length);
+    if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
+    const std::uint32_t w = count_++;
+    slot[0] = gen_;
+    slot[1] = w;
+    slot[2] = key.lo;
+    slot[3] = key.hi;
+    words_[w] = t;
+    // At most half full, so that probes stay short.
+    if (2 * count_ > mask_) grow();
+    return w;
+  }
+
   void take_table() {
     slots_ = sc_.slots.data();
-    mask_ = sc_.slots.size() / 2 - 1;
+    mask_ = sc_.slots.size() / kEntries - 1;
   }
   void grow() {
     sc_.slots.assign(2 * sc_.slots.size(), 0);
     take_table();
-    for (std::uint32_t w = 0; w < words_.size(); ++w) {
-      const Token& u = words_[w];
-      std::size_t i = hash_ident(text_ + u.text_offset, u.text_length, u.raw) & mask_;
-      while (slots_[2 * i] == gen_) i = (i + 1) & mask_;
-      slots_[2 * i] = gen_;
-      slots_[2 * i + 1] = w;
+    for (std::uint32_t w = 0; w < count_; ++w) {
+      Key key{};
+      key_of(words_[w], key);  // true: the word was taken
+      std::size_t i = key.hash & mask_;
+      while (slots_[kEntries * i] == gen_) i = (i + 1) & mask_;
+      std::uint32_t* const slot = slots_ + kEntries * i;
+      slot[0] = gen_;
+      slot[1] = w;
+      slot[2] = key.lo;
+      slot[3] = key.hi;
     }
   }
 
   const char* text_;
   Scratch& sc_;
-  std::vector<Token>& words_;
+  Token* words_ = nullptr;
+  std::uint32_t count_ = 0;
   std::uint32_t* slots_ = nullptr;
   std::size_t mask_ = 0;
   std::uint32_t gen_ = 0;
 };
 
+// Moves the records of `out` (each token outside the runs already its
+// record, at its own index) down over the trees of the runs, which become
+// run records with their text in `sc.runs` (at offset `base` on); sets `m`
+// to the number of records and returns the size of the runs' text.
+std::size_t compact_runs(TokenBuffer& out, Span call_site, const std::uint32_t* run,
+                         std::uint32_t base, Scratch& sc, std::uint32_t& records) {
+  const std::uint32_t n = out.size();
+  Token* const rec = out.tokens.data();
+  char* const runs_at = sc.runs.data();
+  char* runs_end = runs_at;
+  // The groups being written, innermost last: plan index, then end in `out`
+  // (two entries a group, at most one group a token); and the end of the
+  // innermost, cached.
+  if (sc.open.size() < 2 * std::size_t{n}) sc.open.resize(2 * std::size_t{n});
+  std::uint32_t* const open = sc.open.data();
+  std::uint32_t depth = 0;  // entries of `open` in use
+  std::uint32_t next_close = kNone;
+  std::uint32_t m = 0;
+  for (std::uint32_t k = 0; k < n;) {
+    while (next_close <= k) {
+      depth -= 2;
+      rec[open[depth]].end = m;
+      next_close = depth == 0 ? kNone : open[depth - 1];
+    }
+    if (run[k]) {
+      // One run: the runnable trees from here up to the first that is not,
+      // or to the end of the innermost group. Its record goes in once its
+      // tokens are read.
+      const std::uint32_t stop = next_close < n ? next_close : n;
+      const auto at = base + static_cast<std::uint32_t>(runs_end - runs_at);
+      do {
+        const std::uint32_t tree_end = rec[k].end;
+        runs_end = write_run_text(out, k, tree_end, runs_end, sc.run_open);
+        k = tree_end;
+      } while (k < stop && run[k]);
+      plan_record(rec[m], kPlanRun, call_site, at, m);
+      rec[m].text_length = base + static_cast<std::uint32_t>(runs_end - runs_at) - at;
+      ++m;
+      continue;
+    }
+    const std::uint32_t end = rec[k].end;
+    if (m != k) rec[m] = rec[k];
+    if (rec[m].kind == TokenKind::Group) {
+      open[depth] = m;
+      open[depth + 1] = end;
+      depth += 2;
+      next_close = end;
+    } else {
+      rec[m].end = m + 1;
+    }
+    ++m;
+    ++k;
+  }
+  while (depth > 0) {
+    depth -= 2;
+    rec[open[depth]].end = m;
+  }
+  records = m;
+  return static_cast<std::size_t>(runs_end - runs_at);
+}
+
 }  // namespace
 
-TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
+PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span call_site) {
   const std::uint32_t n = out.size();
   // Offsets are 32 bits: the runs' text (at most the tokens' text and four
   // bytes per token more) must fit beside the tokens' own. A plan that might
   // not fit is the plain tokens.
   if (n >= UINT32_MAX / 8 || out.text.size() > (UINT32_MAX - 4 * std::uint64_t{n}) / 2) {
-    return out;
+    return PlanPieces{n, nullptr, 0, nullptr, 0};
   }
   Scratch& sc = scratch;
   // A new number tells this plan's marks from those of earlier plans; when
@@ -360,7 +530,8 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
     sc.plan = 1;
   }
   // Most outputs of a derive carry the call site somewhere; the ones that
-  // do not (FromRef's) skip the run analysis.
+  // do not (FromRef's) skip the run analysis, and read a table of zeros
+  // (never written, so never cleared) as their run flags.
   bool any_call_site = false;
   for (const Token& t : out.tokens) {
     if (t.span == call_site) {
@@ -368,10 +539,14 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
       break;
     }
   }
-  const std::uint32_t* run = nullptr;
+  const std::uint32_t* run;
+  bool any_run = false;
   if (any_call_site) {
-    runnable_trees(out, call_site, sc);
+    any_run = runnable_trees(out, call_site, sc);
     run = sc.run.data();
+  } else {
+    if (sc.no_runs.size() < n) sc.no_runs.resize(n);
+    run = sc.no_runs.data();
   }
   const std::uint32_t spans = index_input_spans(input, sc);
   const std::uint32_t* const by_span = sc.by_span.data();
@@ -379,115 +554,81 @@ TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span cal
   const char* const in_text = input.text.data();
   const char* const text = out.text.data();
 
-  // Records are written in place over the tokens: at most one per token, and
-  // each once the tokens it stands for are read. The array is cut to size at
-  // the end, where the words then go.
+  // First every token outside the runs becomes its record in place (a
+  // group's record is its token); then, where there are runs, the records
+  // move down over the trees the runs stand for.
   Token* const rec = out.tokens.data();
-  std::uint32_t m = 0;  // records written
-  Words words(text, sc);
-  const auto base = static_cast<std::uint32_t>(out.text.size());
-  // The runs' text, written at `runs_at` up to `runs_end` (the bound of
-  // the size check above leaves room for it).
-  std::string& runs = sc.runs;
-  const std::size_t runs_room = run == nullptr ? 0 : out.text.size() + 4 * std::size_t{n};
-  if (runs.size() < runs_room) runs.resize(runs_room);
-  char* const runs_at = runs.data();
-  char* runs_end = runs_at;
-  std::uint32_t open_run = kNone;
-  // The groups being written, innermost last: plan index, then end in `out`;
-  // and the end of the innermost, cached.
-  std::vector<std::uint32_t>& open = sc.open;
-  open.clear();
-  std::uint32_t next_close = kNone;
+  Words words(text, sc, n);
   for (std::uint32_t k = 0; k < n;) {
-    while (next_close <= k) {
-      if (open_run != kNone) {
-        rec[open_run].text_length =
-            base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
-        open_run = kNone;
-      }
-      open.pop_back();
-      rec[open.back()].end = m;
-      open.pop_back();
-      next_close = open.empty() ? kNone : open.back();
-    }
-    const Token t = rec[k];
-    if (run != nullptr && run[k]) {
-      const auto at = base + static_cast<std::uint32_t>(runs_end - runs_at);
-      runs_end = write_run_text(out, k, t.end, runs_end, sc.run_open);
-      if (open_run == kNone) {
-        plan_record(rec[m], kPlanRun, call_site, at, m);
-        open_run = m++;
-      }
-      k = t.end;
+    if (run[k]) {
+      k = rec[k].end;
       continue;
     }
-    if (open_run != kNone) {
-      rec[open_run].text_length =
-          base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
-      open_run = kNone;
-    }
-    ++k;
-    if (t.kind == TokenKind::Group) {
-      rec[m] = t;
-      rec[m].end = m + 1;
-      open.push_back(m);
-      open.push_back(t.end);
-      next_close = t.end;
-      ++m;
+    Token& t = rec[k];
+    const TokenKind kind = t.kind;
+    if (kind == TokenKind::Group) {
+      ++k;
       continue;
     }
     // A copy of the input token its span came from: the same kind, text and
     // rawness or spacing.
-    if (t.span < spans) {
-      const std::uint32_t i = by_span[t.span];
+    const Span span = t.span;
+    if (span < spans) {
+      const std::uint32_t i = by_span[span];
       if (i != kNone) {
         // Most tokens at an input token's span are other tokens written
         // there: the kind and length tell most apart, so they come first.
         const Token& u = in_tokens[i];
-        if (u.kind == t.kind && u.text_length == t.text_length &&
-            (t.kind == TokenKind::Ident   ? u.raw == t.raw
-             : t.kind == TokenKind::Punct ? u.spacing == t.spacing
-                                          : true) &&
+        if (u.kind == kind && u.text_length == t.text_length &&
+            (kind == TokenKind::Ident   ? u.raw == t.raw
+             : kind == TokenKind::Punct ? u.spacing == t.spacing
+                                        : true) &&
             same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
-          plan_record(rec[m], kPlanInput, t.span, i, m);
-          ++m;
+          plan_record(t, kPlanInput, span, i, k);
+          ++k;
           continue;
         }
       }
     }
-    const std::uint32_t word = t.kind == TokenKind::Ident ? words.index_of(t) : kNone;
-    if (word != kNone) {
-      plan_record(rec[m], kPlanWordUse, t.span, word, m);
-      ++m;
-      continue;
+    if (kind == TokenKind::Ident) {
+      const std::uint32_t word = words.index_of(t);
+      if (word != kNone) plan_record(t, kPlanWordUse, span, word, k);
     }
-    rec[m] = t;
-    rec[m].end = m + 1;
-    ++m;
+    ++k;
   }
-  while (!open.empty()) {
-    open.pop_back();
-    rec[open.back()].end = m;
-    open.pop_back();
+  const auto base = static_cast<std::uint32_t>(out.text.size());
+  std::uint32_t m = n;  // records
+  std::size_t runs_size = 0;
+  if (any_run) {
+    // Room for the runs' text (the bound of the size check above leaves
+    // room for it in the plan).
+    const std::size_t runs_room = out.text.size() + 4 * std::size_t{n};
+    if (sc.runs.size() < runs_room) sc.runs.resize(runs_room);
+    runs_size = compact_runs(out, call_site, run, base, sc, m);
   }
-  if (open_run != kNone) {
-    rec[open_run].text_length =
-        base + static_cast<std::uint32_t>(runs_end - runs_at) - rec[open_run].text_offset;
+  // The words, made records of the plan where they stand.
+  Token* const firsts = words.firsts();
+  for (std::uint32_t w = 0; w < words.count(); ++w) {
+    firsts[w].kind = static_cast<TokenKind>(kPlanWord);
+    firsts[w].end = m + w + 1;
   }
+  return PlanPieces{m, firsts, words.count(), sc.runs.data(), runs_size};
+}
+
+void release_plan_scratch() {
+  trim_scratch(scratch);
+}
+
+TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site) {
+  const PlanPieces pieces = make_plan_in_place(out, input, call_site);
   TokenBuffer plan;
   plan.tokens = std::move(out.tokens);
-  plan.tokens.resize(m);
-  plan.tokens.reserve(std::size_t{m} + words.firsts().size());
-  for (const Token& first : words.firsts()) {
-    Token w = first;
-    w.kind = static_cast<TokenKind>(kPlanWord);
-    w.end = plan.size() + 1;
-    plan.tokens.push_back(w);
-  }
+  plan.tokens.resize(pieces.trees);
+  plan.tokens.reserve(std::size_t{pieces.trees} + pieces.word_count);
+  for (std::uint32_t w = 0; w < pieces.word_count; ++w) plan.tokens.push_back(pieces.words[w]);
   plan.text = std::move(out.text);
-  plan.text.append(runs_at, static_cast<std::size_t>(runs_end - runs_at));
-  trim_scratch(sc);
+  plan.text.append(pieces.runs, pieces.runs_size);
+  release_plan_scratch();
   return plan;
 }
 
