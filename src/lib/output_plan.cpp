@@ -323,6 +323,17 @@ inline std::uint32_t hash_ident(const char* s, std::uint32_t n, std::uint8_t raw
   return static_cast<std::uint32_t>((h * 0xC4CEB9FE1A85EC53ull) >> 32);
 }
 
+// A word key's length class (the length up to eight, else 0), spread over
+// the top bits of the bytes of its last piece.
+constexpr struct LengthBits {
+  std::uint32_t of[9] = {};
+  constexpr LengthBits() {
+    for (std::uint32_t c = 0; c < 9; ++c) {
+      of[c] = (c & 1) << 7 | (c & 2) << 14 | (c & 4) << 21 | (c & 8) << 28;
+    }
+  }
+} kLengthBits;
+
 // The plan's words: each identifier text and rawness once, found by hash.
 // Each word is kept as the identifier it was first seen as.
 //
@@ -351,7 +362,7 @@ class Words {
     if (!key_of(t, key)) return kNone;
     for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       std::uint32_t* const slot = slots_ + kEntries * i;
-      if (slot[0] != gen_) return add(t, key, slot);
+      if (slot[0] != gen_) return add(t, key.lo, key.hi, slot);
       if (slot[2] == key.lo && slot[3] == key.hi) {
         const std::uint32_t w = slot[1];
         if (t.text_length <= 8) return w;
@@ -372,11 +383,6 @@ class Words {
   struct Key {
     std::uint32_t lo, hi, hash;
   };
-  // The length class (the length up to eight, else 0) spread over the top
-  // bits of `hi`.
-  static constexpr std::uint32_t length_bits(std::uint32_t c) {
-    return (c & 1) << 7 | (c & 2) << 14 | (c & 4) << 21 | (c & 8) << 28;
-  }
 
   // False for text that cannot be a plain ASCII identifier.
   ZELK_PLAN_INLINE bool key_of(const Token& t, Key& key) const {
@@ -397,7 +403,7 @@ class Words {
     if (((key.lo | key.hi) & 0x80808080u) != 0) return false;
     key.lo |= std::uint32_t{t.raw != 0} << 7;
     if (n <= 8) {
-      key.hi |= length_bits(n);
+      key.hi |= kLengthBits.of[n];
       const std::uint64_t k = std::uint64_t{key.hi} << 32 | key.lo;
       key.hash = static_cast<std::uint32_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
     } else {
@@ -407,14 +413,15 @@ class Words {
   }
 
   // Adds `t` at free slot `slot` if its text can be a word.
-  ZELK_PLAN_NOINLINE std::uint32_t add(const Token& t, const Key& key, std::uint32_t* slot) {
+  ZELK_PLAN_NOINLINE std::uint32_t add(const Token& t, std::uint32_t lo, std::uint32_t hi,
+                                       std::uint32_t* slot) {
     const std::string_view text(text_ + t.text_offset, t.text_length);
     if (!is_plain_ascii_ident(text) || (t.raw != 0 && !can_be_raw_ident(text))) return kNone;
     const std::uint32_t w = count_++;
     slot[0] = gen_;
     slot[1] = w;
-    slot[2] = key.lo;
-    slot[3] = key.hi;
+    slot[2] = lo;
+    slot[3] = hi;
     words_[w] = t;
     // At most half full, so that probes stay short.
     if (2 * count_ > mask_) grow();
@@ -533,11 +540,17 @@ PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span c
   // do not (FromRef's) skip the run analysis, and read a table of zeros
   // (never written, so never cleared) as their run flags.
   bool any_call_site = false;
-  for (const Token& t : out.tokens) {
-    if (t.span == call_site) {
-      any_call_site = true;
-      break;
+  {
+    // Four tokens a step, as this pass reads every token of most outputs.
+    const Token* const tokens = out.tokens.data();
+    std::uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      if (tokens[k].span == call_site || tokens[k + 1].span == call_site ||
+          tokens[k + 2].span == call_site || tokens[k + 3].span == call_site) {
+        break;
+      }
     }
+    for (; k < n && !any_call_site; ++k) any_call_site = tokens[k].span == call_site;
   }
   const std::uint32_t* run;
   bool any_run = false;
