@@ -78,7 +78,6 @@ struct Scratch {
   std::vector<std::uint32_t> by_span;  // the input token of each span handle
   std::vector<std::uint32_t> open;
   std::vector<std::uint32_t> run_open;
-  std::vector<std::uint32_t> no_runs;  // zeros only
   std::vector<Token> words;
   std::string runs;
   TokenBuffer lexed;
@@ -104,7 +103,6 @@ void trim_scratch(Scratch& sc) {
   drop(sc.by_span);
   drop(sc.open);
   drop(sc.run_open);
-  drop(sc.no_runs);
   drop(sc.words);
   drop(sc.runs);
   drop(sc.lexed.tokens);
@@ -457,14 +455,74 @@ class Words {
   std::uint32_t gen_ = 0;
 };
 
-// Moves the records of `out` (each token outside the runs already its
-// record, at its own index) down over the trees of the runs, which become
-// run records with their text in `sc.runs` (at offset `base` on); sets `m`
-// to the number of records and returns the size of the runs' text.
-std::size_t compact_runs(TokenBuffer& out, Span call_site, const std::uint32_t* run,
-                         std::uint32_t base, Scratch& sc, std::uint32_t& records) {
+// The input tokens by span, for finding output tokens that copy one.
+struct InputBySpan {
+  const std::uint32_t* by_span;
+  std::uint32_t spans;  // handles covered
+  const Token* tokens;
+  const char* text;
+};
+
+// Writes the record of token `t` (no group), `at` in the plan, into `r`,
+// which may be `t` itself: a copy of an input token, a use of a word, or
+// the token as it stands.
+ZELK_PLAN_INLINE void plan_token(const Token& t, Token& r, std::uint32_t at, const char* text,
+                                 const InputBySpan& in, Words& words) {
+  const TokenKind kind = t.kind;
+  const Span span = t.span;
+  // A copy of the input token its span came from: the same kind, text and
+  // rawness or spacing.
+  if (span < in.spans) {
+    const std::uint32_t i = in.by_span[span];
+    if (i != kNone) {
+      // Most tokens at an input token's span are other tokens written
+      // there: the kind and length tell most apart, so they come first.
+      const Token& u = in.tokens[i];
+      if (u.kind == kind && u.text_length == t.text_length &&
+          (kind == TokenKind::Ident   ? u.raw == t.raw
+           : kind == TokenKind::Punct ? u.spacing == t.spacing
+                                      : true) &&
+          same_bytes(text + t.text_offset, in.text + u.text_offset, t.text_length)) {
+        plan_record(r, kPlanInput, span, i, at);
+        return;
+      }
+    }
+  }
+  if (kind == TokenKind::Ident) {
+    const std::uint32_t word = words.index_of(t);
+    if (word != kNone) {
+      plan_record(r, kPlanWordUse, span, word, at);
+      return;
+    }
+  }
+  if (&r != &t) {
+    r = t;
+    r.end = at + 1;
+  }
+}
+
+// The records of an output with no runs: each in place of its token (a
+// group's record is its token).
+void plan_in_place(TokenBuffer& out, const InputBySpan& in, Words& words) {
+  Token* const rec = out.tokens.data();
+  const char* const text = out.text.data();
+  const std::uint32_t n = out.size();
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (rec[k].kind != TokenKind::Group) plan_token(rec[k], rec[k], k, text, in, words);
+  }
+}
+
+// The records of an output with runs, written over the tokens (each once
+// the tokens it stands for are read): the runnable trees (`run`) in runs,
+// whose text goes to `sc.runs` (at offset `base` on in the plan). Returns
+// the number of records; `runs_size` is set to the size of the runs' text.
+std::uint32_t plan_with_runs(TokenBuffer& out, Span call_site, const std::uint32_t* run,
+                             const InputBySpan& in, Words& words, Scratch& sc,
+                             std::size_t& runs_size) {
   const std::uint32_t n = out.size();
   Token* const rec = out.tokens.data();
+  const char* const text = out.text.data();
+  const auto base = static_cast<std::uint32_t>(out.text.size());
   char* const runs_at = sc.runs.data();
   char* runs_end = runs_at;
   // The groups being written, innermost last: plan index, then end in `out`
@@ -474,7 +532,7 @@ std::size_t compact_runs(TokenBuffer& out, Span call_site, const std::uint32_t* 
   std::uint32_t* const open = sc.open.data();
   std::uint32_t depth = 0;  // entries of `open` in use
   std::uint32_t next_close = kNone;
-  std::uint32_t m = 0;
+  std::uint32_t m = 0;  // records written
   for (std::uint32_t k = 0; k < n;) {
     while (next_close <= k) {
       depth -= 2;
@@ -497,15 +555,16 @@ std::size_t compact_runs(TokenBuffer& out, Span call_site, const std::uint32_t* 
       ++m;
       continue;
     }
-    const std::uint32_t end = rec[k].end;
-    if (m != k) rec[m] = rec[k];
-    if (rec[m].kind == TokenKind::Group) {
+    const Token& t = rec[k];
+    if (t.kind == TokenKind::Group) {
+      const std::uint32_t end = t.end;
+      if (m != k) rec[m] = t;
       open[depth] = m;
       open[depth + 1] = end;
       depth += 2;
       next_close = end;
     } else {
-      rec[m].end = m + 1;
+      plan_token(t, rec[m], m, text, in, words);
     }
     ++m;
     ++k;
@@ -514,8 +573,8 @@ std::size_t compact_runs(TokenBuffer& out, Span call_site, const std::uint32_t* 
     depth -= 2;
     rec[open[depth]].end = m;
   }
-  records = m;
-  return static_cast<std::size_t>(runs_end - runs_at);
+  runs_size = static_cast<std::size_t>(runs_end - runs_at);
+  return m;
 }
 
 }  // namespace
@@ -537,8 +596,7 @@ PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span c
     sc.plan = 1;
   }
   // Most outputs of a derive carry the call site somewhere; the ones that
-  // do not (FromRef's) skip the run analysis, and read a table of zeros
-  // (never written, so never cleared) as their run flags.
+  // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
   {
     // Four tokens a step, as this pass reads every token of most outputs.
@@ -552,64 +610,10 @@ PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span c
     }
     for (; k < n && !any_call_site; ++k) any_call_site = tokens[k].span == call_site;
   }
-  const std::uint32_t* run;
-  bool any_run = false;
-  if (any_call_site) {
-    any_run = runnable_trees(out, call_site, sc);
-    run = sc.run.data();
-  } else {
-    if (sc.no_runs.size() < n) sc.no_runs.resize(n);
-    run = sc.no_runs.data();
-  }
+  const bool any_run = any_call_site && runnable_trees(out, call_site, sc);
   const std::uint32_t spans = index_input_spans(input, sc);
-  const std::uint32_t* const by_span = sc.by_span.data();
-  const Token* const in_tokens = input.tokens.data();
-  const char* const in_text = input.text.data();
-  const char* const text = out.text.data();
-
-  // First every token outside the runs becomes its record in place (a
-  // group's record is its token); then, where there are runs, the records
-  // move down over the trees the runs stand for.
-  Token* const rec = out.tokens.data();
-  Words words(text, sc, n);
-  for (std::uint32_t k = 0; k < n;) {
-    if (run[k]) {
-      k = rec[k].end;
-      continue;
-    }
-    Token& t = rec[k];
-    const TokenKind kind = t.kind;
-    if (kind == TokenKind::Group) {
-      ++k;
-      continue;
-    }
-    // A copy of the input token its span came from: the same kind, text and
-    // rawness or spacing.
-    const Span span = t.span;
-    if (span < spans) {
-      const std::uint32_t i = by_span[span];
-      if (i != kNone) {
-        // Most tokens at an input token's span are other tokens written
-        // there: the kind and length tell most apart, so they come first.
-        const Token& u = in_tokens[i];
-        if (u.kind == kind && u.text_length == t.text_length &&
-            (kind == TokenKind::Ident   ? u.raw == t.raw
-             : kind == TokenKind::Punct ? u.spacing == t.spacing
-                                        : true) &&
-            same_bytes(text + t.text_offset, in_text + u.text_offset, t.text_length)) {
-          plan_record(t, kPlanInput, span, i, k);
-          ++k;
-          continue;
-        }
-      }
-    }
-    if (kind == TokenKind::Ident) {
-      const std::uint32_t word = words.index_of(t);
-      if (word != kNone) plan_record(t, kPlanWordUse, span, word, k);
-    }
-    ++k;
-  }
-  const auto base = static_cast<std::uint32_t>(out.text.size());
+  const InputBySpan in{sc.by_span.data(), spans, input.tokens.data(), input.text.data()};
+  Words words(out.text.data(), sc, n);
   std::uint32_t m = n;  // records
   std::size_t runs_size = 0;
   if (any_run) {
@@ -617,7 +621,9 @@ PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span c
     // room for it in the plan).
     const std::size_t runs_room = out.text.size() + 4 * std::size_t{n};
     if (sc.runs.size() < runs_room) sc.runs.resize(runs_room);
-    runs_size = compact_runs(out, call_site, run, base, sc, m);
+    m = plan_with_runs(out, call_site, sc.run.data(), in, words, sc, runs_size);
+  } else {
+    plan_in_place(out, in, words);
   }
   // The words, made records of the plan where they stand.
   Token* const firsts = words.firsts();
