@@ -39,13 +39,18 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 #define ZELK_PLAN_INLINE inline
 #endif
 
-// Bit 1: an identifier may start with the byte; bit 2: it may go on with it.
+// Bit 1: an identifier may start with the byte; bit 2: it may go on with
+// it; bit 4: it is a punctuation character (those of the lexer's
+// is_punct_char, here in a table the run analysis reads without a call).
 constexpr struct IdentBytes {
   std::uint8_t of[256] = {};
   constexpr IdentBytes() {
     for (int c = 0; c < 256; ++c) {
       const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
       of[c] = static_cast<std::uint8_t>((letter ? 3 : 0) | (c >= '0' && c <= '9' ? 2 : 0));
+    }
+    for (const char* p = "=<>!~+-*/%^&|@.,;:#$?'"; *p != 0; ++p) {
+      of[static_cast<unsigned char>(*p)] = 4;
     }
   }
 } kIdentBytes;
@@ -144,45 +149,49 @@ bool runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   }
   std::uint32_t* const run = sc.run.data();
   std::uint32_t* const not_runnable_from = sc.not_runnable_from.data();  // count in [k, n)
+  const Token* const tokens = out.tokens.data();
+  const char* const text = out.text.data();
+  std::uint32_t not_runnable = 0;  // in [k + 1, n)
   not_runnable_from[n] = 0;
   for (std::uint32_t k = n; k-- > 0;) {
-    const Token& t = out.tokens[k];
+    const Token& t = tokens[k];
     bool ok = false;
     if (t.span == call_site) {
-      const std::string_view text = out.text_of(t);
+      const std::string_view token_text(text + t.text_offset, t.text_length);
       switch (t.kind) {
         case TokenKind::Ident:
-          ok = is_plain_ascii_ident(text) && (t.raw == 0 || can_be_raw_ident(text));
+          ok = is_plain_ascii_ident(token_text) && (t.raw == 0 || can_be_raw_ident(token_text));
           break;
         case TokenKind::Literal:
-          ok = lexes_as_one_literal(text, sc.lexed);
+          ok = lexes_as_one_literal(token_text, sc.lexed);
           break;
         case TokenKind::Punct: {
-          const char ch = text.size() == 1 ? text[0] : '\0';
-          if (!is_punct_char(ch)) break;
+          const char ch = t.text_length == 1 ? token_text[0] : '\0';
+          if (!(kIdentBytes.of[static_cast<unsigned char>(ch)] & 4)) break;
           if (t.spacing == Spacing::Alone) {
             ok = ch != '\'';
             break;
           }
           const std::uint32_t next = k + 1;
           if (ends_here[next] == mark || !run[next]) break;
-          const Token& u = out.tokens[next];
+          const Token& u = tokens[next];
           if (ch == '\'') {
             ok = u.kind == TokenKind::Ident && u.raw == 0;
           } else if (u.kind == TokenKind::Punct) {
-            const char nch = out.text_of(u)[0];
+            const char nch = text[u.text_offset];
             ok = nch != '\'' && !(ch == '/' && (nch == '/' || nch == '*'));
           }
           break;
         }
         case TokenKind::Group:
           ok = t.close_span == call_site && t.delim != Delimiter::None &&
-               not_runnable_from[k + 1] == not_runnable_from[t.end];
+               not_runnable == not_runnable_from[t.end];
           break;
       }
     }
+    not_runnable += ok ? 0 : 1;
     run[k] = ok ? 1 : 0;
-    not_runnable_from[k] = not_runnable_from[k + 1] + (ok ? 0 : 1);
+    not_runnable_from[k] = not_runnable;
   }
   return not_runnable_from[0] != n;
 }
