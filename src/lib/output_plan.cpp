@@ -200,15 +200,22 @@ bool runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
 // literal) of each span handle, for finding the output tokens that copy
 // one; returns the number of handles it covers (0: no table).
 std::uint32_t index_input_spans(const TokenBuffer& input, Scratch& sc) {
-  sc.by_span.clear();
+  const Token* const tokens = input.tokens.data();
+  const std::uint32_t count = input.size();
   // The bridge numbers spans densely; anything else gets no reuse rather
   // than a huge table.
   Span max_span = 0;
-  for (const Token& t : input.tokens) max_span = t.span > max_span ? t.span : max_span;
-  if (input.size() == 0 || max_span > 4u * input.size() + 1024u) return 0;
-  sc.by_span.assign(std::size_t{max_span} + 1, kNone);
-  for (std::uint32_t i = 0; i < input.size(); ++i) {
-    if (input.tokens[i].kind != TokenKind::Group) sc.by_span[input.tokens[i].span] = i;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    max_span = tokens[i].span > max_span ? tokens[i].span : max_span;
+  }
+  if (count == 0 || max_span > 4u * count + 1024u) return 0;
+  const std::size_t size = std::size_t{max_span} + 1;
+  if (sc.by_span.size() < size) sc.by_span.resize(size);
+  std::uint32_t* const by_span = sc.by_span.data();
+  static_assert(kNone == UINT32_MAX, "kNone is all one bits");
+  std::memset(by_span, 0xFF, size * sizeof(std::uint32_t));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (tokens[i].kind != TokenKind::Group) by_span[tokens[i].span] = i;
   }
   return max_span + 1;
 }
@@ -294,7 +301,7 @@ char* write_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
 
 // Whether [a, a + n) and [b, b + n) hold the same bytes. The pieces compared
 // overlap where n is not a multiple of their size, and cover every byte.
-inline bool same_bytes(const char* a, const char* b, std::uint32_t n) {
+ZELK_PLAN_INLINE bool same_bytes(const char* a, const char* b, std::uint32_t n) {
   if (n >= 8) {
     for (std::uint32_t i = 0; i + 8 < n; i += 8) {
       if (load8(a + i) != load8(b + i)) return false;
@@ -364,7 +371,7 @@ class Words {
   // Number of the word of identifier `t`, added if new; kNone if its text is
   // not a plain ASCII identifier the host can make as it stands (non-ASCII
   // text, `$crate`, a raw `self`), which stays an ordinary record.
-  std::uint32_t index_of(const Token& t) {
+  ZELK_PLAN_INLINE std::uint32_t index_of(const Token& t) {
     Key key;
     if (!key_of(t, key)) return kNone;
     for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
