@@ -80,16 +80,20 @@ Builder::Builder(Span span) : out_(&own_), span_(span) {
 Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
   Spares& s = spares;
   if (s.count == 0) return;
-  open_.swap(s.spares[s.count - 1].open);
+  // Only the group stack; the buffer stays in the slot, which the builder
+  // gives back when it ends.
+  open_.swap(s.spares[--s.count].open);
 }
 
+// Builders end in the reverse order of their start, so the slot given back
+// is the one taken: every builder gives one back, so that the slots keep
+// their storage from derive to derive.
 Builder::~Builder() {
   Spares& s = spares;
   if (s.count == kSpares) return;
   const bool keep_buffer = own_.tokens.capacity() != 0 &&
                            own_.tokens.capacity() <= kSpareMaxTokens &&
                            own_.text.capacity() <= kSpareMaxText;
-  if (!keep_buffer && open_.capacity() == 0) return;
   Spare& spare = s.spares[s.count++];
   if (keep_buffer) {
     own_.tokens.clear();
