@@ -18,6 +18,7 @@
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "lib/output_plan.hpp"
+#include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "tokens/token.hpp"
 
@@ -314,6 +315,7 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       filled = fill(out, result.tokens, result.ok);
     }
     if (!filled) fill_error(out, "out of memory", call_site);
+    Builder::recycle(result.tokens);
     trim_abi_scratch(sc);
   } catch (const std::exception& e) {
     fill_error(out, e.what(), call_site);

@@ -105,6 +105,28 @@ Builder::~Builder() {
   open_.swap(spare.open);
 }
 
+void Builder::recycle(TokenBuffer& done) {
+  if (done.tokens.capacity() == 0 || done.tokens.capacity() > kSpareMaxTokens ||
+      done.text.capacity() > kSpareMaxText) {
+    return;
+  }
+  // Into the slot the output's builder gave back without a buffer (the top
+  // one, which the next derive's first builder takes), else a new one.
+  Spares& s = spares;
+  Spare* spare = nullptr;
+  if (s.count > 0 && s.spares[s.count - 1].buffer.tokens.capacity() == 0) {
+    spare = &s.spares[s.count - 1];
+  } else if (s.count < kSpares) {
+    spare = &s.spares[s.count++];
+  } else {
+    return;
+  }
+  done.tokens.clear();
+  done.text.clear();
+  done.tokens.swap(spare->buffer.tokens);
+  done.text.swap(spare->buffer.text);
+}
+
 Builder& Builder::code(std::string_view text) {
   if (!quote_detail::append_template(text, span_, *out_, open_)) {
     internal_error("a code template does not lex");
