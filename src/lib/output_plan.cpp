@@ -31,6 +31,10 @@ inline void plan_record(Token& r, std::uint8_t kind, Span span, std::uint32_t nu
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
+// The passes stay functions of their own (each called once, the compiler
+// would merge them into one, at a cost to the core's compile out of all
+// proportion); the record writer is inlined into both of its loops, where
+// a call per token would cost more than its body.
 #if defined(__GNUC__)
 #define ZELK_PLAN_NOINLINE __attribute__((noinline))
 #define ZELK_PLAN_INLINE inline __attribute__((always_inline))
@@ -55,19 +59,11 @@ constexpr struct IdentBytes {
   }
 } kIdentBytes;
 
-// The bytes in pieces of four (the last piece overlapping the one before):
-// a byte checked twice is checked alike.
-ZELK_PLAN_INLINE bool is_plain_ascii_ident(std::string_view s) {
-  const std::size_t n = s.size();
-  const auto of = [&s](std::size_t i) { return kIdentBytes.of[static_cast<unsigned char>(s[i])]; };
-  if (n == 0 || !(of(0) & 1)) return false;
+inline bool is_plain_ascii_ident(std::string_view s) {
+  if (s.empty() || !(kIdentBytes.of[static_cast<unsigned char>(s[0])] & 1)) return false;
   std::uint8_t all = 2;
-  if (n < 4) {
-    all &= of(n / 2) & of(n - 1);
-  } else {
-    for (std::size_t i = 0; i + 4 < n; i += 4) all &= of(i) & of(i + 1) & of(i + 2) & of(i + 3);
-    all &= of(n - 4) & of(n - 3) & of(n - 2) & of(n - 1);
-  }
+  for (std::size_t i = 1; i < s.size(); ++i)
+    all &= kIdentBytes.of[static_cast<unsigned char>(s[i])];
   return all != 0;
 }
 
@@ -132,7 +128,7 @@ bool lexes_as_one_literal(std::string_view text, TokenBuffer& lexed) {
 // with this spacing. Returns whether any tree can. A joint character must be followed by another
 // punctuation character of the run (or be the `'` of a lifetime), since the
 // host's lexer makes a character joint only when one follows.
-bool runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
+ZELK_PLAN_NOINLINE bool runnable_trees(const TokenBuffer& out, Span call_site, Scratch& sc) {
   const std::uint32_t n = out.size();
   // The arrays only grow: the marks are this plan's number, and the passes
   // below write every other entry before they read it. A token is the last
@@ -301,7 +297,7 @@ char* write_run_text(const TokenBuffer& out, std::uint32_t begin, std::uint32_t 
 
 // Whether [a, a + n) and [b, b + n) hold the same bytes. The pieces compared
 // overlap where n is not a multiple of their size, and cover every byte.
-ZELK_PLAN_INLINE bool same_bytes(const char* a, const char* b, std::uint32_t n) {
+inline bool same_bytes(const char* a, const char* b, std::uint32_t n) {
   if (n >= 8) {
     for (std::uint32_t i = 0; i + 8 < n; i += 8) {
       if (load8(a + i) != load8(b + i)) return false;
@@ -371,7 +367,7 @@ class Words {
   // Number of the word of identifier `t`, added if new; kNone if its text is
   // not a plain ASCII identifier the host can make as it stands (non-ASCII
   // text, `$crate`, a raw `self`), which stays an ordinary record.
-  ZELK_PLAN_INLINE std::uint32_t index_of(const Token& t) {
+  std::uint32_t index_of(const Token& t) {
     Key key;
     if (!key_of(t, key)) return kNone;
     for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
@@ -399,7 +395,7 @@ class Words {
   };
 
   // False for text that cannot be a plain ASCII identifier.
-  ZELK_PLAN_INLINE bool key_of(const Token& t, Key& key) const {
+  inline bool key_of(const Token& t, Key& key) const {
     const std::uint32_t n = t.text_length;
     const char* const s = text_ + t.text_offset;
     if (n >= 4) {
@@ -519,7 +515,7 @@ ZELK_PLAN_INLINE void plan_token(const Token& t, Token& r, std::uint32_t at, con
 
 // The records of an output with no runs: each in place of its token (a
 // group's record is its token).
-void plan_in_place(TokenBuffer& out, const InputBySpan& in, Words& words) {
+ZELK_PLAN_NOINLINE void plan_in_place(TokenBuffer& out, const InputBySpan& in, Words& words) {
   Token* const rec = out.tokens.data();
   const char* const text = out.text.data();
   const std::uint32_t n = out.size();
@@ -532,9 +528,9 @@ void plan_in_place(TokenBuffer& out, const InputBySpan& in, Words& words) {
 // the tokens it stands for are read): the runnable trees (`run`) in runs,
 // whose text goes to `sc.runs` (at offset `base` on in the plan). Returns
 // the number of records; `runs_size` is set to the size of the runs' text.
-std::uint32_t plan_with_runs(TokenBuffer& out, Span call_site, const std::uint32_t* run,
-                             const InputBySpan& in, Words& words, Scratch& sc,
-                             std::size_t& runs_size) {
+ZELK_PLAN_NOINLINE std::uint32_t plan_with_runs(TokenBuffer& out, Span call_site,
+                                                const std::uint32_t* run, const InputBySpan& in,
+                                                Words& words, Scratch& sc, std::size_t& runs_size) {
   const std::uint32_t n = out.size();
   Token* const rec = out.tokens.data();
   const char* const text = out.text.data();
@@ -595,7 +591,8 @@ std::uint32_t plan_with_runs(TokenBuffer& out, Span call_site, const std::uint32
 
 }  // namespace
 
-PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span call_site) {
+ZELK_PLAN_NOINLINE PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input,
+                                                 Span call_site) {
   const std::uint32_t n = out.size();
   // Offsets are 32 bits: the runs' text (at most the tokens' text and four
   // bytes per token more) must fit beside the tokens' own. A plan that might
@@ -614,17 +611,11 @@ PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span c
   // Most outputs of a derive carry the call site somewhere; the ones that
   // do not (FromRef's) skip the run analysis.
   bool any_call_site = false;
-  {
-    // Four tokens a step, as this pass reads every token of most outputs.
-    const Token* const tokens = out.tokens.data();
-    std::uint32_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-      if (tokens[k].span == call_site || tokens[k + 1].span == call_site ||
-          tokens[k + 2].span == call_site || tokens[k + 3].span == call_site) {
-        break;
-      }
+  for (const Token& t : out.tokens) {
+    if (t.span == call_site) {
+      any_call_site = true;
+      break;
     }
-    for (; k < n && !any_call_site; ++k) any_call_site = tokens[k].span == call_site;
   }
   const bool any_run = any_call_site && runnable_trees(out, call_site, sc);
   const std::uint32_t spans = index_input_spans(input, sc);

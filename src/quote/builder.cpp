@@ -64,42 +64,12 @@ struct Spares {
   Spare spares[kSpares];
   std::size_t count = 0;
 };
-// Reached through a plain pointer, as a thread_local of a type with a
-// destructor is reached through a call that checks it is set up.
-struct SparesHandle {
-  SparesHandle() = default;
-  SparesHandle(const SparesHandle&) = delete;
-  SparesHandle& operator=(const SparesHandle&) = delete;
-  ~SparesHandle();
-  Spares* spares = nullptr;
-};
-thread_local SparesHandle spares_handle;
-thread_local Spares* spares_of_thread = nullptr;
-
-SparesHandle::~SparesHandle() {
-  delete spares;
-  spares_of_thread = nullptr;
-}
-
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-Spares&
-new_spares() {
-  spares_handle.spares = new Spares();
-  spares_of_thread = spares_handle.spares;
-  return *spares_of_thread;
-}
-
-inline Spares& the_spares() {
-  Spares* const s = spares_of_thread;
-  return s != nullptr ? *s : new_spares();
-}
+thread_local Spares spares;
 
 }  // namespace
 
 Builder::Builder(Span span) : out_(&own_), span_(span) {
-  Spares& s = the_spares();
+  Spares& s = spares;
   if (s.count == 0) return;
   Spare& spare = s.spares[--s.count];
   own_.tokens.swap(spare.buffer.tokens);
@@ -108,7 +78,7 @@ Builder::Builder(Span span) : out_(&own_), span_(span) {
 }
 
 Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
-  Spares& s = the_spares();
+  Spares& s = spares;
   if (s.count == 0) return;
   // Only the group stack; the buffer stays in the slot, which the builder
   // gives back when it ends.
@@ -119,10 +89,8 @@ Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
 // is the one taken: every builder gives one back, so that the slots keep
 // their storage from derive to derive.
 Builder::~Builder() {
-  // Never allocates (the constructor set the slots up, short of memory).
-  Spares* const slots = spares_of_thread;
-  if (slots == nullptr || slots->count == kSpares) return;
-  Spares& s = *slots;
+  Spares& s = spares;
+  if (s.count == kSpares) return;
   const bool keep_buffer = own_.tokens.capacity() != 0 &&
                            own_.tokens.capacity() <= kSpareMaxTokens &&
                            own_.text.capacity() <= kSpareMaxText;
@@ -138,25 +106,16 @@ Builder::~Builder() {
 }
 
 void Builder::recycle(TokenBuffer& done) {
-  if (done.tokens.capacity() == 0 || done.tokens.capacity() > kSpareMaxTokens ||
-      done.text.capacity() > kSpareMaxText) {
-    return;
-  }
-  // Into the slot the output's builder gave back without a buffer (the top
-  // one, which the next derive's first builder takes), else a new one.
-  Spares& s = the_spares();
-  Spare* spare = nullptr;
-  if (s.count > 0 && s.spares[s.count - 1].buffer.tokens.capacity() == 0) {
-    spare = &s.spares[s.count - 1];
-  } else if (s.count < kSpares) {
-    spare = &s.spares[s.count++];
-  } else {
-    return;
+  // A builder takes the top slot, the one the output's builder gave back
+  // without a buffer (the next derive's first builder takes it), and gives
+  // it back with this storage, cleared, if it held none.
+  Builder slot(0);
+  if (slot.own_.tokens.capacity() == 0) {
+    slot.own_.tokens.swap(done.tokens);
+    slot.own_.text.swap(done.text);
   }
   done.tokens.clear();
   done.text.clear();
-  done.tokens.swap(spare->buffer.tokens);
-  done.text.swap(spare->buffer.text);
 }
 
 Builder& Builder::code(std::string_view text) {

@@ -86,9 +86,9 @@ class Builder {
   TokenBuffer finish() &&;
 
   // Takes the storage of a finished output that has been copied out, for
-  // the next builders of this thread (a derive's output leaves with the
-  // storage it took; given back, the next derive's output need not grow
-  // its own again). Leaves `done` empty.
+  // the next builders of this thread, where they have a slot without one (a
+  // derive's output leaves with the storage it took; given back, the next
+  // derive's output need not grow its own again). Leaves `done` empty.
   static void recycle(TokenBuffer& done);
 
  private:
