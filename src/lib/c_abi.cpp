@@ -18,6 +18,7 @@
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "lib/output_plan.hpp"
+#include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "tokens/token.hpp"
 
@@ -197,29 +198,40 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// Copies `buf` into malloc'd arrays; false when memory runs out.
-bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
+// Copies records `a` then `b`, and text `ta` then `tb`, into malloc'd
+// arrays; false when memory runs out.
+bool fill_pieces(zelk_output* out, const Token* a, size_t a_count, const Token* b, size_t b_count,
+                 const char* ta, size_t ta_size, const char* tb, size_t tb_size, bool ok) {
   zelk_token* tokens = nullptr;
   char* text = nullptr;
-  if (!buf.tokens.empty()) {
-    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
+  const size_t count = a_count + b_count;
+  const size_t length = ta_size + tb_size;
+  if (count > 0) {
+    tokens = static_cast<zelk_token*>(std::malloc(count * sizeof(zelk_token)));
     if (tokens == nullptr) return false;
-    std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
+    if (a_count > 0) std::memcpy(tokens, a, a_count * sizeof(zelk_token));
+    if (b_count > 0) std::memcpy(tokens + a_count, b, b_count * sizeof(zelk_token));
   }
-  if (!buf.text.empty()) {
-    text = static_cast<char*>(std::malloc(buf.text.size()));
+  if (length > 0) {
+    text = static_cast<char*>(std::malloc(length));
     if (text == nullptr) {
       std::free(tokens);
       return false;
     }
-    std::memcpy(text, buf.text.data(), buf.text.size());
+    if (ta_size > 0) std::memcpy(text, ta, ta_size);
+    if (tb_size > 0) std::memcpy(text + ta_size, tb, tb_size);
   }
   out->tokens = tokens;
-  out->token_count = buf.tokens.size();
+  out->token_count = count;
   out->text = text;
-  out->text_length = buf.text.size();
+  out->text_length = length;
   out->ok = ok ? 1 : 0;
   return true;
+}
+
+bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
+  return fill_pieces(out, buf.tokens.data(), buf.tokens.size(), nullptr, 0, buf.text.data(),
+                     buf.text.size(), nullptr, 0, ok);
 }
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
@@ -291,10 +303,19 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, "the derive produced no output", call_site);
       return out->ok;
     }
+    bool filled;
     if (output_form == ZELK_OUTPUT_PLAN) {
-      result.tokens = make_output_plan(std::move(result.tokens), input, call_site);
+      const TokenBuffer& tokens = result.tokens;
+      const PlanPieces plan = make_plan_in_place(result.tokens, input, call_site);
+      filled =
+          fill_pieces(out, tokens.tokens.data(), plan.trees, plan.words, plan.word_count,
+                      tokens.text.data(), tokens.text.size(), plan.runs, plan.runs_size, result.ok);
+      release_plan_scratch();
+    } else {
+      filled = fill(out, result.tokens, result.ok);
     }
-    if (!fill(out, result.tokens, result.ok)) fill_error(out, "out of memory", call_site);
+    if (!filled) fill_error(out, "out of memory", call_site);
+    Builder::recycle(result.tokens);
     trim_abi_scratch(sc);
   } catch (const std::exception& e) {
     fill_error(out, e.what(), call_site);

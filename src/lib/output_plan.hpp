@@ -21,6 +21,7 @@
 // Punctuation, literals and groups stay ordinary records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tokens/token.hpp"
@@ -33,8 +34,26 @@ inline constexpr std::uint8_t kPlanInput = 5;  // text_offset: index of the inpu
 inline constexpr std::uint8_t kPlanWord = 6;   // text_offset/text_length, raw: an identifier's text
 inline constexpr std::uint8_t kPlanWordUse = 7;  // text_offset: index of its word record; span
 
+// The plan of `out`, made over its records: the plan's records are
+// `out.tokens[0, trees)`, then the words at `words`; its text is `out.text`,
+// then the runs' text at `runs`. The words and the runs' text are the
+// thread's scratch storage, valid until release_plan_scratch() or its next
+// plan, so that a caller copying the plan out copies each piece once.
+struct PlanPieces {
+  std::uint32_t trees;
+  const Token* words;
+  std::uint32_t word_count;
+  const char* runs;
+  std::size_t runs_size;
+};
+
 // `out` must be well formed (as the core writes it) and `input` validated.
-// The plan takes over `out`'s text arena.
+PlanPieces make_plan_in_place(TokenBuffer& out, const TokenBuffer& input, Span call_site);
+// Gives back the scratch storage beyond an ordinary output's, once the
+// pieces are copied.
+void release_plan_scratch();
+
+// The plan as one buffer; it takes over `out`'s text arena.
 TokenBuffer make_output_plan(TokenBuffer out, const TokenBuffer& input, Span call_site);
 
 }  // namespace zelk

@@ -80,16 +80,20 @@ Builder::Builder(Span span) : out_(&own_), span_(span) {
 Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
   Spares& s = spares;
   if (s.count == 0) return;
-  open_.swap(s.spares[s.count - 1].open);
+  // Only the group stack; the buffer stays in the slot, which the builder
+  // gives back when it ends.
+  open_.swap(s.spares[--s.count].open);
 }
 
+// Builders end in the reverse order of their start, so the slot given back
+// is the one taken: every builder gives one back, so that the slots keep
+// their storage from derive to derive.
 Builder::~Builder() {
   Spares& s = spares;
   if (s.count == kSpares) return;
   const bool keep_buffer = own_.tokens.capacity() != 0 &&
                            own_.tokens.capacity() <= kSpareMaxTokens &&
                            own_.text.capacity() <= kSpareMaxText;
-  if (!keep_buffer && open_.capacity() == 0) return;
   Spare& spare = s.spares[s.count++];
   if (keep_buffer) {
     own_.tokens.clear();
@@ -99,6 +103,19 @@ Builder::~Builder() {
   }
   open_.clear();
   open_.swap(spare.open);
+}
+
+void Builder::recycle(TokenBuffer& done) {
+  // A builder takes the top slot, the one the output's builder gave back
+  // without a buffer (the next derive's first builder takes it), and gives
+  // it back with this storage, cleared, if it held none.
+  Builder slot(0);
+  if (slot.own_.tokens.capacity() == 0) {
+    slot.own_.tokens.swap(done.tokens);
+    slot.own_.text.swap(done.text);
+  }
+  done.tokens.clear();
+  done.text.clear();
 }
 
 Builder& Builder::code(std::string_view text) {

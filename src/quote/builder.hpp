@@ -85,6 +85,12 @@ class Builder {
   // appending to a caller's buffer, that buffer's whole content).
   TokenBuffer finish() &&;
 
+  // Takes the storage of a finished output that has been copied out, for
+  // the next builders of this thread, where they have a slot without one (a
+  // derive's output leaves with the storage it took; given back, the next
+  // derive's output need not grow its own again). Leaves `done` empty.
+  static void recycle(TokenBuffer& done);
+
  private:
   TokenBuffer own_;
   TokenBuffer* out_;

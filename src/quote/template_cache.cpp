@@ -9,6 +9,12 @@ namespace zelk::quote_detail {
 
 namespace {
 
+#if defined(__GNUC__)
+#define ZELK_TEMPLATE_NOINLINE __attribute__((noinline))
+#else
+#define ZELK_TEMPLATE_NOINLINE
+#endif
+
 constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
@@ -141,29 +147,41 @@ void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
 }
 
 // One store per thread, allocated on its first template and freed with it.
+// Templates reach it through a plain pointer: a thread_local of a type with
+// a destructor is reached through a call that checks it is set up.
 class StoreHandle {
  public:
   StoreHandle() = default;
   StoreHandle(const StoreHandle&) = delete;
   StoreHandle& operator=(const StoreHandle&) = delete;
-  ~StoreHandle() { delete store_; }
-  TemplateStore& get() {
-    if (store_ == nullptr) store_ = new TemplateStore();
-    return *store_;
-  }
-  TemplateCacheStats stats() const { return store_ ? store_->stats : TemplateCacheStats{}; }
-
- private:
-  TemplateStore* store_ = nullptr;
+  ~StoreHandle();
+  TemplateStore* store = nullptr;
 };
 
 thread_local StoreHandle handle;
+thread_local TemplateStore* store_of_thread = nullptr;
+
+StoreHandle::~StoreHandle() {
+  delete store;
+  store_of_thread = nullptr;
+}
+
+ZELK_TEMPLATE_NOINLINE TemplateStore& new_store() {
+  handle.store = new TemplateStore();
+  store_of_thread = handle.store;
+  return *handle.store;
+}
+
+inline TemplateStore& the_store() {
+  TemplateStore* const store = store_of_thread;
+  return store != nullptr ? *store : new_store();
+}
 
 }  // namespace
 
 bool append_template(std::string_view text, Span s, TokenBuffer& out,
                      std::vector<std::uint32_t>& open) {
-  TemplateStore& store = handle.get();
+  TemplateStore& store = the_store();
   if (const StoredTemplate* t = store.find(text)) {
     store.replay(*t, s, out, open);
     return true;
@@ -173,7 +191,7 @@ bool append_template(std::string_view text, Span s, TokenBuffer& out,
 }
 
 TemplateCacheStats template_cache_stats() {
-  return handle.stats();
+  return store_of_thread != nullptr ? store_of_thread->stats : TemplateCacheStats{};
 }
 
 }  // namespace zelk::quote_detail

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexer/lexer.hpp"
+#include "lexer/rules.hpp"
 #include "lib/c_abi_fallback.hpp"
 #include "lib/macros.hpp"
 #include "lib/output_plan.hpp"
@@ -643,6 +644,86 @@ TEST(CAbi, PlanWordsDifferInEveryByte) {
     ASSERT_EQ(plan.tokens[i].text_offset, i % count) << names[i % count];
   }
   for (uint32_t w = 0; w < count; ++w) EXPECT_EQ(plan.text_of(2 * count + w), names[w]);
+}
+
+// Rawness and non-ASCII bytes at any length, short or past eight bytes: a
+// raw name is another word than the plain one, and a name with a byte over
+// 0x7F anywhere (first, middle or last piece) is never a word and never
+// found as one. Each kind of name twice, so the second round finds them.
+TEST(CAbi, PlanWordsTellRawnessAndNonAsciiAtAnyLength) {
+  struct Name {
+    std::string text;
+    bool raw;
+  };
+  std::vector<Name> names;
+  const std::string letters = "abcdefghijklmnop";
+  for (uint32_t length = 1; length <= 14; ++length) {
+    const std::string plain = letters.substr(0, length);
+    names.push_back({plain, false});
+    names.push_back({plain, true});
+    for (const uint32_t at : {0u, length / 2, length - 1}) {
+      std::string other = plain;
+      // The plain letter with its top bit set, the bit a word key gives to
+      // the length or rawness.
+      other[at] = static_cast<char>(plain[at] | 0x80);
+      names.push_back({other, false});
+      names.push_back({other, true});
+    }
+  }
+  zelk::TokenBuffer out;
+  for (int round = 0; round < 2; ++round) {
+    for (const Name& n : names) out.push_ident(n.text, n.raw, 5);
+  }
+  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+  // What the plan must be: each plain ASCII name a word, in the order first
+  // met; the others their own records.
+  std::vector<std::string> want_words;
+  std::vector<std::string> want;
+  for (int round = 0; round < 2; ++round) {
+    for (const Name& n : names) {
+      const std::string shown = (n.raw ? "r#" : "") + n.text;
+      if (n.text != letters.substr(0, n.text.size())) {
+        want.push_back("T" + shown);
+        continue;
+      }
+      uint32_t w = 0;
+      while (w < want_words.size() && want_words[w] != shown) ++w;
+      if (w == want_words.size()) want_words.push_back(shown);
+      want.push_back("U" + std::to_string(w));
+    }
+  }
+  std::vector<std::string> got;
+  std::vector<std::string> got_words;
+  for (uint32_t i = 0; i < plan.size(); ++i) {
+    const zelk::Token& t = plan.tokens[i];
+    const std::string shown = (t.raw ? "r#" : "") + std::string(plan.text_of(t));
+    switch (static_cast<int>(t.kind)) {
+      case zelk::kPlanWordUse:
+        got.push_back("U" + std::to_string(t.text_offset));
+        break;
+      case zelk::kPlanWord:
+        got_words.push_back(shown);
+        break;
+      default:
+        got.push_back("T" + shown);
+    }
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got_words, want_words);
+}
+
+// Only the lexer's punctuation characters go into a run, each byte alike.
+TEST(CAbi, APlanRunsOnlyPunctuationCharacters) {
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    zelk::TokenBuffer out;
+    out.push_punct(ch, zelk::Spacing::Alone, 0);
+    const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
+    ASSERT_EQ(plan.size(), 1u) << c;
+    const bool in_run = static_cast<int>(plan.tokens[0].kind) == zelk::kPlanRun;
+    EXPECT_EQ(in_run, zelk::is_punct_char(ch) && ch != '\'') << c;
+    EXPECT_EQ(plan.text_of(0), in_run ? std::string(1, ch) + " " : std::string(1, ch)) << c;
+  }
 }
 
 // Plans made one after another on a thread share its scratch buffers: a
