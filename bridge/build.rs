@@ -4,9 +4,10 @@
 //! The sources are compiled as a few unity units (one source including a
 //! group of `.cpp` files), so the standard headers and the inline library
 //! code they bring are compiled once per unit instead of once per file. The
-//! groups are fixed in `bridge/units.txt`, independent of the machine: a
-//! build with one job compiles everything as one unit, any other build the
-//! groups of the table, and the tests compile both. The units' compilers run
+//! groups are fixed in `bridge/units.txt`, one table per range of job
+//! counts: a build with one job compiles everything as one unit, any other
+//! build the table for its job count (`NUM_JOBS`), and the tests compile
+//! them all. The units' compilers run
 //! side by side as child processes of this script (cc's own parallelism needs
 //! a crate we do without); cc then archives them and emits the link lines for
 //! libstdc++.
@@ -45,10 +46,11 @@ fn main() {
         .and_then(|n| n.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1);
-    let groups = if jobs <= 1 {
-        vec![sources.clone()]
-    } else {
-        deal(&src, &sources, &parse_table(&table))
+    // Units are named after their table, so that the tests can tell which
+    // dealing a build used.
+    let (name, groups) = match choose_table(&parse_tables(&table), jobs) {
+        Some((min_jobs, units)) => (min_jobs.to_string(), deal(&src, &sources, units)),
+        None => ("ALL".to_string(), vec![sources.clone()]),
     };
 
     let mut build = cc::Build::new();
@@ -80,12 +82,17 @@ fn main() {
                 .iter()
                 .map(|file| format!("#include \"{}\"\n", file.display()))
                 .collect();
-            let unit = out_dir.join(format!("core_{i}.cpp"));
+            let stem = if name == "ALL" {
+                "core_ALL".to_string()
+            } else {
+                format!("core_{name}_{i}")
+            };
+            let unit = out_dir.join(format!("{stem}.cpp"));
             // Rewritten only on change, so the objects stay up to date.
             if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
                 fs::write(&unit, text).unwrap_or_else(|e| panic!("{}: {e}", unit.display()));
             }
-            (unit, out_dir.join(format!("core_{i}.o")))
+            (unit, out_dir.join(format!("{stem}.o")))
         })
         .collect();
     // A reused build directory may hold the units of an earlier dealing:
@@ -140,19 +147,41 @@ fn main() {
     archive.compile("zelk_core");
 }
 
-/// The lines of `units.txt` that name directories, comments and blank lines
-/// dropped.
-fn parse_table(text: &str) -> Vec<Vec<&str>> {
-    text.lines()
-        .map(|line| {
-            line.split('#')
-                .next()
-                .unwrap_or("")
-                .split_whitespace()
-                .collect::<Vec<_>>()
-        })
-        .filter(|dirs| !dirs.is_empty())
-        .collect()
+/// The tables of `units.txt`: each `[N]` line and the lines after it that
+/// name directories, comments and blank lines dropped.
+fn parse_tables(text: &str) -> Vec<(usize, Vec<Vec<&str>>)> {
+    let mut tables: Vec<(usize, Vec<Vec<&str>>)> = Vec::new();
+    for line in text.lines() {
+        let line = line.split('#').next().unwrap_or("").trim();
+        if let Some(jobs) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
+            let jobs = jobs
+                .trim()
+                .parse()
+                .unwrap_or_else(|_| panic!("units.txt: `{line}` is not `[N]`"));
+            tables.push((jobs, Vec::new()));
+        } else if !line.is_empty() {
+            match tables.last_mut() {
+                Some((_, units)) => units.push(line.split_whitespace().collect()),
+                None => panic!("units.txt: `{line}` comes before any `[N]`"),
+            }
+        }
+    }
+    tables
+}
+
+/// The last table meant for at most `jobs` jobs; none for a single job.
+fn choose_table<'a>(
+    tables: &'a [(usize, Vec<Vec<&'a str>>)],
+    jobs: usize,
+) -> Option<(usize, &'a [Vec<&'a str>])> {
+    if jobs <= 1 {
+        return None;
+    }
+    tables
+        .iter()
+        .rev()
+        .find(|(min_jobs, units)| *min_jobs <= jobs && !units.is_empty())
+        .map(|(min_jobs, units)| (*min_jobs, units.as_slice()))
 }
 
 /// Each source to the first unit listing its top directory under `src`, or

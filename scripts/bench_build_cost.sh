@@ -2,7 +2,8 @@
 # Build cost of zelk_macros against the syn/quote reference derive
 # (bench/syn_ref): clean `cargo build` of each at -j2 and at the machine's core
 # count, run as pairs (alternating which goes first) so both see the same
-# machine load, and the compile of the C++ core alone. Reports medians of
+# machine load, the same build with an empty core (the floor no core can go
+# below), and the compile of the C++ core alone. Reports medians of
 # cpu-seconds (user+sys of cargo and everything it runs) and wall seconds, and
 # the ratios zelk / reference.
 #
@@ -39,20 +40,39 @@ clean_build() {  # which jobs
   if [ "$1" = zelk ]; then
     measure "${cargo[@]}" build --quiet -p zelk_macros --manifest-path "$root/Cargo.toml" \
       --target-dir "$dir" -j "$2"
+    # The units this job count compiled, for the core-alone compiles below.
+    rm -rf "$bench/units-$2"
+    mkdir -p "$bench/units-$2"
+    cp "$dir"/debug/build/zelk_macros-*/out/core/core_*.cpp "$bench/units-$2/"
+  elif [ "$1" = floor ]; then
+    measure "${cargo[@]}" build --quiet -p zelk_macros --manifest-path "$floor/Cargo.toml" \
+      --target-dir "$dir" -j "$2"
   else
     measure "${cargo[@]}" build --quiet --manifest-path "$root/bench/syn_ref/Cargo.toml" \
       --target-dir "$dir" -j "$2"
   fi
 }
 
+# The floor: this tree with a C++ core of one empty file, so the build is cc,
+# the build script, the bridge's per-tree library and the crate. It does not
+# link into a working macro (the core's symbols are missing), but it is what
+# no core, however cheap, can go below.
+floor="$bench/floor-tree"
+rm -rf "$floor"
+mkdir -p "$floor"
+(cd "$root" && git ls-files -z | grep -zv '^src/' | xargs -0 cp --parents -t "$floor")
+mkdir -p "$floor/src/lib"
+echo 'extern "C" int zelk_floor_stub() { return 0; }' >"$floor/src/lib/stub.cpp"
+
 # Fetch nothing during timing: the first build of each fills cargo's caches.
 clean_build zelk "$cores" >/dev/null
 clean_build syn "$cores" >/dev/null
+clean_build floor "$cores" >/dev/null
 
 declare -A cpu wall
 for jobs in 2 "$cores"; do
   for i in $(seq "$reps"); do
-    if [ $((i % 2)) -eq 1 ]; then order=(zelk syn); else order=(syn zelk); fi
+    if [ $((i % 2)) -eq 1 ]; then order=(zelk syn floor); else order=(floor syn zelk); fi
     for which in "${order[@]}"; do
       read -r c w < <(clean_build "$which" "$jobs")
       cpu[$which,$jobs]+="$c "
@@ -61,32 +81,34 @@ for jobs in 2 "$cores"; do
   done
 done
 
-# The core alone: the units the build script wrote for the last build, and
-# everything as one unit, compiled the way it compiles them.
-units_dir=$(ls -d "$bench"/build-cost-zelk/debug/build/zelk_macros-*/out/core | head -n1)
+# The core alone: everything as one unit, and the units the build script
+# wrote for each job count, compiled the way it compiles them.
 cxx="${CXX:-c++}"
 # shellcheck disable=SC2206 # the flags are meant to split into words
 flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
-cat "$units_dir"/core_*.cpp | LC_ALL=C sort >"$bench/core_all.cpp"
-core_one=() core_split=() core_split_wall=()
+cat "$bench/units-2"/core_*.cpp | LC_ALL=C sort >"$bench/core_all.cpp"
+core_one=()
+declare -A core_split core_split_wall
 for _ in $(seq "$reps"); do
   read -r c _ < <(measure "$cxx" "${flags[@]}" -c "$bench/core_all.cpp" -o "$bench/core_all.o")
   core_one+=("$c")
-  start=$(date +%s.%N)
-  total=0
-  pids=()
-  for unit in "$units_dir"/core_*.cpp; do
-    measure "$cxx" "${flags[@]}" -c "$unit" -o "$bench/$(basename "$unit" .cpp).o" \
-      >"$bench/$(basename "$unit").time" &
-    pids+=($!)
+  for jobs in 2 "$cores"; do
+    start=$(date +%s.%N)
+    total=0
+    pids=()
+    for unit in "$bench/units-$jobs"/core_*.cpp; do
+      measure "$cxx" "${flags[@]}" -c "$unit" -o "${unit%.cpp}.o" >"$unit.time" &
+      pids+=($!)
+    done
+    wait "${pids[@]}"
+    for t in "$bench/units-$jobs"/core_*.cpp.time; do
+      total=$(awk -v a="$total" -v b="$(cut -d' ' -f1 "$t")" 'BEGIN { print a + b }')
+    done
+    rm -f "$bench/units-$jobs"/core_*.cpp.time
+    core_split[$jobs]+="$total "
+    core_split_wall[$jobs]+="$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') "
   done
-  wait "${pids[@]}"
-  for t in "$bench"/core_*.cpp.time; do total=$(awk -v a="$total" -v b="$(cut -d' ' -f1 "$t")" 'BEGIN { print a + b }'); done
-  rm -f "$bench"/core_*.cpp.time
-  core_split+=("$total")
-  core_split_wall+=("$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')")
 done
-nunits=$(ls "$units_dir"/core_*.cpp | wc -l)
 
 printf '\nclean build, medians of %s paired runs (cpu = user+sys seconds)\n' "$reps"
 printf '%-34s %9s %9s %9s %9s %9s %9s\n' "" "zelk cpu" "ref cpu" "ratio" "zelk wall" "ref wall" "ratio"
@@ -97,7 +119,15 @@ for jobs in 2 "$cores"; do
   zw=$(median ${wall[zelk,$jobs]}) rw=$(median ${wall[syn,$jobs]})
   printf '%-34s %9s %9s %9s %9s %9s %9s\n' "cargo build -j$jobs" "$zc" "$rc" "$(ratio "$zc" "$rc")" \
     "$zw" "$rw" "$(ratio "$zw" "$rw")"
+  # shellcheck disable=SC2086
+  fc=$(median ${cpu[floor,$jobs]}) fw=$(median ${wall[floor,$jobs]})
+  printf '%-34s %9s %9s %9s %9s %9s %9s\n' "  floor (empty core) -j$jobs" "$fc" "$rc" "$(ratio "$fc" "$rc")" \
+    "$fw" "$rw" "$(ratio "$fw" "$rw")"
 done
 printf '%-34s %9s\n' "C++ core as one unit (cpu)" "$(median "${core_one[@]}")"
-printf '%-34s %9s   (wall %s)\n' "C++ core as $nunits units (cpu)" "$(median "${core_split[@]}")" \
-  "$(median "${core_split_wall[@]}")"
+for jobs in 2 "$cores"; do
+  nunits=$(find "$bench/units-$jobs" -name 'core_*.cpp' | wc -l)
+  # shellcheck disable=SC2086
+  printf '%-34s %9s   (wall %s)\n' "C++ core as $nunits units of -j$jobs (cpu)" \
+    "$(median ${core_split[$jobs]})" "$(median ${core_split_wall[$jobs]})"
+done

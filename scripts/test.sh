@@ -63,17 +63,18 @@ ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros_tests \
   --test rebuild_check --test macro_made --test from_ref
 
 step "The build script's unity units are the ones the C++ build checked"
-# Both read bridge/units.txt; this catches the two dealings drifting apart.
-# Only the newest build script output counts: a reused target directory keeps
-# the outputs of earlier versions of the build script beside it.
+# Both read bridge/units.txt; this catches the two dealings drifting apart,
+# for the table of the tests' own build (the machine's job count) and for
+# that of a two-job build. Only the newest build script output counts: a
+# reused target directory keeps the outputs of earlier versions beside it.
+scripts/cargo.sh build -q -p zelk_macros -j 2 --target-dir target/units-j2
 units_checked=0
-for dir in $(ls -td target/debug/build/zelk_macros-*/out/core | head -n 1); do
-  [ -f "$dir/core_0.cpp" ] || continue
-  units=("$dir"/core_*.cpp)
-  for unit in "${units[@]}"; do
+for target in target target/units-j2; do
+  dir=$(ls -td "$target"/debug/build/zelk_macros-*/out/core | head -n 1)
+  for unit in "$dir"/core_*.cpp; do
+    [ -f "$unit" ] || continue
+    # Both name a unit after its table (core_ALL for a one-job build).
     name=$(basename "$unit")
-    # A one-job build compiles everything as one unit.
-    [ "${#units[@]}" -eq 1 ] && name=core_ALL.cpp
     if ! diff <(sed 's|.*/src/|src/|' "$unit") <(sed 's|.*/src/|src/|' "build/unity/$name") >/dev/null; then
       echo "build.rs and CMake deal $name differently" >&2
       exit 1
