@@ -184,20 +184,22 @@ fn choose_table<'a>(
         .map(|(min_jobs, units)| (*min_jobs, units.as_slice()))
 }
 
-/// Each source to the first unit listing its top directory under `src`, or
-/// to the first unit; units left empty are dropped.
+/// Each source to the first unit listing it (as `dir/file.cpp` under `src`),
+/// else to the first listing its top directory, else to the first unit;
+/// units left empty are dropped.
 fn deal(src: &Path, sources: &[PathBuf], table: &[Vec<&str>]) -> Vec<Vec<PathBuf>> {
     let mut groups = vec![Vec::new(); table.len().max(1)];
     for file in sources {
-        let top = file
+        let parts: Vec<&str> = file
             .strip_prefix(src)
-            .ok()
-            .and_then(|rel| rel.components().next())
-            .and_then(|c| c.as_os_str().to_str())
-            .unwrap_or("");
+            .map(|rel| rel.iter().filter_map(|c| c.to_str()).collect())
+            .unwrap_or_default();
+        let rel = parts.join("/");
+        let top = parts.first().copied().unwrap_or("");
         let unit = table
             .iter()
-            .position(|dirs| dirs.contains(&top))
+            .position(|entries| entries.contains(&rel.as_str()))
+            .or_else(|| table.iter().position(|entries| entries.contains(&top)))
             .unwrap_or(0);
         groups[unit].push(file.clone());
     }

@@ -23,8 +23,9 @@ flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPI
   -I "$root/src" -std=c++20)
 
 # The units as build.rs deals them: for each table of units.txt (a `[N]`
-# line and the lines after it), each source to the first line naming its top
-# directory under src/, else to the table's first line. Unit files are
+# line and the lines after it), each source to the first line naming it
+# (dir/file.cpp under src/), else to the first naming its top directory, else
+# to the table's first line. Unit files are
 # unit_<table>_<line>.cpp; dirs_of[table,line] keeps each line's directories.
 mapfile -t sources < <(cd "$root" && find src -name '*.cpp' | LC_ALL=C sort)
 declare -A dirs_of
@@ -44,11 +45,18 @@ for f in "${sources[@]}"; do
   top=${f#src/}
   top=${top%%/*}
   for table in "${tables[@]}"; do
-    unit=0
+    unit=
     for ((i = 0; ; i++)); do
       [ -n "${dirs_of[$table,$i]+set}" ] || break
-      if [[ " ${dirs_of[$table,$i]} " == *" $top "* ]]; then unit=$i; break; fi
+      if [[ " ${dirs_of[$table,$i]} " == *" ${f#src/} "* ]]; then unit=$i; break; fi
     done
+    if [ -z "$unit" ]; then
+      unit=0
+      for ((i = 0; ; i++)); do
+        [ -n "${dirs_of[$table,$i]+set}" ] || break
+        if [[ " ${dirs_of[$table,$i]} " == *" $top "* ]]; then unit=$i; break; fi
+      done
+    fi
     echo "#include \"$root/$f\"" >>"$work/unit_${table}_$unit.cpp"
   done
   echo "#include \"$root/$f\"" >>"$work/one.cpp"
