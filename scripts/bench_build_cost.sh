@@ -17,6 +17,16 @@ bench="$root/target/bench"
 cargo=("$root/scripts/cargo.sh")
 cores=$(nproc)
 mkdir -p "$bench"
+# Built as a user's build compiles them: a crate from a registry is never
+# compiled incrementally, where this workspace's own packages would be (both
+# the crate and its build script, which at -j15 costs seconds of kernel time
+# here). The reference's derive is a package here too, so it gets the same.
+# ZELK_BENCH_INCREMENTAL=1 measures them as workspace packages instead.
+if [ "${ZELK_BENCH_INCREMENTAL:-0}" = 1 ]; then
+  unset CARGO_INCREMENTAL
+else
+  export CARGO_INCREMENTAL=0
+fi
 if [ ! -x /usr/bin/time ]; then
   echo "needs /usr/bin/time (Debian package \`time\`) for cpu-seconds" >&2
   exit 1
