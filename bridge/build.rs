@@ -74,9 +74,12 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR")).join("core");
     fs::create_dir_all(&out_dir).unwrap_or_else(|e| panic!("{}: {e}", out_dir.display()));
 
+    // Numbered by their line in the table, as CMake numbers them, with lines
+    // that got no file skipped.
     let units: Vec<(PathBuf, PathBuf)> = groups
         .iter()
         .enumerate()
+        .filter(|(_, files)| !files.is_empty())
         .map(|(i, files)| {
             let text: String = files
                 .iter()
@@ -185,8 +188,7 @@ fn choose_table<'a>(
 }
 
 /// Each source to the first unit listing it (as `dir/file.cpp` under `src`),
-/// else to the first listing its top directory, else to the first unit;
-/// units left empty are dropped.
+/// else to the first listing its top directory, else to the first unit.
 fn deal(src: &Path, sources: &[PathBuf], table: &[Vec<&str>]) -> Vec<Vec<PathBuf>> {
     let mut groups = vec![Vec::new(); table.len().max(1)];
     for file in sources {
@@ -203,7 +205,6 @@ fn deal(src: &Path, sources: &[PathBuf], table: &[Vec<&str>]) -> Vec<Vec<PathBuf
             .unwrap_or(0);
         groups[unit].push(file.clone());
     }
-    groups.retain(|files| !files.is_empty());
     groups
 }
 
