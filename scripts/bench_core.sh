@@ -25,8 +25,8 @@ flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPI
 # The units as build.rs deals them: for each table of units.txt (a `[N]`
 # line and the lines after it), each source to the first line naming it
 # (dir/file.cpp under src/), else to the first naming its top directory, else
-# to the table's first line. Unit files are
-# unit_<table>_<line>.cpp; dirs_of[table,line] keeps each line's directories.
+# to the table's first line. Unit files are unit_<table>_<line>.cpp;
+# dirs_of[table,line] keeps each line's entries.
 mapfile -t sources < <(cd "$root" && find src -name '*.cpp' | LC_ALL=C sort)
 declare -A dirs_of
 tables=()
@@ -45,18 +45,16 @@ for f in "${sources[@]}"; do
   top=${f#src/}
   top=${top%%/*}
   for table in "${tables[@]}"; do
+    # The first line naming the file itself, else its directory.
     unit=
-    for ((i = 0; ; i++)); do
-      [ -n "${dirs_of[$table,$i]+set}" ] || break
-      if [[ " ${dirs_of[$table,$i]} " == *" ${f#src/} "* ]]; then unit=$i; break; fi
-    done
-    if [ -z "$unit" ]; then
-      unit=0
+    for wanted in "${f#src/}" "$top"; do
       for ((i = 0; ; i++)); do
         [ -n "${dirs_of[$table,$i]+set}" ] || break
-        if [[ " ${dirs_of[$table,$i]} " == *" $top "* ]]; then unit=$i; break; fi
+        if [[ " ${dirs_of[$table,$i]} " == *" $wanted "* ]]; then unit=$i; break; fi
       done
-    fi
+      [ -z "$unit" ] || break
+    done
+    unit=${unit:-0}
     echo "#include \"$root/$f\"" >>"$work/unit_${table}_$unit.cpp"
   done
   echo "#include \"$root/$f\"" >>"$work/one.cpp"
