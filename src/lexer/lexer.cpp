@@ -398,7 +398,10 @@ class Lexer {
     while (i < n && src_[i] == '#') ++i;
     const std::size_t hashes = i - after_r;
     if (i >= n || src_[i] != '"') {
-      return error(b, i + 1,
+      // The offending character is covered whole, however many bytes it has.
+      char32_t cp;
+      const std::size_t len = i < n ? decode_utf8(src_, i, cp) : 1;
+      return error(b, i + len,
                    "found invalid character; only `#` is allowed in raw string delimitation");
     }
     if (hashes > kMaxRawHashes) {

@@ -246,6 +246,51 @@ TEST(Lexer, Errors) {
   }
 }
 
+// Every error site of the lexer with multi-byte characters at the edges of
+// its span: the span starts and ends on character boundaries, covering an
+// offending character whole.
+TEST(Lexer, ErrorsLieOnCharacterBoundaries) {
+  const std::string hashes(256, '#');
+  const ErrorCase cases[] = {
+      {"\xC3\xA9 \xE2\x86\x92", "unknown start of token: \xE2\x86\x92", "3..6"},
+      {"(\xC3\xA9", "unclosed delimiter", "0..1"},
+      {"\xC3\xA9/* \xC3\xA9", "unterminated block comment", "2..7"},
+      {"\xC3\xA9)", "unexpected closing delimiter: `)`", "2..3"},
+      {"(\xC3\xA9]", "mismatched closing delimiter: `]`", "3..4"},
+      {"\xC3\xA9t\xC3\xA9#x", "prefix `\xC3\xA9t\xC3\xA9` is unknown", "0..5"},
+      {"r#self\xE2\x86\x92", "`self` cannot be a raw identifier", "0..6"},
+      {"\"\xC3\xA9", "unterminated double quote string", "0..3"},
+      {"r#\xE2\x86\x92\"x\"#",
+       "found invalid character; only `#` is allowed in raw string delimitation", "0..5"},
+      {"br#\xF0\x9F\x98\x80",
+       "found invalid character; only `#` is allowed in raw string delimitation", "0..7"},
+      {"r" + hashes + "\"\xC3\xA9\"" + hashes,
+       "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", "0..257"},
+      {"r\"\xC3\xA9", "unterminated raw string", "0..4"},
+      {"\xC3\xA9 '", "unterminated character literal", "3..4"},
+      {"b'\xC3\xA9\n", "unterminated character literal", "0..4"},
+      {"'1\xC3\xA9", "lifetimes cannot start with a number", "0..4"},
+      {"'\xC3\xA9\xC3\xA9'", "character literal may only contain one codepoint", "0..6"},
+      {"'\xE2\x86\x92\xE2\x86\x92'", "character literal may only contain one codepoint", "0..8"},
+      {"''\xC3\xA9", "empty character literal", "0..2"},
+      {"\xC3\xA9 0x", "no valid digits found for number", "3..5"},
+      {"1e+\xC3\xA9", "expected at least one digit in exponent", "0..3"},
+  };
+  auto on_boundary = [](const std::string& s, std::uint32_t p) {
+    return p >= s.size() || (static_cast<unsigned char>(s[p]) & 0xC0) != 0x80;
+  };
+  for (const auto& c : cases) {
+    const Lexed l = lex_source(c.source);
+    ASSERT_FALSE(l.status.ok()) << c.source;
+    const auto& msgs = l.status.error().messages();
+    ASSERT_EQ(msgs.size(), 1u) << c.source;
+    EXPECT_EQ(msgs[0].message, c.message) << c.source;
+    EXPECT_EQ(range_of(l, msgs[0].start), c.at) << c.source;
+    const auto [b, e] = l.ranges[msgs[0].start];
+    EXPECT_TRUE(on_boundary(c.source, b) && on_boundary(c.source, e)) << c.source;
+  }
+}
+
 TEST(Lexer, DeepNestingIsIterative) {
   constexpr int kDepth = 100000;
   const std::string src = std::string(kDepth, '(') + "x" + std::string(kDepth, ')');

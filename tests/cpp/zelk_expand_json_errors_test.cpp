@@ -116,4 +116,16 @@ TEST(ZelkExpandJson, FrameAttributeAndFromRefErrorsSitWhereTheyBelong) {
   EXPECT_EQ(got, want) << json;
 }
 
+// A lexing error next to a multi-byte character covers it whole, as rustc
+// does, in bytes and in characters.
+TEST(ZelkExpandJson, LexingErrorsEndOnCharacterBoundaries) {
+  int status = 0;
+  const std::string json = run_json("const X: &str = r#\xE2\x86\x92\"x\"#;\n", status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(json.find("\"byte_start\":16,\"byte_end\":21,\"line_start\":1,\"line_end\":1,"
+                      "\"column_start\":17,\"column_end\":20,"),
+            std::string::npos)
+      << json;
+}
+
 }  // namespace

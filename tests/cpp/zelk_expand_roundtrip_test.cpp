@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/checks.hpp"
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "tokens/token.hpp"
@@ -65,6 +66,46 @@ TEST(ZelkExpandLayout, PrintedCodeLexesBackToTheGeneratedTokens) {
       EXPECT_EQ(split, -1) << "joint pair split at token " << split << " in:\n" << printed;
     }
   }
+}
+
+// A punctuation that ends a group is printed with what follows the group in
+// view: `m!(1 .) as usize` must not come out as `m!(1.) as usize`, where
+// `1.` is a float. Every punctuation that can end a group, after a literal,
+// an identifier and a lifetime, in each kind of group, with a name, a `.`
+// and a `..` after the group.
+TEST(ZelkExpandLayout, PunctuationEndingAGroupStaysApartFromWhatPrecedesIt) {
+  const char* const before[] = {"1", "1_0", "1.", "0x1", "\"s\"", "'c'", "x", "r#x", "'a"};
+  const char* const puncts[] = {"=",   "<",   ">",  "!",  "~",  "+",  "-",  "*",  "/",  "%", "^",
+                                "&",   "|",   "@",  ".",  ",",  ";",  ":",  "#",  "$",  "?", "..",
+                                "..=", "...", "::", "->", "=>", "==", "<=", ">>", "&&", "||"};
+  const char* const groups[][2] = {{"(", ")"}, {"[", "]"}, {"{", "}"}};
+  const char* const after[] = {" as usize", ".x", "..y"};
+  for (const char* b : before) {
+    for (const char* p : puncts) {
+      for (const auto& g : groups) {
+        for (const char* a : after) {
+          const std::string source = std::string("m!") + g[0] + b + " " + p + g[1] + a;
+          TokenBuffer tokens;
+          ASSERT_TRUE(lex(
+                          source, [](std::uint32_t, std::uint32_t) { return Span(0); }, tokens)
+                          .ok())
+              << source;
+          const std::string printed = expand_tool::pretty_print(tokens);
+          EXPECT_EQ(fuzz::round_trip_difference(tokens, printed), "")
+              << source << "\nprinted: " << printed;
+        }
+      }
+    }
+  }
+}
+
+TEST(ZelkExpandLayout, IntegerBeforeADotThatEndsAGroup) {
+  const testing::Expanded e = testing::expand_derive(
+      "macro_rules! m { ($a:literal .) => { 4 } }\n"
+      "#[derive(FromRef)]\n"
+      "struct S { c: [u8; m!(1 .) as usize] }\n");
+  const std::string printed = expand_tool::pretty_print(e.tokens);
+  EXPECT_NE(printed.find("for [u8; m!(1 .) as usize] {"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -269,6 +269,37 @@ std::string round_trip_difference(const TokenBuffer& original, const std::string
   return {};
 }
 
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1;
+    char32_t cp = b0;
+    char32_t min = 0;
+    if (b0 >= 0xF0 && b0 < 0xF8) {
+      len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else if (b0 >= 0xE0 && b0 < 0xF0) {
+      len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xC0 && b0 < 0xE0) {
+      len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0x80) {
+      return false;
+    }
+    if (i + len > text.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool on_char_boundary(std::string_view text, std::size_t pos) {
+  return pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
+
 bool identical(const TokenBuffer& a, const TokenBuffer& b) {
   if (a.size() != b.size()) return false;
   for (std::uint32_t i = 0; i < a.size(); ++i) {

@@ -41,6 +41,14 @@ std::vector<Span> spans_of(const TokenBuffer& b);
 // Empty when they agree.
 std::string round_trip_difference(const TokenBuffer& original, const std::string& printed);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// truncated sequences), as the lexer requires of a source.
+bool is_utf8(std::string_view text);
+
+// Whether byte offset `pos` of well-formed UTF-8 `text` starts a character
+// or is its end.
+bool on_char_boundary(std::string_view text, std::size_t pos);
+
 // Exact equality of two buffers: every record field, texts by value.
 bool identical(const TokenBuffer& a, const TokenBuffer& b);
 

@@ -21,10 +21,16 @@ using namespace zelk::expand_tool;
 constexpr std::size_t kMaxDerives = 16;
 
 void check_diagnostics(const std::vector<Diagnostic>& diagnostics, const SourceFile& file) {
+  const bool utf8 = is_utf8(file.text());
   for (const Diagnostic& d : diagnostics) {
     if (d.message.empty()) fail("a diagnostic without a message");
     if (d.byte_start > d.byte_end || d.byte_end > file.text().size()) {
       fail("a diagnostic outside the file", d.message);
+    }
+    // Columns count characters: a range must not start or end inside one.
+    if (utf8 && (!on_char_boundary(file.text(), d.byte_start) ||
+                 !on_char_boundary(file.text(), d.byte_end))) {
+      fail("a diagnostic that starts or ends inside a character", d.message);
     }
     for (ErrorFormat format : {ErrorFormat::Human, ErrorFormat::Short}) {
       if (render(d, file, format).empty()) fail("an empty rendered diagnostic", d.message);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "abi_records.hpp"
@@ -162,20 +163,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           : std::string_view();
 
   Span next_span = 1;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges(1);  // by span handle
   auto lexed = std::make_shared<TokenBuffer>();
   const Status st = lex(
       source,
       [&](std::uint32_t begin, std::uint32_t end) {
         if (begin > end || end > source.size()) fail("the lexer made a span outside the source");
+        ranges.emplace_back(begin, end);
         return next_span++;
       },
       *lexed);
   if (!st.ok()) {
     if (st.error().messages().empty()) fail("a lexing error without a message");
+    const bool utf8 = is_utf8(source);
     for (const ErrorMessage& m : st.error().messages()) {
       if (m.message.empty()) fail("a lexing error with an empty message");
       if (m.start >= next_span || m.end >= next_span) {
         fail("a lexing error at a span the lexer never made", m.message);
+      }
+      if (utf8 && (!on_char_boundary(source, ranges[m.start].first) ||
+                   !on_char_boundary(source, ranges[m.end].second))) {
+        fail("a lexing error that starts or ends inside a character", m.message);
       }
     }
     return 0;

@@ -304,12 +304,13 @@ class Printer {
         !(c == prev_char_ && (c == '<' || c == '>'))) {
       space = true;
     }
-    // After an integer, a `.` glued on starts a float (`1.2`, `1.=`) unless
-    // a name (`x.0.clone()`) or a joined `.` (`0..n`) follows it; after a
-    // float like `1.` it would make `1..`.
+    // After an integer, a `.` glued on starts a float (`1.2`, `1.=`, `1.)`)
+    // unless a name (`x.0.clone()`) or a joined `.` (`0..n`) follows it in
+    // the same group; after a float like `1.` it would make `1..`.
     if (!space && c == '.' && prev_ == Prev::Literal) {
+      const std::uint32_t group_end = frames_.empty() ? b_.size() : frames_.back().end;
       const bool name_or_dot_next =
-          i + 1 < b_.size() &&
+          i + 1 < group_end &&
           (b_.tokens[i + 1].kind == TokenKind::Ident ||
            (joint && b_.tokens[i + 1].kind == TokenKind::Punct && b_.text_of(i + 1) == "."));
       if ((is_plain_integer(last_literal_) && !name_or_dot_next) ||

@@ -1,0 +1,3 @@
+#[derive(FromRef)]
+struct S { a: A }
+const X: &str = r#→"x"#;
