@@ -15,6 +15,7 @@ namespace zelk::lexer_detail {
 // or leave groups open, and stray closers are dropped; otherwise both are
 // errors.
 Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
-                std::vector<std::uint32_t>& open, bool fragment);
+                std::vector<std::uint32_t>& open, bool fragment,
+                Edition edition = Edition::Rust2021);
 
 }  // namespace zelk::lexer_detail

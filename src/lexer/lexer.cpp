@@ -81,12 +81,13 @@ std::string_view describe_char(std::string_view src, std::size_t pos, std::size_
 class Lexer {
  public:
   Lexer(std::string_view src, SpanMaker make_span, TokenBuffer& out,
-        std::vector<std::uint32_t>& open, bool fragment)
+        std::vector<std::uint32_t>& open, bool fragment, Edition edition)
       : src_(src),
         mk_(make_span),
         out_(out),
         open_(open),
         fragment_(fragment),
+        edition_(edition),
         base_depth_(open.size()) {}
 
   Status run() {
@@ -138,6 +139,12 @@ class Lexer {
         case '\'':
           ZELK_TRY(quote());
           continue;
+        case '#':
+          if (edition_ >= Edition::Rust2024 && (at(pos_ + 1) == '#' || at(pos_ + 1) == '"')) {
+            return reserved_guard();
+          }
+          punct();
+          continue;
         case 'r':
           if (at(pos_ + 1) == '#' && ident_start_at(pos_ + 2)) {
             ZELK_TRY(raw_ident());
@@ -150,6 +157,8 @@ class Lexer {
           break;
         case 'b':
         case 'c':
+          // Before 2021, `c"x"` is the identifier `c` and a string.
+          if (c == 'c' && edition_ < Edition::Rust2021) break;
           if (c == 'b' && at(pos_ + 1) == '\'') {
             ZELK_TRY(char_literal(pos_, pos_ + 2));
             continue;
@@ -357,7 +366,7 @@ class Lexer {
     const std::size_t e = ident_end(b);
     const int next = at(e);
     // Rust 2021 reserves `prefix"`, `prefix'` and `prefix#` for future literal forms.
-    if (next == '"' || next == '\'' || next == '#') {
+    if (edition_ >= Edition::Rust2021 && (next == '"' || next == '\'' || next == '#')) {
       return error(b, e, {"prefix `", src_.substr(b, e - b), "` is unknown"});
     }
     out_.push_ident(src_.substr(b, e - b), false, span(b, e));
@@ -379,16 +388,37 @@ class Lexer {
 
   // `"..."`, `b"..."`, `c"..."`; `q` is the opening quote.
   Status quoted_string(std::size_t b, std::size_t q) {
-    const std::size_t n = src_.size();
-    std::size_t i = q + 1;
-    while (true) {
-      if (i >= n) return error(b, n, "unterminated double quote string");
-      const char ch = src_[i];
-      if (ch == '"') break;
-      i += ch == '\\' ? 2 : 1;
+    const std::size_t close = closing_quote(q);
+    if (close == std::string_view::npos) {
+      return error(b, src_.size(), "unterminated double quote string");
     }
-    literal(b, suffix_end(i + 1));
+    literal(b, suffix_end(close + 1));
     return {};
+  }
+
+  // Position of the `"` that closes the string opened at `q`, or npos.
+  std::size_t closing_quote(std::size_t q) const {
+    const std::size_t n = src_.size();
+    for (std::size_t i = q + 1; i < n; i += src_[i] == '\\' ? 2 : 1) {
+      if (src_[i] == '"') return i;
+    }
+    return std::string_view::npos;
+  }
+
+  // Rust 2024 reserves `#"..."#` (any number of `#`) and two or more `#` in
+  // a row; `pos_` is at the first `#`. Both are errors, as in rustc.
+  Status reserved_guard() {
+    const std::size_t b = pos_;
+    std::size_t i = b;
+    while (at(i) == '#') ++i;
+    if (at(i) != '"') return error(b, b + 2, "reserved multi-hash token is forbidden");
+    const std::size_t close = closing_quote(i);
+    if (close == std::string_view::npos) {
+      return error(i, src_.size(), "unterminated double quote string");
+    }
+    std::size_t e = close + 1;
+    for (std::size_t k = i - b; k > 0 && at(e) == '#'; --k) ++e;
+    return error(b, e, "invalid string literal");
   }
 
   // `r#"..."#`, `br"..."`, `cr##"..."##`; `r` is the position after the prefix letters but `r`.
@@ -439,12 +469,32 @@ class Lexer {
       if (at(e) == '\'') {
         return error(b, e + 1, "character literal may only contain one codepoint");
       }
+      if (edition_ >= Edition::Rust2021 && at(e) == '#') return raw_lifetime(b, e);
       out_.push_punct('\'', Spacing::Joint, span(b, b + 1));
       out_.push_ident(src_.substr(b + 1, e - (b + 1)), false, span(b + 1, e));
       pos_ = e;
       return {};
     }
     return char_literal(b, b + 1);
+  }
+
+  // From 2021, `'r#name` is a raw lifetime and any other `'name#` a reserved
+  // prefix; `e` is the position of the `#`.
+  Status raw_lifetime(std::size_t b, std::size_t e) {
+    const std::string_view prefix = src_.substr(b, e - b);
+    if (prefix != "'r" || !ident_start_at(e + 1)) {
+      return error(b, e, {"prefix `", prefix, "` is unknown"});
+    }
+    const std::size_t end = ident_end(e + 1);
+    if (at(end) == '\'') {
+      return error(b, end + 1, "character literal may only contain one codepoint");
+    }
+    const std::string_view name = src_.substr(e + 1, end - (e + 1));
+    if (!can_be_raw_ident(name)) return error(b, end, {"`", name, "` cannot be a raw lifetime"});
+    out_.push_punct('\'', Spacing::Joint, span(b, b + 1));
+    out_.push_ident(name, true, span(b + 1, end));
+    pos_ = end;
+    return {};
   }
 
   // `'x'`, `b'x'`; `body` is just past the opening quote.
@@ -523,6 +573,7 @@ class Lexer {
   std::vector<std::uint32_t>& open_;
   std::vector<std::uint32_t> begins_;  // source positions of the groups this text opened
   bool fragment_;
+  Edition edition_;
   std::size_t base_depth_;
   std::size_t pos_ = 0;
 };
@@ -539,15 +590,15 @@ Status Lexer::error(std::size_t b, std::size_t e,
 namespace lexer_detail {
 
 Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
-                std::vector<std::uint32_t>& open, bool fragment) {
-  return Lexer(source, make_span, out, open, fragment).run();
+                std::vector<std::uint32_t>& open, bool fragment, Edition edition) {
+  return Lexer(source, make_span, out, open, fragment, edition).run();
 }
 
 }  // namespace lexer_detail
 
-Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out) {
+Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out, Edition edition) {
   std::vector<std::uint32_t> open;
-  return lexer_detail::lex_into(source, make_span, out, open, false);
+  return lexer_detail::lex_into(source, make_span, out, open, false, edition);
 }
 
 bool is_ident_start(char32_t c) {

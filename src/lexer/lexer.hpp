@@ -16,10 +16,12 @@ namespace zelk {
 // only while `lex` runs (see FunctionRef on binding it to a lambda).
 using SpanMaker = FunctionRef<Span(std::uint32_t begin, std::uint32_t end)>;
 
-// Lexes `source` and appends its trees to `out`. Doc comments become
-// `#[doc = r"..."]` / `#![doc = ...]` as rustc hands them to macros; a
-// lifetime is a joint `'` and an identifier. Errors (unterminated literal or
-// comment, mismatched delimiter, invalid character) carry spans from `make_span`.
-Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out);
+// Lexes `source` by the rules of `edition` and appends its trees to `out`.
+// Doc comments become `#[doc = r"..."]` / `#![doc = ...]` as rustc hands them
+// to macros; a lifetime is a joint `'` and an identifier (a raw one for
+// `'r#name`). Errors (unterminated literal or comment, mismatched delimiter,
+// invalid character, reserved syntax) carry spans from `make_span`.
+Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out,
+           Edition edition = Edition::Rust2021);
 
 }  // namespace zelk

@@ -8,6 +8,12 @@
 
 namespace zelk {
 
+// The language editions whose lexical rules differ: 2018 changes nothing the
+// lexer sees (its new keywords still lex as identifiers); 2021 reserves
+// prefixes (`name"`, `name'`, `name#`, `'name#`) and brings C strings and raw
+// lifetimes; 2024 reserves `#"..."#` and runs of two or more `#`.
+enum class Edition : unsigned char { Rust2015, Rust2018, Rust2021, Rust2024 };
+
 // Identifier rules (XID_Start/XID_Continue, `_`), for text that becomes an
 // identifier. `r#name` forms are checked by the caller.
 bool is_ident_start(char32_t c);

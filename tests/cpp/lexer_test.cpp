@@ -291,6 +291,68 @@ TEST(Lexer, ErrorsLieOnCharacterBoundaries) {
   }
 }
 
+// What each edition's rules make of a source: the tokens as `dump` shows
+// them without spans, or the error as "message@range".
+std::string lex_in(std::string_view src, Edition edition) {
+  Lexed l;
+  l.status = lex(
+      src,
+      [&l](std::uint32_t b, std::uint32_t e) {
+        l.ranges.emplace_back(b, e);
+        return static_cast<Span>(l.ranges.size() - 1);
+      },
+      l.buf, edition);
+  if (!l.status.ok()) {
+    const auto& m = l.status.error().messages()[0];
+    return m.message + "@" + range_of(l, m.start);
+  }
+  std::string out;
+  for (const std::string& t : dump(l)) out += (out.empty() ? "" : " ") + t.substr(0, t.rfind('@'));
+  return out;
+}
+
+TEST(Lexer, EditionRules) {
+  struct Case {
+    const char* source;
+    const char* until_2018;  // 2015 and 2018 alike
+    const char* in_2021;
+    const char* in_2024;  // nullptr: as in 2021
+  };
+  const Case cases[] = {
+      // Prefixes reserved from 2021.
+      {"foo#bar", "foo #A bar", "prefix `foo` is unknown@0..3", nullptr},
+      {"foo\"x\"", "foo lit\"x\"", "prefix `foo` is unknown@0..3", nullptr},
+      {"foo'x'", "foo lit'x'", "prefix `foo` is unknown@0..3", nullptr},
+      {"#kind#value", "#A kind #A value", "prefix `kind` is unknown@1..5", nullptr},
+      {"'ab#x", "'J ab #A x", "prefix `'ab` is unknown@0..3", nullptr},
+      {"'r#1", "'J r #A lit1", "prefix `'r` is unknown@0..2", nullptr},
+      // C strings and raw lifetimes from 2021.
+      {"c\"x\" cr#\"y\"#", "c lit\"x\" cr #A lit\"y\" #A", "litc\"x\" litcr#\"y\"#", nullptr},
+      {"'r#a 'r#fn#b", "'J r #A a 'J r #A fn #A b", "'J r#a 'J r#fn #A b", nullptr},
+      {"'r#self", "'J r #A self", "`self` cannot be a raw lifetime@0..7", nullptr},
+      // Guarded strings and runs of `#` reserved in 2024.
+      {"#\"x\"#", "#A lit\"x\" #A", "#A lit\"x\" #A", "invalid string literal@0..5"},
+      {"##\"x\"##;", "#J #A lit\"x\" #J #J ;A", "#J #A lit\"x\" #J #J ;A",
+       "invalid string literal@0..7"},
+      {"a ### b", "a #J #J #A b", "a #J #J #A b", "reserved multi-hash token is forbidden@2..4"},
+      {"#\"x", "unterminated double quote string@1..3", "unterminated double quote string@1..3",
+       nullptr},
+      // The same in every edition: the keywords of later editions lex as
+      // identifiers, and a single `#` before attributes and raw strings stays.
+      {"async await dyn try gen r#gen", "async await dyn try gen r#gen",
+       "async await dyn try gen r#gen", nullptr},
+      {"# [a] #![b] r#\"x\"# br##\"y\"## b'z' r#x",
+       "#A [ a ] #J !A [ b ] litr#\"x\"# litbr##\"y\"## litb'z' r#x",
+       "#A [ a ] #J !A [ b ] litr#\"x\"# litbr##\"y\"## litb'z' r#x", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lex_in(c.source, Edition::Rust2015), c.until_2018) << c.source;
+    EXPECT_EQ(lex_in(c.source, Edition::Rust2018), c.until_2018) << c.source;
+    EXPECT_EQ(lex_in(c.source, Edition::Rust2021), c.in_2021) << c.source;
+    EXPECT_EQ(lex_in(c.source, Edition::Rust2024), c.in_2024 ? c.in_2024 : c.in_2021) << c.source;
+  }
+}
+
 TEST(Lexer, DeepNestingIsIterative) {
   constexpr int kDepth = 100000;
   const std::string src = std::string(kDepth, '(') + "x" + std::string(kDepth, ')');
