@@ -39,8 +39,9 @@ TEST(ZelkExpandCli, HelpListsEveryOptionAndEveryOptionItListsWorks) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(scratch.run("-h").out, help.out);
-  const std::set<std::string> options = {"--item", "--error-format", "--color", "--no-rustfmt",
-                                         "--help", "--version",      "-h",      "-V"};
+  const std::set<std::string> options = {
+      "--item",  "--edition",    "--manifest-path", "--package", "-p", "--error-format",
+      "--color", "--no-rustfmt", "--help",          "--version", "-h", "-V"};
   std::set<std::string> listed;
   const std::regex option("(^|[ ,])(--?[a-zA-Z][a-z-]*)");
   for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
@@ -57,8 +58,9 @@ TEST(ZelkExpandCli, HelpListsEveryOptionAndEveryOptionItListsWorks) {
   }
   // Each option, with a value where it takes one, is accepted.
   const std::string file = scratch.write("a.rs", "#[derive(FromRef)] struct A { b: B }\n");
-  for (const char* args : {"--item A", "--item=A", "--error-format json", "--error-format=short",
-                           "--color never", "--color=always", "--no-rustfmt", "--"}) {
+  for (const char* args :
+       {"--item A", "--item=A", "--error-format json", "--error-format=short", "--color never",
+        "--color=always", "--no-rustfmt", "--edition 2015", "--edition=2024", "--"}) {
     ToolRun r = scratch.run(std::string(args) + " " + sh_quote(file));
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_NE(r.out.find("impl ::zelk::extract::FromRef<A> for B {"), std::string::npos) << args;
@@ -81,6 +83,12 @@ TEST(ZelkExpandCli, UsageErrors) {
       {"-- --item", "error: cannot read `--item`: No such file or directory\n"},
       {"a.rs -- a.rs", "error: more than one input file\n"},
       {"--no-rustfmt", "error: no input file\n"},
+      {"--edition=2019 a.rs", "error: unknown edition `2019` (2015, 2018, 2021 or 2024)\n"},
+      {"a.rs --edition", "error: `--edition` needs a value\n"},
+      {"-p", "error: `-p` needs a value\n"},
+      {"-p app a.rs", "error: PATH cannot be given with --manifest-path or --package\n"},
+      {"--manifest-path=Cargo.toml a.rs",
+       "error: PATH cannot be given with --manifest-path or --package\n"},
   };
   for (const Case& c : cases) {
     ToolRun r = scratch.run(c.args);

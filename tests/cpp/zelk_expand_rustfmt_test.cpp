@@ -114,6 +114,14 @@ TEST(ZelkExpandRustfmt, ItGetsTheCodeOnStandardInputAndItsOutputIsPrinted) {
   EXPECT_EQ(slurp(scratch.path() / "args"), "--edition 2021 --emit stdout\n");
   EXPECT_EQ(slurp(scratch.path() / "input"), plain.out);
 
+  // It is told the crate's edition, whose keywords it must know.
+  scratch.write("e2015/Cargo.toml", "[package]\nname = \"e\"\n");
+  scratch.write("e2015/src/lib.rs", "#[derive(FromRef)] struct S { async: u8 }\n");
+  EXPECT_EQ(scratch.run("e2015", path_with(bin)).status, 0);
+  EXPECT_EQ(slurp(scratch.path() / "args"), "--edition 2015 --emit stdout\n");
+  EXPECT_EQ(scratch.run("--edition 2024 e2015", path_with(bin)).status, 0);
+  EXPECT_EQ(slurp(scratch.path() / "args"), "--edition 2024 --emit stdout\n");
+
   // Nothing to format: it is not run.
   fs::remove(scratch.path() / "input");
   std::string none = scratch.write("none.rs", "struct Plain;\n");

@@ -70,11 +70,17 @@ class ScratchDir {
   // variables, as in "PATH=/x NO_COLOR=1".
   ToolRun run(const std::string& args, const std::string& shell_prefix = "",
               const std::string& cwd = "") const {
+    return run_program(ZELK_EXPAND_BINARY, args, shell_prefix, cwd);
+  }
+
+  // The same with another program.
+  ToolRun run_program(const std::string& program, const std::string& args,
+                      const std::string& shell_prefix = "", const std::string& cwd = "") const {
     const std::filesystem::path out = path_ / ".stdout";
     const std::filesystem::path err = path_ / ".stderr";
     std::string cmd = "cd " + sh_quote(cwd.empty() ? path_.string() : cwd) + " && " + shell_prefix +
-                      " " + sh_quote(ZELK_EXPAND_BINARY) + " " + args + " >" +
-                      sh_quote(out.string()) + " 2>" + sh_quote(err.string()) + " </dev/null";
+                      " " + sh_quote(program) + " " + args + " >" + sh_quote(out.string()) + " 2>" +
+                      sh_quote(err.string()) + " </dev/null";
     const int raw = std::system(cmd.c_str());
     ToolRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

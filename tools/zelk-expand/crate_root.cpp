@@ -1,47 +1,13 @@
 #include "zelk-expand/crate_root.hpp"
 
-#include <fstream>
-#include <optional>
-#include <string_view>
 #include <system_error>
+
+#include "zelk-expand/manifest.hpp"
 
 namespace zelk::expand_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-// The `path` key of the `[lib]` table, when written as a plain one-line
-// string; anything fancier falls back to the default layout.
-std::optional<std::string> lib_path(const fs::path& manifest) {
-  std::ifstream in(manifest);
-  std::string line;
-  bool in_lib = false;
-  while (std::getline(in, line)) {
-    std::string_view l = trim(line);
-    if (!l.empty() && l.front() == '[') {
-      in_lib = l == "[lib]";
-      continue;
-    }
-    if (!in_lib || l.substr(0, 4) != "path") continue;
-    l = trim(l.substr(4));
-    if (l.empty() || l.front() != '=') continue;
-    l = trim(l.substr(1));
-    if (auto hash = l.find(" #"); hash != std::string_view::npos) l = trim(l.substr(0, hash));
-    if (l.size() >= 2 && (l.front() == '"' || l.front() == '\'') && l.back() == l.front() &&
-        l.substr(1, l.size() - 2).find_first_of("\"'\\") == std::string_view::npos) {
-      return std::string(l.substr(1, l.size() - 2));
-    }
-  }
-  return std::nullopt;
-}
 
 bool is_file(const fs::path& p) {
   std::error_code ec;
@@ -62,8 +28,10 @@ bool find_crate_root(const std::string& arg, CrateRoot& root, std::string& error
       return false;
     }
     root.dir = given;
-    if (auto lib = lib_path(manifest)) {
-      root.file = (given / *lib).lexically_normal();
+    Manifest m;
+    std::string ignored;
+    if (read_manifest(manifest, m, ignored) && m.lib_path) {
+      root.file = (given / *m.lib_path).lexically_normal();
       if (!is_file(root.file)) {
         error = "`" + root.file.string() + "`, the `[lib] path` of `" + manifest.string() +
                 "`, is not a file";

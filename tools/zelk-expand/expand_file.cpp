@@ -242,7 +242,7 @@ class Scanner {
 
 }  // namespace
 
-Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives) {
+Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives, Edition edition) {
   if (auto bad = file.first_invalid_utf8()) {
     Span s = file.make_span(*bad, *bad + 1);
     return Error::at(s, "stream did not contain valid UTF-8");
@@ -251,7 +251,7 @@ Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives) {
   const auto spans = [&file](std::uint32_t begin, std::uint32_t end) {
     return file.make_span(begin, end);
   };
-  ZELK_TRY(lex(file.text(), spans, *tokens));
+  ZELK_TRY(lex(file.text(), spans, *tokens, edition));
   // End of input: an empty span at the end of the file.
   auto size = static_cast<std::uint32_t>(file.text().size());
   Span eof = file.make_span(size, size);
@@ -261,8 +261,9 @@ Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives) {
   return std::move(scanner).take();
 }
 
-Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_derives) {
-  auto expansion = expand_source(file, max_derives);
+Result<std::vector<DeriveOutput>> expand_file(SourceFile& file, std::size_t max_derives,
+                                              Edition edition) {
+  auto expansion = expand_source(file, max_derives, edition);
   if (!expansion) return std::move(expansion).error();
   return std::move(expansion->derives);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "lexer/rules.hpp"
 #include "lib/frame.hpp"
 #include "zelk-expand/source_file.hpp"
 
@@ -57,13 +58,16 @@ struct FileExpansion {
 // Inline `mod` blocks deeper than this are not searched.
 inline constexpr int kMaxModDepth = 64;
 
-// Lexes the file (filling its span table) and runs the derives in source
-// order, at most `max_derives` of them. Fails only when the text does not lex.
+// Lexes the file by `edition`'s rules (filling its span table) and runs the
+// derives in source order, at most `max_derives` of them. Fails only when the
+// text does not lex.
 Result<FileExpansion> expand_source(
-    SourceFile& file, std::size_t max_derives = std::numeric_limits<std::size_t>::max());
+    SourceFile& file, std::size_t max_derives = std::numeric_limits<std::size_t>::max(),
+    Edition edition = Edition::Rust2021);
 
 // The derives of `expand_source` alone.
 Result<std::vector<DeriveOutput>> expand_file(
-    SourceFile& file, std::size_t max_derives = std::numeric_limits<std::size_t>::max());
+    SourceFile& file, std::size_t max_derives = std::numeric_limits<std::size_t>::max(),
+    Edition edition = Edition::Rust2021);
 
 }  // namespace zelk::expand_tool

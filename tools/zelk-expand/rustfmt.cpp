@@ -77,7 +77,7 @@ std::optional<std::string> find_program(std::string_view name, std::string_view 
   }
 }
 
-Formatted run_rustfmt(const std::string& program, const std::string& code) {
+Formatted run_rustfmt(const std::string& program, const std::string& code, Edition edition) {
   Formatted result;
   Fd in{temp_file()};
   Fd out{temp_file()};
@@ -93,11 +93,14 @@ Formatted run_rustfmt(const std::string& program, const std::string& code) {
   posix_spawn_file_actions_adddup2(&actions, out.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err.fd, 2);
   char arg0[] = "rustfmt";
-  char edition[] = "--edition";
-  char year[] = "2021";
+  char edition_flag[] = "--edition";
+  // posix_spawn takes writable strings.
+  constexpr const char kYears[][5] = {"2015", "2018", "2021", "2024"};
+  char year[5];
+  std::memcpy(year, kYears[static_cast<int>(edition)], sizeof year);
   char emit[] = "--emit";
   char to[] = "stdout";
-  char* argv[] = {arg0, edition, year, emit, to, nullptr};
+  char* argv[] = {arg0, edition_flag, year, emit, to, nullptr};
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "lexer/rules.hpp"
+
 namespace zelk::expand_tool {
 
 struct Formatted {
@@ -19,7 +21,9 @@ struct Formatted {
 // directory).
 std::optional<std::string> find_program(std::string_view name, std::string_view path_list);
 
-// `program --edition 2021 --emit stdout` with `code` on its standard input.
-Formatted run_rustfmt(const std::string& program, const std::string& code);
+// `program --edition YEAR --emit stdout` with `code` on its standard input:
+// the code is in the crate's edition, whose keywords rustfmt must know.
+Formatted run_rustfmt(const std::string& program, const std::string& code,
+                      Edition edition = Edition::Rust2021);
 
 }  // namespace zelk::expand_tool
