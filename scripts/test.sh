@@ -34,6 +34,47 @@ cmake --build build-gcc11 -j "$jobs"
 step "Real code: every crate source under /usr/share/cargo/registry"
 build/corpus-check /usr/share/cargo/registry
 
+step "zelk-expand the Rust way: cargo install, then cargo zelk-expand prints what the CMake-built tool prints"
+# Installed offline into a scratch root (its own target directory keeps the
+# build between runs); run as a cargo subcommand through a PATH holding it,
+# from inside the fixture crate, by --manifest-path and by -p, and compared
+# byte for byte (both output streams and the exit status) with build/zelk-expand.
+repo=$(pwd)
+install_root=$(mktemp -d)
+scripts/cargo.sh install -q --path tools/zelk-expand --root "$install_root" --offline \
+  --target-dir target/zelk-expand-install
+fixture="$repo/tests/fixtures/crate"
+compare() {  # compare NAME DIR-FOR-CARGO CARGO-ARGS... -- DIR-FOR-CMAKE CMAKE-ARGS...
+  local name=$1 dir=$2; shift 2
+  local cargo_args=() cmake_dir cmake_args=()
+  while [ "$1" != "--" ]; do cargo_args+=("$1"); shift; done
+  shift; cmake_dir=$1; shift; cmake_args=("$@")
+  local got=0 want=0
+  (cd "$dir" && PATH="$install_root/bin:$PATH" "$repo/scripts/cargo.sh" zelk-expand \
+    ${cargo_args[@]+"${cargo_args[@]}"} >"$install_root/got.out" 2>"$install_root/got.err") || got=$?
+  (cd "$cmake_dir" && "$repo/build/zelk-expand" ${cmake_args[@]+"${cmake_args[@]}"} \
+    >"$install_root/want.out" 2>"$install_root/want.err") || want=$?
+  if [ "$got" != "$want" ] || ! cmp -s "$install_root/got.out" "$install_root/want.out" \
+    || ! cmp -s "$install_root/got.err" "$install_root/want.err"; then
+    echo "cargo zelk-expand ($name) differs from build/zelk-expand (status $got, $want)" >&2
+    diff "$install_root/want.out" "$install_root/got.out" | head -20 >&2 || true
+    diff "$install_root/want.err" "$install_root/got.err" | head -20 >&2 || true
+    exit 1
+  fi
+}
+compare "from a subdirectory" "$fixture/src/routes" --no-rustfmt -- "$fixture" --no-rustfmt .
+compare "with rustfmt, json" "$fixture/src" --error-format=json -- "$fixture" --error-format=json .
+compare "--manifest-path" "$repo" --no-rustfmt --manifest-path tests/fixtures/crate/Cargo.toml \
+  -- "$fixture" --no-rustfmt .
+compare "-p" "$fixture/src/state" --no-rustfmt -p zelk-expand-fixture -- "$fixture" --no-rustfmt .
+compare "--item and a PATH" "$repo" --no-rustfmt --item routes tests/fixtures/crate \
+  -- "$repo" --no-rustfmt --item routes tests/fixtures/crate
+compare "--version" "$repo" --version -- "$repo" --version
+[ "$("$install_root/bin/zelk-expand" --version)" = "$(build/zelk-expand --version)" ] \
+  || { echo "the installed zelk-expand is another version" >&2; exit 1; }
+rm -rf "$install_root"
+echo "ok"
+
 step "Formatting"
 git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
   | xargs clang-format --dry-run -Werror

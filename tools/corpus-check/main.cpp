@@ -1,5 +1,6 @@
 // corpus-check [DIR]: lexes every `.rs` file under DIR (default: the cargo
-// registry), parses every module-level struct, enum and union (also inside
+// registry) by the rules of its crate's edition (read from the Cargo.toml of
+// its package), parses every module-level struct, enum and union (also inside
 // inline `mod x { ... }`), prints each back and checks it token for token and
 // span for span against its input. Field types are printed back and parsed
 // again on their own, which catches a type range that stops short.
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
 #include "tokens/token.hpp"
+#include "zelk-expand/package.hpp"
 #include "zelk-expand/token_text.hpp"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,7 @@ namespace {
 
 struct Counts {
   std::size_t files = 0;
+  std::size_t by_edition[4] = {};
   std::size_t lexed = 0;
   std::size_t items = 0;
   std::size_t identical = 0;
@@ -207,8 +211,26 @@ void check_nested(const File& file, const std::shared_ptr<const TokenBuffer>& bu
 
 bool g_deep = false;
 
+// The edition of the package a file belongs to: that of the nearest
+// Cargo.toml above it. Looked up once per directory.
+Edition edition_of(const fs::path& file, Counts& counts) {
+  static std::map<fs::path, Edition> by_dir;
+  const fs::path dir = file.parent_path();
+  if (auto it = by_dir.find(dir); it != by_dir.end()) return it->second;
+  Edition edition = expand_tool::kLoneFileEdition;
+  if (auto manifest = expand_tool::find_manifest_upward(dir)) {
+    std::string error;
+    if (!expand_tool::crate_edition(manifest->parent_path(), edition, error)) {
+      fail(counts, manifest->string(), error);
+    }
+  }
+  return by_dir[dir] = edition;
+}
+
 void check_file(const fs::path& path, Counts& counts) {
   ++counts.files;
+  const Edition edition = edition_of(path, counts);
+  ++counts.by_edition[static_cast<int>(edition)];
   File file;
   file.path = path.string();
   std::ifstream is(path, std::ios::binary);
@@ -222,7 +244,7 @@ void check_file(const fs::path& path, Counts& counts) {
         file.ranges.emplace_back(b, e);
         return static_cast<Span>(file.ranges.size() - 1);
       },
-      *buf);
+      *buf, edition);
   file.call_site = static_cast<Span>(file.ranges.size());
   if (!st.ok()) return fail(counts, file.path, "lex: " + describe(file, st.error()));
   ++counts.lexed;
@@ -259,7 +281,10 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
   Counts counts;
   for (const auto& f : files) check_file(f, counts);
-  std::cout << "files: " << counts.files << "\n"
+  std::cout << "files: " << counts.files
+            << " (editions 2015, 2018, 2021, 2024: " << counts.by_edition[0] << ", "
+            << counts.by_edition[1] << ", " << counts.by_edition[2] << ", " << counts.by_edition[3]
+            << ")\n"
             << "files lexed: " << counts.lexed << "\n"
             << "files skipped (an expression, not a module): " << counts.not_modules << "\n"
             << "items parsed: " << counts.items << "\n"
