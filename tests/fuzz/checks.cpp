@@ -232,10 +232,11 @@ std::string foreign_span(const TokenBuffer& b, const std::vector<Span>& known, S
   return {};
 }
 
-std::string round_trip_difference(const TokenBuffer& original, const std::string& printed) {
+std::string round_trip_difference(const TokenBuffer& original, const std::string& printed,
+                                  Edition edition) {
   TokenBuffer back;
   const Status s = lex(
-      printed, [](std::uint32_t, std::uint32_t) { return Span{0}; }, back);
+      printed, [](std::uint32_t, std::uint32_t) { return Span{0}; }, back, edition);
   if (!s.ok()) {
     return "the printed tokens do not lex: " +
            (s.error().messages().empty() ? std::string() : s.error().messages()[0].message);

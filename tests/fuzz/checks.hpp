@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/rules.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk::fuzz {
@@ -38,8 +39,9 @@ std::vector<Span> spans_of(const TokenBuffer& b);
 // one of Rust's operators (`::`, `->`, `>=`, ...): joint ones must come back
 // joint unless an invisible group stood between them, alone ones alone
 // (but `<` `<` and `>` `>`, which the parser splits as generics need).
-// Empty when they agree.
-std::string round_trip_difference(const TokenBuffer& original, const std::string& printed);
+// Empty when they agree. `printed` is lexed by `edition`'s rules.
+std::string round_trip_difference(const TokenBuffer& original, const std::string& printed,
+                                  Edition edition = Edition::Rust2021);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
 // truncated sequences), as the lexer requires of a source.

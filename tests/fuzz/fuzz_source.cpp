@@ -4,7 +4,9 @@
 // lexed tokens the way macro fragments do before the derives see them:
 //   [0]      bits 0-1: how many invisible groups to wrap (0-3); bit 2:
 //            make one path start with `$crate`; bit 5: run the derive
-//            chosen by bits 3-4 through the C ABI too and compare
+//            chosen by bits 3-4 through the C ABI too and compare; bits
+//            6-7: the edition the source is lexed (and read back) by:
+//            2021, 2015, 2018, 2024
 //   [1..9]   per invisible group: the first token (u16, little endian,
 //            modulo the token count + 1) and how many sibling trees it holds
 //   [10..11] which path starts with `$crate` (u16, modulo their count)
@@ -124,7 +126,7 @@ void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct
 }
 
 void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
-                  const std::vector<Span>& known) {
+                  const std::vector<Span>& known, Edition edition) {
   const Expansion x = run_derive(m, *input, kCallSite);
   const std::string name = derive_name(m);
   if (std::string bad = malformation(x.tokens, true); !bad.empty()) {
@@ -140,11 +142,11 @@ void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
     return;
   }
   const std::string plain = to_string(x.tokens);
-  if (std::string diff = round_trip_difference(x.tokens, plain); !diff.empty()) {
+  if (std::string diff = round_trip_difference(x.tokens, plain, edition); !diff.empty()) {
     fail(name + " output, printed plainly, lexes differently: " + diff, plain);
   }
   const std::string pretty = expand_tool::pretty_print(x.tokens);
-  if (std::string diff = round_trip_difference(x.tokens, pretty); !diff.empty()) {
+  if (std::string diff = round_trip_difference(x.tokens, pretty, edition); !diff.empty()) {
     fail(name + " output, laid out, lexes differently: " + diff, pretty);
   }
 }
@@ -162,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           ? std::string_view(reinterpret_cast<const char*>(data) + kHeader, size - kHeader)
           : std::string_view();
 
+  constexpr Edition kEditions[] = {Edition::Rust2021, Edition::Rust2015, Edition::Rust2018,
+                                   Edition::Rust2024};
+  const Edition edition = kEditions[h[0] >> 6];
   Span next_span = 1;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges(1);  // by span handle
   auto lexed = std::make_shared<TokenBuffer>();
@@ -172,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ranges.emplace_back(begin, end);
         return next_span++;
       },
-      *lexed);
+      *lexed, edition);
   if (!st.ok()) {
     if (st.error().messages().empty()) fail("a lexing error without a message");
     const bool utf8 = is_utf8(source);
@@ -191,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::string bad = malformation(*lexed, true); !bad.empty()) {
     fail("the lexer made a malformed token: " + bad, source);
   }
-  if (std::string diff = round_trip_difference(*lexed, to_string(*lexed)); !diff.empty()) {
+  if (std::string diff = round_trip_difference(*lexed, to_string(*lexed), edition); !diff.empty()) {
     fail("lexed source, printed, lexes differently: " + diff, source);
   }
 
@@ -207,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto input = std::make_shared<const TokenBuffer>(std::move(shaped));
   const std::vector<Span> known = spans_of(*input);
-  for (Macro m : kDerives) check_derive(m, input, known);
+  for (Macro m : kDerives) check_derive(m, input, known, edition);
   if (h[0] & 0x20u) {
     const Macro m = kDerives[(h[0] >> 3) & 3u];
     check_abi_agrees(m, *input, run_derive(m, *input, kCallSite));
