@@ -69,6 +69,16 @@ TEST(ZelkExpandManifest, TheKeysThatMatterInEveryFormTomlAllows) {
       {"", "no package"},
   };
   for (const auto& [toml, want] : cases) EXPECT_EQ(summary(parse_manifest(toml)), want) << toml;
+
+  // Cut anywhere, a manifest is read as far as it goes (the sanitizer build
+  // checks that no read runs past the text).
+  std::string all;
+  for (const auto& [toml, want] : cases) all += toml;
+  all += "a = [[1, {b = \"\\u00\"}], '''\nx''' , \"\"\"y\\\n  \"\"\"] # c\n";
+  for (std::size_t n = 0; n <= all.size(); ++n) {
+    const Manifest m = parse_manifest(std::string(all, 0, n));
+    EXPECT_TRUE(!m.name || m.name->size() < all.size()) << n;
+  }
 }
 
 // A derive with source that lexes only up to 2018 (`#kind#value`), or only
