@@ -49,10 +49,8 @@ constexpr std::string_view kCargoUsage =
     "       [--error-format=human|short|json] [--color=auto|always|never] [--no-rustfmt] [PATH]\n"
     "       (see --help)\n";
 
-bool g_cargo_usage = false;
-
-int usage_error(std::string_view message) {
-  std::cerr << "error: " << message << "\n" << (g_cargo_usage ? kCargoUsage : kUsage);
+int usage_error(const Options& options, std::string_view message) {
+  std::cerr << "error: " << message << "\n" << (options.cargo_subcommand ? kCargoUsage : kUsage);
   return 2;
 }
 
@@ -67,18 +65,19 @@ std::optional<std::string> package_input(const Options& options) {
   if (options.manifest_path) {
     manifest = *options.manifest_path;
     if (manifest.filename() != "Cargo.toml") {
-      usage_error("the manifest-path must be a path to a Cargo.toml file");
+      usage_error(options, "the manifest-path must be a path to a Cargo.toml file");
       return std::nullopt;
     }
     if (!fs::is_regular_file(manifest, ec)) {
-      usage_error("manifest path `" + *options.manifest_path + "` does not exist");
+      usage_error(options, "manifest path `" + *options.manifest_path + "` does not exist");
       return std::nullopt;
     }
   } else {
     const fs::path cwd = fs::current_path(ec);
     auto found = ec ? std::nullopt : find_manifest_upward(cwd);
     if (!found) {
-      usage_error("could not find `Cargo.toml` in `" + cwd.string() + "` or any parent directory");
+      usage_error(options,
+                  "could not find `Cargo.toml` in `" + cwd.string() + "` or any parent directory");
       return std::nullopt;
     }
     manifest = *found;
@@ -86,12 +85,12 @@ std::optional<std::string> package_input(const Options& options) {
   PackageChoice choice;
   std::string error;
   if (!choose_package(manifest, options.package, choice, error)) {
-    usage_error(error);
+    usage_error(options, error);
     return std::nullopt;
   }
   fs::current_path(choice.workspace_root, ec);
   if (ec) {
-    usage_error("cannot enter `" + choice.workspace_root.string() + "`: " + ec.message());
+    usage_error(options, "cannot enter `" + choice.workspace_root.string() + "`: " + ec.message());
     return std::nullopt;
   }
   const fs::path rel = choice.dir.lexically_relative(choice.workspace_root);
@@ -106,11 +105,11 @@ std::optional<Crate> load(const std::string& input, const Options& options, Edit
   if (input == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     if (std::cin.bad()) {
-      usage_error("cannot read standard input");
+      usage_error(options, "cannot read standard input");
       return std::nullopt;
     }
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      usage_error("`<stdin>` is too large");
+      usage_error(options, "`<stdin>` is too large");
       return std::nullopt;
     }
     return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt, edition);
@@ -118,15 +117,15 @@ std::optional<Crate> load(const std::string& input, const Options& options, Edit
   CrateRoot root;
   std::string error;
   if (!find_crate_root(input, root, error)) {
-    usage_error(error);
+    usage_error(options, error);
     return std::nullopt;
   }
   if (!options.edition && !crate_edition(root.dir, edition, error)) {
-    usage_error(error);
+    usage_error(options, error);
     return std::nullopt;
   }
   if (!read_file(root.file, text, error)) {
-    usage_error("cannot read `" + root.file.string() + "`: " + error);
+    usage_error(options, "cannot read `" + root.file.string() + "`: " + error);
     return std::nullopt;
   }
   return load_crate(SourceFile(root.file.string(), std::move(text)), root, edition);
@@ -169,12 +168,11 @@ std::string derive_names() {
 int run(int argc, const char* const* argv, bool cargo_subcommand) {
   Options options;
   options.cargo_subcommand = cargo_subcommand;
-  g_cargo_usage = cargo_subcommand;
   // cargo runs `cargo-zelk-expand zelk-expand ARGS...` for `cargo zelk-expand ARGS...`.
   int skip = 1;
   if (cargo_subcommand && argc > 1 && std::string_view(argv[1]) == "zelk-expand") skip = 2;
   std::string error;
-  if (!parse_options(argc - skip, argv + skip, options, error)) return usage_error(error);
+  if (!parse_options(argc - skip, argv + skip, options, error)) return usage_error(options, error);
   if (options.action == Options::Action::Help) {
     std::cout << help_text(cargo_subcommand);
     return 0;
@@ -190,7 +188,8 @@ int run(int argc, const char* const* argv, bool cargo_subcommand) {
   if (options.item) {
     wanted = parse_item_path(*options.item);
     if (!wanted) {
-      return usage_error("`" + *options.item + "` is not a path such as `routes::users::UserPath`");
+      return usage_error(options,
+                         "`" + *options.item + "` is not a path such as `routes::users::UserPath`");
     }
   }
 
