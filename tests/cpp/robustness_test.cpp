@@ -21,6 +21,7 @@
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
 #include "lib/frame.hpp"
+#include "tokens/punctuation.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
 
@@ -47,8 +48,6 @@ TokenBuffer lex_or_die(std::string_view source) {
 // Output checks (shared with the fuzz targets).
 
 using fuzz::malformation;
-
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 bool is_punct(const TokenBuffer& b, std::uint32_t i, char c, Spacing spacing) {
   return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&
