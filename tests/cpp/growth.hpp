@@ -43,29 +43,35 @@ inline CpuTime cpu_time() {
 }
 
 // Whether `large`, the step of `small` on an input kGrowth times as large,
-// takes at most kSlack times the user time of kGrowth runs of `small`.
+// takes at most kSlack times the user time of kGrowth runs of `small`
+// (counted as fewer runs scaled up, once they have taken kLong seconds).
 // kSlack sits between linear (1) and quadratic (kGrowth) growth, with room
 // for the caches a larger input misses. A large step of under kQuick
-// seconds passes whatever the ratio: no blow-up on these inputs is that
-// quick, and a time that short is mostly noise.
+// seconds passes at once, whatever `small` takes: no blow-up on these inputs
+// is that quick, and a time that short is mostly noise.
 inline ::testing::AssertionResult grows_linearly(const std::function<void()>& small,
                                                  const std::function<void()>& large) {
   constexpr double kSlack = 3;
   constexpr double kQuick = 0.02;
+  constexpr double kLong = 0.1;
   constexpr int kTries = 3;
   double best_small = std::numeric_limits<double>::infinity();
   double best_large = best_small;
   for (int i = 0; i < kTries; ++i) {
     CpuTime start = cpu_time();
-    for (int k = 0; k < kGrowth; ++k) small();
-    best_small = std::min(best_small, cpu_time().user - start.user);
-    start = cpu_time();
     large();
     const CpuTime end = cpu_time();
+    if (end.total - start.total < kQuick) return ::testing::AssertionSuccess();
     best_large = std::min(best_large, end.user - start.user);
-    if (end.total - start.total < kQuick || best_large <= kSlack * best_small) {
-      return ::testing::AssertionSuccess();
-    }
+    // Enough runs of `small` for the ticks to split its time fairly.
+    start = cpu_time();
+    int runs = 0;
+    do {
+      small();
+      ++runs;
+    } while (runs < kGrowth && cpu_time().total - start.total < kLong);
+    best_small = std::min(best_small, (cpu_time().user - start.user) * kGrowth / runs);
+    if (best_large <= kSlack * best_small) return ::testing::AssertionSuccess();
     // Far over the bound is growth, not noise: no need to wait for more.
     if (best_large > 2 * kSlack * best_small) break;
   }

@@ -353,9 +353,9 @@ std::string repeat(std::string_view piece, int n) {
   return out;
 }
 
-// Each derive of `derives` on `small` and on `large`, the same input
-// kGrowth times as large (in count, length or depth): every answer checked,
-// and the work growing linearly from the one to the other.
+// Each derive of `derives` on `large` and on `small`, the same input kGrowth
+// times smaller (in count, length or depth): the answers checked, and the
+// work growing linearly from the one to the other.
 void run_each(std::initializer_list<Macro> derives, const std::shared_ptr<const TokenBuffer>& small,
               const std::shared_ptr<const TokenBuffer>& large, const std::string& what) {
   for (Macro m : derives) {
@@ -647,8 +647,9 @@ TEST(Robustness, TenMegabyteLiterals) {
       {"braces", [](int n) { return "/:a/" + std::string(n, '{'); }},
       {"slashes", [](int n) { return "/:a" + std::string(n, '/'); }},
   };
-  for (const auto& [name, path] : paths) {
-    const std::string what = std::string("a path, ") + name;
+  for (const auto& named : paths) {
+    const Make& path = named.second;  // clang 14 cannot capture a structured binding
+    const std::string what = std::string("a path, ") + named.first;
     run_each(
         {Macro::TypedPath}, kBig,
         [&](int n) { return "#[typed_path(\"" + path(n) + "\")] struct S;"; }, what);
