@@ -3,7 +3,9 @@
 
 #include "attr_parsing/attr_parsing.hpp"
 
-namespace zelk::attr_parsing::detail {
+namespace zelk::attr_parsing {
+
+namespace detail {
 
 namespace {
 
@@ -65,22 +67,10 @@ Status parse_parenthesized_value(ParseStream& in, std::string_view text, std::st
   return parenthesized(in, text, display, keyword, value);
 }
 
-Status parse_argument_list(ParseStream& in, Status (*item)(void* state, Lookahead& la),
-                           void* state) {
-  while (!in.is_empty()) {
-    Lookahead la(in);
-    ZELK_TRY(item(state, la));
-    if (in.peek_punct(',')) in.advance();
-  }
-  return {};
-}
-
 Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
-                                Status (*read)(std::string_view name, const Attribute& attr,
-                                               void* acc),
-                                void* acc) {
+                                FunctionRef<Status(const Attribute& attr)> read) {
   for (const Attribute& attr : attrs) {
-    if (is_attribute_named(attr, name)) ZELK_TRY(read(name, attr, acc));
+    if (is_attribute_named(attr, name)) ZELK_TRY(read(attr));
   }
   return {};
 }
@@ -93,7 +83,7 @@ bool is_attribute_named(const Attribute& attr, std::string_view name) {
 }
 
 Status read_attribute_arguments(std::string_view name, const Attribute& attr,
-                                Status (*parse)(ParseStream& args, void* record), void* record) {
+                                FunctionRef<Status(ParseStream& args)> parse) {
   const Ident& id = attr.path.segments[0].ident;
   switch (attr.meta) {
     case MetaKind::Path:
@@ -108,11 +98,22 @@ Status read_attribute_arguments(std::string_view name, const Attribute& attr,
   const Token& group = attr.range.buf->tokens[attr.group];
   ParseContext ctx(*attr.range.buf);
   ParseStream args = ctx.stream(attr.group + 1, group.end, group.close_span);
-  ZELK_TRY(parse(args, record));
+  ZELK_TRY(parse(args));
   if (auto leftover = ctx.first_leftover()) {
     return Error::at(*leftover, "unexpected token, expected `)`");
   }
   return args.expect_empty();
 }
 
-}  // namespace zelk::attr_parsing::detail
+}  // namespace detail
+
+Status parse_argument_list(ParseStream& in, FunctionRef<Status(Lookahead& la)> item) {
+  while (!in.is_empty()) {
+    Lookahead la(in);
+    ZELK_TRY(item(la));
+    if (in.peek_punct(',')) in.advance();
+  }
+  return {};
+}
+
+}  // namespace zelk::attr_parsing

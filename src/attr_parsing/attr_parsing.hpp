@@ -20,6 +20,7 @@
 #include "syntax/ast.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/function_ref.hpp"
 
 namespace zelk::attr_parsing {
 
@@ -66,8 +67,7 @@ std::optional<V> second(Slot<K, V> entry) {
 // `item` reads one item at the next token. Commas between items are optional
 // and a trailing one is fine; `,,` reaches `item` at the second comma and
 // fails with its look-ahead error.
-template <class F>
-Status parse_argument_list(ParseStream& in, F&& item);
+Status parse_argument_list(ParseStream& in, FunctionRef<Status(Lookahead& la)> item);
 
 // Folds every attribute whose path is exactly the identifier `name` into
 // `out`, an empty record.

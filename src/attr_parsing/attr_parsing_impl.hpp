@@ -22,20 +22,16 @@ Status parse_parenthesized_value(ParseStream& in, std::string_view text, std::st
                                  Span& keyword, Path& value);
 Status parse_parenthesized_value(ParseStream& in, std::string_view text, std::string_view display,
                                  Span& keyword, Type& value);
-Status parse_argument_list(ParseStream& in, Status (*item)(void* state, Lookahead& la),
-                           void* state);
 // Whether `attr` is `#[name ...]`: exactly one identifier, no `::`, no
 // generic arguments.
 bool is_attribute_named(const Attribute& attr, std::string_view name);
 // Checks the attribute's shape, runs `parse` over its argument list in a
 // context of its own, then the leftover checks.
 Status read_attribute_arguments(std::string_view name, const Attribute& attr,
-                                Status (*parse)(ParseStream& args, void* record), void* record);
+                                FunctionRef<Status(ParseStream& args)> parse);
 // Runs `read` on every attribute named `name`, in order, up to the first error.
 Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
-                                Status (*read)(std::string_view name, const Attribute& attr,
-                                               void* acc),
-                                void* acc);
+                                FunctionRef<Status(const Attribute& attr)> read);
 
 }  // namespace detail
 
@@ -90,28 +86,14 @@ Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming
   return {};
 }
 
-template <class F>
-Status parse_argument_list(ParseStream& in, F&& item) {
-  auto* const fn = &item;
-  using Fn = decltype(fn);
-  return detail::parse_argument_list(
-      in, [](void* f, Lookahead& la) -> Status { return (*static_cast<Fn>(f))(la); },
-      const_cast<void*>(static_cast<const void*>(fn)));
-}
-
 template <class R>
 Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out) {
-  return detail::for_each_attribute_named(
-      name, attrs,
-      [](std::string_view name, const Attribute& attr, void* acc) -> Status {
-        R next{};
-        ZELK_TRY(detail::read_attribute_arguments(
-            name, attr,
-            [](ParseStream& args, void* record) { return static_cast<R*>(record)->parse(args); },
-            &next));
-        return static_cast<R*>(acc)->combine(std::move(next));
-      },
-      &out);
+  return detail::for_each_attribute_named(name, attrs, [&](const Attribute& attr) -> Status {
+    R next{};
+    ZELK_TRY(detail::read_attribute_arguments(name, attr,
+                                              [&](ParseStream& args) { return next.parse(args); }));
+    return out.combine(std::move(next));
+  });
 }
 
 }  // namespace zelk::attr_parsing

@@ -48,7 +48,7 @@ class Error {
   static Error spanning(Span first, Span last, const char* message);
   // A message of several pieces, `{"capture `", name, "` is taken"}`, joined
   // out of line: a failure is cold, and a std::string built at the call
-  // site compiled its growth and cleanup code into every caller.
+  // site would put its growth and cleanup code into every caller.
   static Error at(Span span, std::initializer_list<std::string_view> pieces);
   static Error spanning(Span first, Span last, std::initializer_list<std::string_view> pieces);
   // Appends the messages of `other` after this error's own.
@@ -79,7 +79,7 @@ std::string join(std::initializer_list<std::string_view> pieces);
 //
 // A plain union and a flag rather than std::variant: Result is instantiated
 // for dozens of types in every unit, and the variant machinery behind each
-// was the larger part of the core's generated code.
+// would be much of the core's generated code.
 template <class T>
 class [[nodiscard]] Result {
  public:

@@ -27,41 +27,14 @@ GeneratedNames generated_names(const Item& item) {
   }
 
   auto own_param_at = [&](std::uint32_t i) {
-    return own_param != nullptr && buf.text_of(i) == own_param->name &&
+    return buf.text_of(i) == own_param->name &&
            (within(item.generics.params_range, i) || within(item.fields.range, i));
   };
-  // One pass over the item's identifiers marks the first 64 candidates of
-  // each base, told apart by their first letter. Only an item that blocks
-  // all 64 of one takes the general count.
-  constexpr std::string_view kBases[3] = {"S", "M", "T"};
-  std::uint64_t blocked[3] = {0, 0, 0};
-  for (std::uint32_t i = item.range.begin; i < item.range.end; ++i) {
-    if (buf.tokens[i].kind != TokenKind::Ident) continue;
-    const std::string_view name = buf.text_of(i);
-    const int k = name.empty()     ? -1
-                  : name[0] == 'S' ? 0
-                  : name[0] == 'M' ? 1
-                  : name[0] == 'T' ? 2
-                                   : -1;
-    if (k < 0 || (k == 2 && own_param_at(i))) continue;
-    const std::size_t c = fresh_candidate(name, kBases[k]);
-    if (c < 64) blocked[k] |= std::uint64_t{1} << c;
-  }
-  if (blocked[0] == ~std::uint64_t{0} || blocked[1] == ~std::uint64_t{0} ||
-      blocked[2] == ~std::uint64_t{0}) {
-    FreshNames all(item);
-    out.state = all.fresh("S");
-    out.marker = all.fresh("M");
-    // Without a parameter of its own nothing is skipped: the same names.
-    out.wrapped = own_param ? FreshNames(item, own_param_at).fresh("T") : all.fresh("T");
-    return out;
-  }
-  std::string* const names[3] = {&out.state, &out.marker, &out.wrapped};
-  for (int k = 0; k < 3; ++k) {
-    std::size_t free = 0;
-    while ((blocked[k] >> free & 1) != 0) ++free;
-    if (free > 0) *names[k] = fresh_candidate_name(kBases[k], free);
-  }
+  FreshNames all(item);
+  out.state = all.fresh("S");
+  out.marker = all.fresh("M");
+  // Without a parameter of its own nothing is skipped: the same names.
+  out.wrapped = own_param ? FreshNames(item, own_param_at).fresh("T") : all.fresh("T");
   return out;
 }
 

@@ -18,9 +18,10 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
   // whole output.
   Status initialised;
   Builder out(call_site);
-  // The whole implementation in one allocation each: about 130 records and
-  // 320 bytes of text around the fields, and per field 100 records and 290
-  // bytes (FromRequest) or 65 and 180 (FromRequestParts).
+  // Room for the whole implementation up front, one allocation each for the
+  // records and the text: a fixed part around the fields and a share per
+  // field (FromRequestParts writes less per field), each a little above what
+  // the writers below append.
   const std::size_t n = fields.fields.size();
   const bool parts = trait == Trait::FromRequestParts;
   out.buffer().tokens.reserve(160 + (parts ? 72 : 112) * n);

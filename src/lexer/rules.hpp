@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tokens/punctuation.hpp"  // is_punct_char
+
 namespace zelk {
 
 // The language editions whose lexical rules differ: 2018 changes nothing the
@@ -21,10 +23,6 @@ bool is_ident_continue(char32_t c);
 bool is_valid_ident(std::string_view text);    // `name`, not a lone `_`
 bool is_keyword(std::string_view text);        // strict and reserved keywords
 bool can_be_raw_ident(std::string_view text);  // not `crate`, `self`, `super`, `Self`, `_`
-
-// A character that is a punctuation token of its own (`'` included, which
-// starts a lifetime when joint).
-bool is_punct_char(char c);
 
 // Value of a string literal token (`"..."` or `r#"..."#`), escapes decoded;
 // false if the text is not such a literal (byte strings and suffixes too).

@@ -72,8 +72,8 @@ struct LitStr {
 
 // The larger nodes hold vectors of nodes that hold vectors. Their moves and
 // destructors are defined in ast.cpp: inline, each place that drops or
-// relocates a node (a vector growing, a Result going out of scope) compiled
-// the whole tree of nested destructors again.
+// relocates a node (a vector growing, a Result going out of scope) would
+// compile the whole tree of nested destructors again.
 #define ZELK_NODE_SPECIAL_MEMBERS(T) \
   T() = default;                     \
   T(const T&) = default;             \
@@ -173,7 +173,7 @@ struct Type {
 };
 
 // At most one type, kept in place and read as a list of none or one: a
-// generic argument's, where a vector cost an allocation per argument.
+// generic argument's, where a vector would cost an allocation per argument.
 class OneType {
  public:
   std::size_t size() const { return present_ ? 1 : 0; }

@@ -2,6 +2,11 @@
 
 namespace zelk {
 
+namespace {
+
+// Which candidate of `base` the identifier `name` spells: 0 for `base`
+// itself, n + 1 for `base` followed by n written as std::to_string writes
+// it, else no candidate (a value past any count of names).
 std::size_t fresh_candidate(std::string_view name, std::string_view base) {
   constexpr std::size_t kNoCandidate = ~std::size_t{0};
   if (name.size() < base.size() || name.substr(0, base.size()) != base) return kNoCandidate;
@@ -17,11 +22,14 @@ std::size_t fresh_candidate(std::string_view name, std::string_view base) {
   return n + 1;
 }
 
+// Candidate `n` of `base` as a name.
 std::string fresh_candidate_name(std::string_view base, std::size_t n) {
   std::string name(base);
   if (n > 0) name += std::to_string(n - 1);
   return name;
 }
+
+}  // namespace
 
 FreshNames::FreshNames(const Item& item) {
   collect(item, [](std::uint32_t) { return false; });
@@ -46,12 +54,30 @@ void FreshNames::collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip
 
 void FreshNames::add(std::string_view name) {
   spelled_.push_back(name);
+  if (calls_ > kPassCalls) index_.emplace(name);
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
-  std::string name = fresh_candidate_name(base, first_free(base));
-  if (take) taken_.push_back(name);
+  if (++calls_ == kPassCalls + 1) {
+    index_.reserve(spelled_.size() + taken_.size());
+    for (const std::string_view name : spelled_) index_.emplace(name);
+    for (const std::string& name : taken_) index_.insert(name);
+  }
+  const std::size_t n = calls_ > kPassCalls ? first_free_indexed(base) : first_free(base);
+  std::string name = fresh_candidate_name(base, n);
+  if (take) {
+    taken_.push_back(name);
+    if (calls_ > kPassCalls) index_.insert(name);
+  }
   return name;
+}
+
+std::size_t FreshNames::first_free_indexed(std::string_view base) const {
+  // Each blocked candidate is a name the index holds, so the probes of all
+  // calls together stay within the names' total length.
+  std::size_t n = 0;
+  while (index_.count(fresh_candidate_name(base, n)) != 0) ++n;
+  return n;
 }
 
 std::size_t FreshNames::first_free(std::string_view base) const {

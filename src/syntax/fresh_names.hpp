@@ -7,19 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "syntax/ast.hpp"
 #include "tokens/function_ref.hpp"
 
 namespace zelk {
-
-// Which candidate of `base` the identifier `name` spells: 0 for `base`
-// itself, n + 1 for `base` followed by n written as std::to_string writes
-// it, else no candidate (a value past any count of names).
-std::size_t fresh_candidate(std::string_view name, std::string_view base);
-// Candidate `n` of `base` as a name.
-std::string fresh_candidate_name(std::string_view base, std::size_t n);
 
 class FreshNames {
  public:
@@ -37,11 +31,20 @@ class FreshNames {
 
  private:
   void collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip);
-  // The first candidate no name blocks.
+  // The first candidate no name blocks: by one pass over the names, or by
+  // looking candidates up in the index.
   std::size_t first_free(std::string_view base) const;
+  std::size_t first_free_indexed(std::string_view base) const;
 
   std::vector<std::string_view> spelled_;  // views into the item, and added names
   std::vector<std::string> taken_;         // names handed out with `take`
+  // A derive asks for a few names, and a pass over the names for each is
+  // cheapest. A binding per capture asks for as many as the item has names,
+  // which passes would make quadratic: past kPassCalls calls every name is
+  // in `index_`, and each call probes only the candidates that are blocked.
+  static constexpr std::size_t kPassCalls = 8;
+  std::size_t calls_ = 0;
+  std::unordered_set<std::string> index_;
 };
 
 }  // namespace zelk

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "growth.hpp"
 
 namespace zelk {
 namespace {
@@ -377,28 +379,39 @@ TEST(Lexer, DeepNestingIsIterative) {
                           std::to_string(comment.size() + 2)});
 }
 
-TEST(Lexer, TenMegabytesLexQuickly) {
+// Lexing grows linearly with the source, up to ten megabytes.
+TEST(Lexer, TenMegabytesLexInLinearTime) {
   const std::string unit =
       "pub struct S<'a> { /// doc\n field: &'a str, n: [u8; 0x10], s: r#\"q\"#, f: 1.5e3 }\n";
-  std::string src;
-  while (src.size() < 10u * 1024 * 1024) src += unit;
-  TokenBuffer buf;
-  const auto t0 = std::chrono::steady_clock::now();
-  const Status st = lex(
-      src, [](std::uint32_t b, std::uint32_t) { return b; }, buf);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-          .count();
-  ASSERT_TRUE(st.ok());
-  EXPECT_GT(buf.size(), 1000000u);
-  EXPECT_LT(ms, 2000 * ZELK_TIME_SCALE) << "lexing 10 MB took " << ms << " ms";
+  const auto source = [&](std::size_t bytes) {
+    std::string src;
+    while (src.size() < bytes) src += unit;
+    return src;
+  };
+  const auto lexes = [](const std::string& src) {
+    return [&src] {
+      TokenBuffer buf;
+      const Status st = lex(
+          src, [](std::uint32_t b, std::uint32_t) { return b; }, buf);
+      ASSERT_TRUE(st.ok());
+      EXPECT_GT(buf.size(), src.size() / 10);
+    };
+  };
+  const std::string large = source(10u << 20);
+  const std::string small = source((10u << 20) / zelk::testing::kGrowth);
+  EXPECT_TRUE(zelk::testing::grows_linearly(lexes(small), lexes(large)));
 
   // One huge unterminated literal fails without scanning quadratically.
-  TokenBuffer b2;
-  const Status st2 = lex(
-      "\"" + std::string(10u * 1024 * 1024, 'x'), [](std::uint32_t b, std::uint32_t) { return b; },
-      b2);
-  EXPECT_FALSE(st2.ok());
+  const auto unterminated = [](std::size_t bytes) {
+    return [text = "\"" + std::string(bytes, 'x')] {
+      TokenBuffer buf;
+      EXPECT_FALSE(lex(
+                       text, [](std::uint32_t b, std::uint32_t) { return b; }, buf)
+                       .ok());
+    };
+  };
+  EXPECT_TRUE(zelk::testing::grows_linearly(unterminated((10u << 20) / zelk::testing::kGrowth),
+                                            unterminated(10u << 20)));
 }
 
 TEST(Lexer, IdentifierRules) {

@@ -165,6 +165,27 @@ TEST(FreshNames, BlockedRunsAroundTheSixtyFourthCandidate) {
   }
 }
 
+// Past its first few calls a FreshNames looks names up instead of passing
+// over them: every answer stays the one a first call would give with the
+// names taken so far added.
+TEST(FreshNames, ManyCallsAnswerAsTheFirstCallDoes) {
+  Src src("struct S { c1: u8, c10: u8, c100: u8, c2: C2, S: S0, S1: u8, c3: c30 }");
+  const Item item = item_of(src);
+  FreshNames names(item);
+  std::vector<std::string> taken;
+  taken.reserve(64);  // the added views must stay put
+  for (int i = 0; i < 40; ++i) {
+    const std::string base = i % 4 == 3 ? "S" : "c" + std::to_string(i % 12);
+    FreshNames first(item);
+    for (const std::string& name : taken) first.add(name);
+    const std::string expected = first.fresh(base);
+    EXPECT_EQ(names.fresh(base, /*take=*/i % 2 == 0), expected) << "call " << i << ", " << base;
+    if (i % 2 == 0) taken.push_back(expected);
+  }
+  names.add("late");
+  EXPECT_EQ(names.fresh("late"), "late0");
+}
+
 TEST(ParserItems, PrintBackIsExact) {
   const char* cases[] = {
       "struct A;",

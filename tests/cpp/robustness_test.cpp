@@ -3,9 +3,7 @@
 // output token well formed) quickly, without crashing or overflowing the stack.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -16,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "../fuzz/abi_records.hpp"
 #include "../fuzz/checks.hpp"
+#include "growth.hpp"
 #include "large_stack.hpp"
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
 #include "lib/frame.hpp"
+#include "tokens/punctuation.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
 
@@ -47,36 +48,7 @@ TokenBuffer lex_or_die(std::string_view source) {
 // Output checks (shared with the fuzz targets).
 
 using fuzz::malformation;
-
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
-
-bool is_punct(const TokenBuffer& b, std::uint32_t i, char c, Spacing spacing) {
-  return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&
-         b.text_of(i)[0] == c && b.tokens[i].spacing == spacing;
-}
-bool is_ident(const TokenBuffer& b, std::uint32_t i, std::string_view text) {
-  return i < b.size() && b.tokens[i].kind == TokenKind::Ident && !b.tokens[i].raw &&
-         b.text_of(i) == text;
-}
-
-// A failed derive hands back nothing but `::core::compile_error! { "..." }`
-// invocations, at least one.
-bool only_compile_errors(const TokenBuffer& b) {
-  if (b.size() == 0) return false;
-  for (std::uint32_t i = 0; i < b.size(); i += 9) {
-    std::string value;
-    const bool ok =
-        is_punct(b, i, ':', Spacing::Joint) && is_punct(b, i + 1, ':', Spacing::Alone) &&
-        is_ident(b, i + 2, "core") && is_punct(b, i + 3, ':', Spacing::Joint) &&
-        is_punct(b, i + 4, ':', Spacing::Alone) && is_ident(b, i + 5, "compile_error") &&
-        is_punct(b, i + 6, '!', Spacing::Alone) && i + 8 < b.size() &&
-        b.tokens[i + 7].kind == TokenKind::Group && b.tokens[i + 7].delim == Delimiter::Brace &&
-        b.tokens[i + 7].end == i + 9 && b.tokens[i + 8].kind == TokenKind::Literal &&
-        decode_string_literal(b.text_of(i + 8), value) && !value.empty();
-    if (!ok) return false;
-  }
-  return true;
-}
+using fuzz::only_compile_errors;
 
 // Runs one derive and checks the shape of the answer; returns the expansion.
 Expansion check_derive(Macro m, std::shared_ptr<const TokenBuffer> input,
@@ -380,39 +352,35 @@ std::string repeat(std::string_view piece, int n) {
   return out;
 }
 
-struct Timed {
-  Expansion expansion;
-  double ms;
-};
-
-// Each derive of `derives` on `input`, each answer checked and timed.
-void run_each(std::initializer_list<Macro> derives, const std::shared_ptr<const TokenBuffer>& input,
-              const std::string& what, double budget_ms) {
+// Each derive of `derives` on `large` and on `small`, the same input kGrowth
+// times smaller (in count, length or depth): the answers checked, and the
+// work growing linearly from the one to the other.
+void run_each(std::initializer_list<Macro> derives, const std::shared_ptr<const TokenBuffer>& small,
+              const std::shared_ptr<const TokenBuffer>& large, const std::string& what) {
   for (Macro m : derives) {
-    const auto start = std::chrono::steady_clock::now();
-    Expansion x = check_derive(m, input, [&] { return what; });
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, budget_ms * ZELK_TIME_SCALE) << name_of(m) << " on " << what;
-    if (std::getenv("ZELK_ROBUSTNESS_TIMES"))
-      std::printf("%8.1f ms %s on %s\n", ms, name_of(m), what.c_str());
+    const auto on = [&](const std::shared_ptr<const TokenBuffer>& input) {
+      return [&, m] { check_derive(m, input, [&] { return what; }); };
+    };
+    EXPECT_TRUE(zelk::testing::grows_linearly(on(small), on(large)))
+        << name_of(m) << " on " << what;
   }
 }
 
-void run_each(std::initializer_list<Macro> derives, std::string_view source,
-              const std::string& what, double budget_ms) {
-  run_each(derives, std::make_shared<const TokenBuffer>(lex_or_die(source)), what, budget_ms);
+std::shared_ptr<const TokenBuffer> lexed(std::string_view source) {
+  return std::make_shared<const TokenBuffer>(lex_or_die(source));
+}
+
+// The same for the sources `make(size / kGrowth)` and `make(size)`.
+void run_each(std::initializer_list<Macro> derives, int size,
+              const std::function<std::string(int)>& make, const std::string& what) {
+  run_each(derives, lexed(make(size / zelk::testing::kGrowth)), lexed(make(size)), what);
 }
 
 constexpr std::initializer_list<Macro> kAll = {Macro::FromRequest, Macro::FromRequestParts,
                                                Macro::TypedPath, Macro::FromRef};
 
-void run_all(const std::shared_ptr<const TokenBuffer>& input, const std::string& what,
-             double budget_ms = 2000) {
-  run_each(kAll, input, what, budget_ms);
-}
-void run_all(std::string_view source, const std::string& what, double budget_ms = 2000) {
-  run_each(kAll, source, what, budget_ms);
+void run_all(int size, const std::function<std::string(int)>& make, const std::string& what) {
+  run_each(kAll, size, make, what);
 }
 
 // Places where a type goes; `@` is the type.
@@ -466,6 +434,7 @@ std::vector<std::pair<const char*, std::string>> nested_types(int n) {
 // Deep nesting fails cleanly. The parser's limit is sized for optimised
 // frames, so these run on a large stack to test the limit in sanitizer builds.
 TEST(Robustness, DeeplyNestedTypes) {
+  const auto small = nested_types(kDeep / zelk::testing::kGrowth);
   const auto types = nested_types(kDeep);
   // Each type in every third place, so that every place sees many types and
   // the test stays quick under the sanitizers.
@@ -473,8 +442,9 @@ TEST(Robustness, DeeplyNestedTypes) {
   zelk::testing::run_with_large_stack([&] {
     for (std::size_t t = 0; t < std::size(types); ++t) {
       for (std::size_t h = t % 3; h < kHoles; h += 3) {
-        run_all(fill(kTypeHoles[h], types[t].second),
-                std::string(types[t].first) + " in " + kTypeHoles[h]);
+        run_each(kAll, lexed(fill(kTypeHoles[h], small[t].second)),
+                 lexed(fill(kTypeHoles[h], types[t].second)),
+                 std::string(types[t].first) + " in " + kTypeHoles[h]);
       }
     }
   });
@@ -484,11 +454,12 @@ TEST(Robustness, DeeplyNestedTypes) {
 // recursion limit, expand in every place a type goes (fewer in builds with
 // large frames, see kAcceptedDepth).
 TEST(Robustness, NestedTypesAtRustcsDepthExpand) {
+  const auto small = nested_types(zelk::testing::kAcceptedDepth / zelk::testing::kGrowth);
   const auto types = nested_types(zelk::testing::kAcceptedDepth);
   zelk::testing::run_with_large_stack([&] {
-    for (const auto& named_type : types) {
-      const std::string name = named_type.first;
-      const std::string& type = named_type.second;
+    for (std::size_t t = 0; t < std::size(types); ++t) {
+      const std::string name = types[t].first;
+      const std::string& type = types[t].second;
       const std::string field = fill("struct S { a: @ }", type);
       for (Macro m : {Macro::FromRequestParts, Macro::FromRef}) {
         Expansion x = check_derive(m, std::make_shared<const TokenBuffer>(lex_or_die(field)),
@@ -496,16 +467,16 @@ TEST(Robustness, NestedTypesAtRustcsDepthExpand) {
         EXPECT_TRUE(x.ok) << name_of(m) << " on " << name << ": "
                           << to_string(x.tokens).substr(0, 300);
       }
-      for (const char* hole : kTypeHoles) run_all(fill(hole, type), name + " in " + hole);
+      for (const char* hole : kTypeHoles) {
+        run_each(kAll, lexed(fill(hole, small[t].second)), lexed(fill(hole, type)),
+                 name + " in " + hole);
+      }
     }
   });
 }
 
 TEST(Robustness, DeeplyNestedGroupsInAttributes) {
   zelk::testing::run_with_large_stack([&] {
-    const std::string parens = repeat("(", kDeep) + repeat(")", kDeep);
-    const std::string brackets = repeat("[", kDeep) + repeat("]", kDeep);
-    const std::string braces = repeat("{", kDeep) + repeat("}", kDeep);
     const char* const holes[] = {
         "#[from_ref@] struct S { a: A }",
         "struct S { #[from_ref@] a: A }",
@@ -521,18 +492,24 @@ TEST(Robustness, DeeplyNestedGroupsInAttributes) {
         "#[typed_path(\"/:a\", @)] struct S { a: u8 }",
         "#[cfg_attr(x, from_ref@)] struct S { a: A }",
     };
-    for (const std::string* groups : {&parens, &brackets, &braces}) {
-      for (const char* hole : holes)
-        run_all(fill(hole, *groups), groups->substr(0, 1) + " in " + hole);
+    for (const std::string_view delims : {"()", "[]", "{}"}) {
+      for (const char* hole : holes) {
+        run_all(
+            kDeep,
+            [&](int n) {
+              return fill(hole, repeat(delims.substr(0, 1), n) + repeat(delims.substr(1), n));
+            },
+            std::string(delims.substr(0, 1)) + " in " + hole);
+      }
     }
   });
 }
 
 // A copy of `source` with its one `HOLE` identifier replaced by `inner`
-// inside kDeep nested invisible groups. Iterative: the test itself must not
+// inside `depth` nested invisible groups. Iterative: the test itself must not
 // recurse that deep either.
 std::shared_ptr<const TokenBuffer> with_invisible_groups(std::string_view source,
-                                                         std::string_view inner) {
+                                                         std::string_view inner, int depth) {
   const TokenBuffer from = lex_or_die(source);
   const TokenBuffer filling = lex_or_die(inner);
   auto out = std::make_shared<TokenBuffer>();
@@ -560,7 +537,7 @@ std::shared_ptr<const TokenBuffer> with_invisible_groups(std::string_view source
           break;
         }
         std::vector<std::uint32_t> invisible;
-        for (int d = 0; d < kDeep; ++d) invisible.push_back(out->open_group(Delimiter::None, 0));
+        for (int d = 0; d < depth; ++d) invisible.push_back(out->open_group(Delimiter::None, 0));
         out->append(filling);
         for (auto g = invisible.rbegin(); g != invisible.rend(); ++g) out->close_group(*g, 0);
         break;
@@ -586,72 +563,120 @@ TEST(Robustness, DeeplyNestedInvisibleGroups) {
         {"HOLE", "#[typed_path(\"/\")] struct S;"},
     };
     for (const auto& [source, inner] : cases) {
-      run_all(with_invisible_groups(source, inner), std::string(source) + " with " + inner);
+      run_each(kAll, with_invisible_groups(source, inner, kDeep / zelk::testing::kGrowth),
+               with_invisible_groups(source, inner, kDeep), std::string(source) + " with " + inner);
     }
   });
 }
 
+// `n` pieces `piece(i)`, for i from 0.
+std::string each_of(int n, const std::function<std::string(const std::string& i)>& piece) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece(std::to_string(i));
+  return out;
+}
+
 TEST(Robustness, ManyFieldsAttributesAndVariants) {
-  std::string named, unnamed, captures, variants, states;
-  for (int i = 0; i < kDeep; ++i) {
-    const std::string n = std::to_string(i);
-    named += "f" + n + ": u8, ";
-    states += "f" + n + ": State<S" + n + ">, ";
-    unnamed += "u8, ";
-    captures += "/:f" + n;
-    variants += "V" + n + ", ";
-  }
-  // Every derive expands a large named struct (the extractors to millions of
-  // tokens); the other shapes go to the derives that treat them apart.
-  run_all("struct S { " + named + "}", "100,000 named fields", 4000);
-  run_each({Macro::TypedPath, Macro::FromRef}, "struct S(" + unnamed + ");", "100,000 tuple fields",
-           4000);
-  run_each({Macro::TypedPath}, "#[typed_path(\"" + captures + "\")] struct S { " + named + "}",
-           "100,000 captures and fields", 4000);
-  run_each({Macro::TypedPath}, "#[typed_path(\"" + captures + "\")] struct S(" + unnamed + ");",
-           "100,000 captures and tuple fields", 4000);
-  run_each({Macro::FromRequest, Macro::FromRequestParts},
-           "#[from_request(via(Json))] enum E { " + variants + "}", "100,000 variants", 4000);
-  // Each field proposes another state type: ambiguous after the second.
-  run_each({Macro::FromRequest, Macro::FromRequestParts}, "struct S { " + states + "}",
-           "100,000 distinct state types", 4000);
+  const auto named = [](int n) { return each_of(n, [](auto& i) { return "f" + i + ": u8, "; }); };
+  const auto unnamed = [](int n) { return repeat("u8, ", n); };
+  const auto captures = [](int n) { return each_of(n, [](auto& i) { return "/:f" + i; }); };
+  using Make = std::function<std::string(int)>;
+  const struct {
+    std::initializer_list<Macro> derives;
+    Make make;
+    const char* what;
+  } cases[] = {
+      // Every derive expands a large named struct (the extractors to
+      // millions of tokens); the other shapes go to the derives that treat
+      // them apart.
+      {kAll, [&](int n) { return "struct S { " + named(n) + "}"; }, "named fields"},
+      {{Macro::TypedPath, Macro::FromRef},
+       [&](int n) { return "struct S(" + unnamed(n) + ");"; },
+       "tuple fields"},
+      {{Macro::TypedPath},
+       [&](int n) { return "#[typed_path(\"" + captures(n) + "\")] struct S { " + named(n) + "}"; },
+       "captures and fields"},
+      {{Macro::TypedPath},
+       [&](int n) {
+         return "#[typed_path(\"" + captures(n) + "\")] struct S(" + unnamed(n) + ");";
+       },
+       "captures and tuple fields"},
+      // Capitalised captures may name constants, so each gets a binding of
+      // its own, a fresh name.
+      {{Macro::TypedPath},
+       [&](int n) {
+         return "#[typed_path(\"" + each_of(n, [](auto& i) { return "/:F" + i; }) +
+                "\")] struct S { " + each_of(n, [](auto& i) { return "F" + i + ": u8, "; }) + "}";
+       },
+       "capitalised captures and fields"},
+      {{Macro::FromRequest, Macro::FromRequestParts},
+       [&](int n) {
+         return "#[from_request(via(Json))] enum E { " +
+                each_of(n, [](auto& i) { return "V" + i + ", "; }) + "}";
+       },
+       "variants"},
+      // Each field proposes another state type: ambiguous after the second.
+      {{Macro::FromRequest, Macro::FromRequestParts},
+       [&](int n) {
+         return "struct S { " +
+                each_of(n, [](auto& i) { return "f" + i + ": State<S" + i + ">, "; }) + "}";
+       },
+       "distinct state types"},
+  };
+  for (const auto& c : cases) run_each(c.derives, kDeep, c.make, c.what);
 
   const char* const attrs[] = {"#[doc = \"x\"]", "#[from_ref(skip)]", "#[from_request(via(X))]",
                                "#[typed_path(\"/\")]", "#[from_request(rejection(R))]"};
   for (const char* a : attrs) {
-    const std::string many = repeat(a, kDeep);
-    run_all(many + " struct S { a: A }", std::string("100,000 ") + a + " on the struct", 4000);
-    run_all("struct S { " + many + " a: A }", std::string("100,000 ") + a + " on a field", 4000);
+    run_all(
+        kDeep, [&](int n) { return repeat(a, n) + " struct S { a: A }"; },
+        std::string(a) + " on the struct");
+    run_all(
+        kDeep, [&](int n) { return "struct S { " + repeat(a, n) + " a: A }"; },
+        std::string(a) + " on a field");
   }
 }
 
 TEST(Robustness, TenMegabyteLiterals) {
   constexpr int kBig = 10 * 1000 * 1000;
-  const std::string plain = "/:a/" + std::string(kBig, 'a');
-  const std::string escapes = "/:a/" + repeat("\\u{1F600}", kBig / 9);
-  const std::string braces = "/:a/" + std::string(kBig, '{');
-  const std::string slashes = "/:a" + std::string(kBig, '/');
-  for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"plain", &plain},
-                                   {"escapes", &escapes},
-                                   {"braces", &braces},
-                                   {"slashes", &slashes}}) {
-    const std::string lit = "\"" + *text + "\"";
-    const std::string what = std::string("10 MB path, ") + name;
-    run_each({Macro::TypedPath}, "#[typed_path(" + lit + ")] struct S;", what, 4000);
-    run_each({Macro::TypedPath}, "#[typed_path(" + lit + ")] struct S { a: u8 }", what, 4000);
+  using Make = std::function<std::string(int)>;
+  const std::pair<const char*, Make> paths[] = {
+      {"plain", [](int n) { return "/:a/" + std::string(n, 'a'); }},
+      {"escapes", [](int n) { return "/:a/" + repeat("\\u{1F600}", n / 9); }},
+      {"braces", [](int n) { return "/:a/" + std::string(n, '{'); }},
+      {"slashes", [](int n) { return "/:a" + std::string(n, '/'); }},
+  };
+  for (const auto& named : paths) {
+    const Make& path = named.second;  // clang 14 cannot capture a structured binding
+    const std::string what = std::string("a path, ") + named.first;
+    run_each(
+        {Macro::TypedPath}, kBig,
+        [&](int n) { return "#[typed_path(\"" + path(n) + "\")] struct S;"; }, what);
+    run_each(
+        {Macro::TypedPath}, kBig,
+        [&](int n) { return "#[typed_path(\"" + path(n) + "\")] struct S { a: u8 }"; }, what);
   }
-  run_all("#[typed_path(r\"" + plain + "\")] struct S(u8);", "10 MB raw path", 4000);
+  run_all(
+      kBig,
+      [](int n) { return "#[typed_path(r\"/:a/" + std::string(n, 'a') + "\")] struct S(u8);"; },
+      "a raw path");
   // Millions of captures: the unit and the mismatched tuple struct stop at
   // their checks. (A matching struct would legitimately expand to ~100
   // million tokens.)
-  run_each({Macro::TypedPath}, "#[typed_path(\"" + repeat("/:a", kBig / 3) + "\")] struct S;",
-           "10 MB of captures", 4000);
-  run_each({Macro::TypedPath},
-           "#[typed_path(\"" + repeat("/*a", kBig / 3) + "\")] struct S(u8, u8);",
-           "10 MB of wildcards", 4000);
-  run_all("#[doc = \"" + plain + "\"] struct S { a: A }", "10 MB doc attribute", 4000);
-  run_all("#[from_request(via(" + std::string(kBig, 'a') + "))] struct S(A);",
-          "10 MB identifier in via", 4000);
+  run_each(
+      {Macro::TypedPath}, kBig,
+      [](int n) { return "#[typed_path(\"" + repeat("/:a", n / 3) + "\")] struct S;"; },
+      "captures");
+  run_each(
+      {Macro::TypedPath}, kBig,
+      [](int n) { return "#[typed_path(\"" + repeat("/*a", n / 3) + "\")] struct S(u8, u8);"; },
+      "wildcards");
+  run_all(
+      kBig, [](int n) { return "#[doc = \"" + std::string(n, 'a') + "\"] struct S { a: A }"; },
+      "a doc attribute");
+  run_all(
+      kBig, [](int n) { return "#[from_request(via(" + std::string(n, 'a') + "))] struct S(A);"; },
+      "an identifier in via");
 }
 
 // Fixed seeds and counts make every run the same; ZELK_ROBUSTNESS_SEED and
@@ -775,18 +800,6 @@ TEST(Robustness, MutatedSourceTextLexesCleanly) {
 // The C ABI on corrupted records: a compile error or an expansion, with
 // well-formed records coming back, never a crash.
 
-TokenBuffer from_output(const zelk_output& out) {
-  TokenBuffer buf;
-  for (std::size_t i = 0; i < out.token_count; ++i) {
-    const zelk_token& t = out.tokens[i];
-    buf.tokens.push_back({static_cast<TokenKind>(t.kind), static_cast<Delimiter>(t.delim),
-                          static_cast<Spacing>(t.spacing), t.raw, t.span, t.close_span,
-                          t.text_offset, t.text_length, t.end});
-  }
-  buf.text.assign(out.text, out.text_length);
-  return buf;
-}
-
 TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
   std::mt19937 rng(fuzz_seed(0xab1));
   const auto below = [&](std::uint32_t n) {
@@ -798,12 +811,7 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
   for (const std::string& src : corpus()) {
     const TokenBuffer base = lex_or_die(src);
     for (int k = 0, n = fuzz_count(100); k < n; ++k) {
-      std::vector<zelk_token> records;
-      for (const Token& t : base.tokens) {
-        records.push_back({static_cast<std::uint8_t>(t.kind), static_cast<std::uint8_t>(t.delim),
-                           static_cast<std::uint8_t>(t.spacing), t.raw, t.span, t.close_span,
-                           t.text_offset, t.text_length, t.end});
-      }
+      std::vector<zelk_token> records = fuzz::to_records(base);
       std::string text = base.text;
       const std::uint32_t rounds = 1 + below(3);
       for (std::uint32_t r = 0; r < rounds && !records.empty(); ++r) {
@@ -850,7 +858,7 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
         ok_count += ok ? 1 : 0;
         // Record texts are the caller's business (the bridge checks each one
         // before building a token), so only the structure is checked here.
-        const TokenBuffer got = from_output(out);
+        const TokenBuffer got = fuzz::from_output(out);
         EXPECT_EQ(malformation(got, false), "") << src;
         if (!ok) {
           EXPECT_TRUE(only_compile_errors(got)) << src;

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "growth.hpp"
 #include "harness.hpp"
 #include "lexer/lexer.hpp"
 #include "zelk-expand/pretty.hpp"
@@ -281,28 +281,40 @@ TEST_F(ZelkExpand, DeepNestingIsAnErrorNotACrash) {
   EXPECT_NE(r3.out.find("FromRef<Top> for D"), std::string::npos);
 }
 
-TEST_F(ZelkExpand, TenMegabytesOfInput) {
-  std::string source;
-  source.reserve(10u << 20);
-  int n = 0;
-  while (source.size() < (10u << 20)) {
-    source += "fn f" + std::to_string(n) + "(x: u32) -> u32 { x + " + std::to_string(n) +
-              " } // padding padding padding\n";
-    if (n % 1000 == 0) {
-      source += "#[derive(FromRef)] struct S" + std::to_string(n) + " { a: A, b: &'static B }\n";
+// The tool's run grows linearly with its input, up to ten megabytes with a
+// derive every thousand functions and a one-megabyte string.
+TEST_F(ZelkExpand, TenMegabytesOfInputInLinearTime) {
+  struct Input {
+    std::string file;
+    int last_derive = 0;
+  };
+  const auto input = [&](std::size_t bytes) {
+    std::string source;
+    source.reserve(bytes + bytes / 10);
+    int n = 0;
+    while (source.size() < bytes) {
+      source += "fn f" + std::to_string(n) + "(x: u32) -> u32 { x + " + std::to_string(n) +
+                " } // padding padding padding\n";
+      if (n % 1000 == 0) {
+        source += "#[derive(FromRef)] struct S" + std::to_string(n) + " { a: A, b: &'static B }\n";
+      }
+      ++n;
     }
-    ++n;
-  }
-  source += "const BIG: &str = \"" + std::string(1u << 20, 'x') + "\";\n";
-  std::string file = write("big.rs", source);
-  auto start = std::chrono::steady_clock::now();
-  ToolRun r = run("'" + file + "'");
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(r.status, 0) << r.err.substr(0, 200);
-  EXPECT_NE(r.out.find("FromRef<S0> for A"), std::string::npos);
-  EXPECT_NE(r.out.find("FromRef<S" + std::to_string((n - 1) / 1000 * 1000) + "> for &'static B"),
-            std::string::npos);
-  EXPECT_LT(seconds, 20.0 * ZELK_TIME_SCALE);
+    source += "const BIG: &str = \"" + std::string(bytes / 10, 'x') + "\";\n";
+    return Input{write("big" + std::to_string(bytes) + ".rs", source), (n - 1) / 1000 * 1000};
+  };
+  const auto expands = [&](const Input& in) {
+    return [&] {
+      const ToolRun r = run("'" + in.file + "'");
+      EXPECT_EQ(r.status, 0) << r.err.substr(0, 200);
+      EXPECT_NE(r.out.find("FromRef<S0> for A"), std::string::npos);
+      EXPECT_NE(r.out.find("FromRef<S" + std::to_string(in.last_derive) + "> for &'static B"),
+                std::string::npos);
+    };
+  };
+  const Input large = input(10u << 20);
+  const Input small = input((10u << 20) / zelk::testing::kGrowth);
+  EXPECT_TRUE(zelk::testing::grows_linearly(expands(small), expands(large)));
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 #include <cstdlib>
 
 #include "lexer/lexer.hpp"
+#include "tokens/punctuation.hpp"
 
 namespace zelk::fuzz {
 namespace {
-
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 bool is_punct(const TokenBuffer& b, std::uint32_t i, char c, Spacing spacing) {
   return i < b.size() && b.tokens[i].kind == TokenKind::Punct && b.text_of(i).size() == 1 &&
@@ -170,7 +169,7 @@ std::string malformation(const TokenBuffer& b, bool texts) {
         }
         break;
       case TokenKind::Punct:
-        if (text.size() != 1 || kPunctChars.find(text[0]) == std::string_view::npos) {
+        if (text.size() != 1 || !is_punct_char(text[0])) {
           return at + "punctuation `" + std::string(text) + "`";
         }
         break;
