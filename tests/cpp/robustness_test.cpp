@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../fuzz/abi_records.hpp"
 #include "../fuzz/checks.hpp"
 #include "large_stack.hpp"
 #include "lexer/lexer.hpp"
@@ -775,18 +776,6 @@ TEST(Robustness, MutatedSourceTextLexesCleanly) {
 // The C ABI on corrupted records: a compile error or an expansion, with
 // well-formed records coming back, never a crash.
 
-TokenBuffer from_output(const zelk_output& out) {
-  TokenBuffer buf;
-  for (std::size_t i = 0; i < out.token_count; ++i) {
-    const zelk_token& t = out.tokens[i];
-    buf.tokens.push_back({static_cast<TokenKind>(t.kind), static_cast<Delimiter>(t.delim),
-                          static_cast<Spacing>(t.spacing), t.raw, t.span, t.close_span,
-                          t.text_offset, t.text_length, t.end});
-  }
-  buf.text.assign(out.text, out.text_length);
-  return buf;
-}
-
 TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
   std::mt19937 rng(fuzz_seed(0xab1));
   const auto below = [&](std::uint32_t n) {
@@ -845,12 +834,12 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
       for (std::uint32_t m : {0u, 1u, 4u, 5u}) {
         zelk_output out{};
         const int ok = zelk_expand(m, records.data(), records.size(), text.data(), text.size(),
-                                   kCallSite, ZELK_OUTPUT_TOKENS, &out);
+                                   kCallSite, &out);
         ASSERT_EQ(ok, out.ok);
         ok_count += ok ? 1 : 0;
         // Record texts are the caller's business (the bridge checks each one
         // before building a token), so only the structure is checked here.
-        const TokenBuffer got = from_output(out);
+        const TokenBuffer got = fuzz::from_output(out, records, text);
         EXPECT_EQ(malformation(got, false), "") << src;
         if (!ok) {
           EXPECT_TRUE(only_compile_errors(got)) << src;
