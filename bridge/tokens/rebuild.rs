@@ -156,6 +156,20 @@ fn is_punct_byte(b: u8) -> bool {
     )
 }
 
+/// Per ASCII byte: 1 if an identifier may start with it, 2 if it may go on
+/// with it.
+static IDENT_BYTES: [u8; 256] = {
+    let mut table = [0; 256];
+    let mut b = 0;
+    while b < 128 {
+        let c = b as u8;
+        let letter = c.is_ascii_alphabetic() || c == b'_';
+        table[b] = if letter { 3 } else if c.is_ascii_digit() { 2 } else { 0 };
+        b += 1;
+    }
+    table
+};
+
 /// `Ident::new` panics on text that is not an identifier, so check first.
 /// (`$crate` is never made here: it reaches the output only as a copy of the
 /// input's own.)
@@ -165,24 +179,20 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         return Err(bad());
     }
     let bytes = name.as_bytes();
-    let mut valid = matches!(bytes.first(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'));
-    let mut ascii = true;
-    let mut i = 1;
-    while i < bytes.len() {
-        let b = bytes[i];
-        ascii &= b.is_ascii();
-        valid &= matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
-        i += 1;
+    let mut all = 2;
+    for &b in bytes.iter().skip(1) {
+        all &= IDENT_BYTES[b as usize];
     }
-    if ascii && bytes.first().is_some_and(u8::is_ascii) {
-        if !valid {
-            return Err(bad());
-        }
+    let first = bytes.first().map_or(0, |&b| IDENT_BYTES[b as usize]);
+    if first & 1 != 0 && all != 0 {
         return Ok(if raw {
             Ident::new_raw(name, span)
         } else {
             Ident::new(name, span)
         });
+    }
+    if name.is_ascii() {
+        return Err(bad());
     }
     // Non-ASCII: let the host's lexer judge, and keep what it made.
     let source = if raw {

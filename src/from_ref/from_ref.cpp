@@ -55,8 +55,10 @@ void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struc
   }
 }
 
-void write_field(TokenBuffer& out, const Ident& state_struct, std::size_t index, const Field& field,
+// Appends the field's implementation to `b`'s buffer.
+void write_field(Builder& b, const Ident& state_struct, std::size_t index, const Field& field,
                  Span call_site) {
+  TokenBuffer& out = b.buffer();
   FieldAttrs attrs;
   Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
   if (!read) {
@@ -71,23 +73,23 @@ void write_field(TokenBuffer& out, const Ident& state_struct, std::size_t index,
   // (behind parentheses or an alias) is still cloned, a no-op the user's code
   // cannot avoid.
   const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
-  Builder b(out, s);
-  b.code(
-       "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
-       "impl ::zelk::extract::FromRef<")
+  b.span(s)
+      .code(
+          "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
+          "impl ::zelk::extract::FromRef<")
       .ident(state_struct)
       .code("> for ");
   append_self_type(out, field.ty, state_struct);
-  b.braces([&](Builder& b) {
-    b.code("fn from_ref(state: &").ident(state_struct).code(") -> Self");
-    b.braces([&](Builder& b) {
-      b.code("state.");
+  b.braces([&](Builder& impl) {
+    impl.code("fn from_ref(state: &").ident(state_struct).code(") -> Self");
+    impl.braces([&](Builder& body) {
+      body.code("state.");
       if (field.ident) {
-        b.ident(*field.ident);
+        body.ident(*field.ident);
       } else {
-        b.lit_unsuffixed(index, field.range.first_span(call_site));
+        body.lit_unsuffixed(index, field.range.first_span(call_site));
       }
-      if (!reference) b.code(".clone()");
+      if (!reference) body.code(".clone()");
     });
   });
 }
@@ -96,7 +98,8 @@ void write_field(TokenBuffer& out, const Ident& state_struct, std::size_t index,
 
 void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
                   const Field& field, Span call_site) {
-  write_field(into, state_struct, index, field, call_site);
+  Builder b(into, call_site);
+  write_field(b, state_struct, index, field, call_site);
 }
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
@@ -112,8 +115,12 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
                           "`#[derive(FromRef)]` doesn't support generics");
   }
   TokenBuffer out;
+  // Room for every field's implementation up front, for one allocation.
+  out.tokens.reserve(64 * item.fields.fields.size());
+  out.text.reserve(256 * item.fields.fields.size());
+  Builder b(out, call_site);
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
-    write_field(out, item.ident, i, item.fields.fields[i], call_site);
+    write_field(b, item.ident, i, item.fields.fields[i], call_site);
   }
   return out;
 }

@@ -230,27 +230,35 @@ bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
 // handles spread wider gets no copies rather than a huge table.
 void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
   constexpr uint32_t kNone = UINT32_MAX;
+  const Token* const in = input.tokens.data();
+  const uint32_t in_count = input.size();
   Span max_span = 0;
-  for (const Token& t : input.tokens) max_span = t.span > max_span ? t.span : max_span;
-  if (input.tokens.empty() || max_span > 4u * input.size() + 1024u) return;
+  for (uint32_t i = 0; i < in_count; ++i) max_span = in[i].span > max_span ? in[i].span : max_span;
+  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
   by_span.assign(std::size_t{max_span} + 1, kNone);
-  for (uint32_t i = 0; i < input.size(); ++i) {
-    if (input.tokens[i].kind != TokenKind::Group) by_span[input.tokens[i].span] = i;
+  uint32_t* const owner = by_span.data();
+  for (uint32_t i = 0; i < in_count; ++i) {
+    if (in[i].kind != TokenKind::Group) owner[in[i].span] = i;
   }
-  for (uint32_t k = 0; k < out.size(); ++k) {
-    Token& t = out.tokens[k];
-    if (t.kind == TokenKind::Group || t.span > max_span || by_span[t.span] == kNone) continue;
-    const uint32_t i = by_span[t.span];
-    const Token& u = input.tokens[i];
-    const bool same = u.kind == t.kind && u.raw == t.raw && u.spacing == t.spacing &&
-                      input.text_of(u) == out.text_of(t);
-    if (!same) continue;
-    t = Token{};
+  Token* const rec = out.tokens.data();
+  const char* const out_text = out.text.data();
+  const char* const in_text = input.text.data();
+  const uint32_t count = out.size();
+  for (uint32_t k = 0; k < count; ++k) {
+    Token& t = rec[k];
+    if (t.span > max_span) continue;
+    const uint32_t i = owner[t.span];
+    if (i == kNone) continue;
+    // `u` is a leaf, so no group matches it.
+    const Token& u = in[i];
+    if (u.kind != t.kind || u.text_length != t.text_length || u.raw != t.raw ||
+        u.spacing != t.spacing ||
+        std::memcmp(in_text + u.text_offset, out_text + t.text_offset, t.text_length) != 0) {
+      continue;
+    }
     t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t.span = u.span;
-    t.close_span = u.span;
     t.text_offset = i;
-    t.end = k + 1;
+    t.text_length = 0;
   }
 }
 

@@ -62,8 +62,8 @@ typedef struct zelk_output {
  * `text_offset`, an identifier, punctuation or literal that the output copies
  * exactly (same kind, text, rawness or spacing, and span): the host clones
  * its own token, which keeps what only the host knows about it (hygiene,
- * `$crate`). Its other fields are those of a leaf at `span`; its text is
- * empty. The input never holds this kind. */
+ * `$crate`). Its text is empty; its other fields are the token's own. The
+ * input never holds this kind. */
 enum { ZELK_KIND_INPUT = 4 };
 
 /* The macro table, in the order the host publishes it: FromRequest,

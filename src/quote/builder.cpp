@@ -91,9 +91,12 @@ thread_local Spares spares;
 
 }  // namespace
 
+// Each reaches the thread's spares once: a thread_local costs a call in a
+// shared library.
 Builder::Builder(Span span) : out_(&own_), span_(span) {
-  spares.take(own_);
-  spares.take(open_);
+  Spares& s = spares;
+  s.take(own_);
+  s.take(open_);
 }
 
 Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
@@ -101,8 +104,9 @@ Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
 }
 
 Builder::~Builder() {
-  spares.give(own_);
-  spares.give(open_);
+  Spares& s = spares;
+  s.give(own_);
+  s.give(open_);
 }
 
 void Builder::recycle(TokenBuffer& done) {
@@ -110,7 +114,8 @@ void Builder::recycle(TokenBuffer& done) {
 }
 
 Builder& Builder::code(std::string_view text) {
-  if (const char* problem = quote_detail::append_template(text, span_, *out_, open_)) {
+  if (templates_ == nullptr) templates_ = &quote_detail::this_thread_store();
+  if (const char* problem = quote_detail::append_template(*templates_, text, span_, *out_, open_)) {
     internal_error(problem);
   }
   return *this;

@@ -21,6 +21,10 @@
 
 namespace zelk {
 
+namespace quote_detail {
+struct TemplateStore;
+}
+
 class Builder {
  public:
   // Writes into a buffer of its own, handed over by finish().
@@ -95,6 +99,8 @@ class Builder {
   TokenBuffer* out_;
   std::vector<std::uint32_t> open_;
   Span span_;
+  // The thread's template store, looked up on the first template.
+  quote_detail::TemplateStore* templates_ = nullptr;
 };
 
 }  // namespace zelk

@@ -19,6 +19,8 @@ constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
 
+}  // namespace
+
 // A lexed text, in the pool: `closers` placeholder groups (see record), its
 // records at span 0, then one marker per group it leaves open, whose `end`
 // is that group's index. In the pool's text: the records' texts, then a copy
@@ -141,6 +143,8 @@ const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& 
   return nullptr;
 }
 
+namespace {
+
 // One store per thread, allocated on its first template and freed with it.
 // Templates reach it through a plain pointer: a thread_local of a type with
 // a destructor is reached through a call that checks it is set up.
@@ -167,16 +171,15 @@ ZELK_TEMPLATE_NOINLINE TemplateStore& new_store() {
   return *handle.store;
 }
 
-inline TemplateStore& the_store() {
+}  // namespace
+
+TemplateStore& this_thread_store() {
   TemplateStore* const store = store_of_thread;
   return store != nullptr ? *store : new_store();
 }
 
-}  // namespace
-
-const char* append_template(std::string_view text, Span s, TokenBuffer& out,
+const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
                             std::vector<std::uint32_t>& open) {
-  TemplateStore& store = the_store();
   if (const StoredTemplate* t = store.find(text)) {
     ++store.stats.replays;
     return store.replay(*t, s, out, open);

@@ -21,12 +21,16 @@ inline constexpr std::size_t kTemplateCacheEntries = 1024;
 inline constexpr std::size_t kTemplateCacheBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kTemplateCacheMaxText = 4096;
 
+// One thread's store, made on the thread's first call.
+struct TemplateStore;
+TemplateStore& this_thread_store();
+
 // Appends the tokens of template text `text`, every one at span `s`, to
 // `out` exactly as the lexer in fragment mode would: groups opened are pushed
 // on `open`, closers pop it (closing a group opened earlier with its own
 // span as the close span). Returns nullptr, or what is wrong with the text:
 // it does not lex, or it closes more groups than `open` holds.
-const char* append_template(std::string_view text, Span s, TokenBuffer& out,
+const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
                             std::vector<std::uint32_t>& open);
 
 // This thread's store, for the tests.

@@ -43,9 +43,9 @@ inline std::vector<zelk_token> to_records(const TokenBuffer& b) {
 }
 
 // The output as the host sees it: each copy of an input leaf (a record of
-// kind ZELK_KIND_INPUT) replaced by that leaf of `input`, whose text is
-// `input_text`. A copy that names no leaf is kept as it stands, a record
-// of a kind no token has.
+// kind ZELK_KIND_INPUT) given the kind and text of that leaf of `input`,
+// whose text is `input_text`. A copy that names no leaf is kept as it
+// stands, a record of a kind no token has.
 inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_token>& input,
                                std::string_view input_text) {
   TokenBuffer b;
@@ -56,9 +56,9 @@ inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_to
     const std::size_t from = t.text_offset;
     if (out.tokens[i].kind == ZELK_KIND_INPUT && from < input.size() && input[from].kind < 3 &&
         std::size_t{input[from].text_offset} + input[from].text_length <= input_text.size()) {
-      t = from_record(input[from]);
+      t.kind = static_cast<TokenKind>(input[from].kind);
       t.text_offset = static_cast<std::uint32_t>(b.text.size());
-      t.end = static_cast<std::uint32_t>(i + 1);
+      t.text_length = input[from].text_length;
       b.text.append(input_text.substr(input[from].text_offset, input[from].text_length));
     }
     b.tokens.push_back(t);
