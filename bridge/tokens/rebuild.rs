@@ -31,6 +31,7 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
     let bytes = text.as_bytes();
     let spans = &input.spans[..];
     let count = tokens.len();
+    let mut made = Made::new();
     let mut index = 0;
     let mut parents: Vec<Open> = Vec::new();
     // A group's records (nested ones too) bound its trees, so the trees
@@ -60,7 +61,7 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
             },
             KIND_IDENT => {
                 let name = token_text(text, token, index - 1)?;
-                let ident = make_ident(name, token.raw != 0, spans[handle])?;
+                let ident = made.ident(name, token.raw != 0, spans[handle])?;
                 open.trees.push(TokenTree::Ident(ident));
             }
             KIND_PUNCT => {
@@ -118,6 +119,44 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
         return Err("unclosed group".to_owned());
     }
     Ok(open.trees.into_iter().collect())
+}
+
+/// The identifiers made so far in one output, by a few of their bytes (one
+/// per slot, the last made): a derive writes the same few names over and
+/// over, and the host clones an identifier with a new span for far less
+/// than it makes one.
+struct Made<'a> {
+    slots: Vec<Option<(&'a str, bool, Ident)>>,
+}
+
+impl<'a> Made<'a> {
+    const SLOTS: usize = 64;
+
+    fn new() -> Made<'a> {
+        Made {
+            slots: (0..Self::SLOTS).map(|_| None).collect(),
+        }
+    }
+
+    fn ident(&mut self, name: &'a str, raw: bool, span: Span) -> Result<Ident, String> {
+        let bytes = name.as_bytes();
+        let (first, last) = match bytes {
+            [] => (0, 0),
+            [first, .., last] => (*first as usize, *last as usize),
+            [only] => (*only as usize, *only as usize),
+        };
+        let slot = &mut self.slots[(bytes.len() * 7 + first * 3 + last) % Self::SLOTS];
+        if let Some((text, was_raw, ident)) = slot {
+            if *text == name && *was_raw == raw {
+                let mut ident = ident.clone();
+                ident.set_span(span);
+                return Ok(ident);
+            }
+        }
+        let ident = make_ident(name, raw, span)?;
+        *slot = Some((name, raw, ident.clone()));
+        Ok(ident)
+    }
 }
 
 /// The text of record `at`, checked against the arena.
