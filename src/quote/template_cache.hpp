@@ -2,9 +2,9 @@
 //
 // Generators write the same few hundred texts for every derive. The first
 // `code("...")` of a text lexes it into a per-thread store; later calls with
-// the same text copy the stored records at the current span. The key is the text's address and
-// length, checked against a stored copy of its bytes, so a buffer whose content has changed is
-// lexed afresh, never replayed stale.
+// the same text copy the stored records at the current span. The key is the
+// text's address and length, checked against a stored copy of its bytes, so
+// a buffer whose content has changed is lexed afresh, never replayed stale.
 #pragma once
 
 #include <cstddef>
