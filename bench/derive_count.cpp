@@ -4,7 +4,7 @@
 // and start-up taken out. Inputs 0 to 3 are those of expand_bench.cpp and run
 // the derive alone; 4 and 5 are the structs of the inside-rustc benchmark
 // (scripts/gen_bench_crates.py) and run the whole C ABI call the bridge
-// makes: input records in, the output plan out.
+// makes: input records in, output records out.
 //
 // usage: zelk_derive_count WHICH RUNS   (WHICH: 0 FromRef, 1 FromRequest of
 // 5 fields, 2 FromRequest via, 3 TypedPath of 3 captures, 4 FromRef of the
@@ -25,7 +25,7 @@ std::size_t run_abi(std::uint32_t macro_index, const zelk::TokenBuffer& input) {
   static_assert(sizeof(zelk::Token) == sizeof(zelk_token), "one layout");
   zelk_output out;
   zelk_expand(macro_index, reinterpret_cast<const zelk_token*>(input.tokens.data()),
-              input.tokens.size(), input.text.data(), input.text.size(), 0, ZELK_OUTPUT_PLAN, &out);
+              input.tokens.size(), input.text.data(), input.text.size(), 0, &out);
   const std::size_t count = out.ok ? out.token_count : 0;
   zelk_output_free(&out);
   return count;

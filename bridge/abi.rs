@@ -31,27 +31,20 @@ extern "C" {
         text: *const c_char,
         text_length: usize,
         call_site: u32,
-        output_form: u32,
         out: *mut zelk_output,
     ) -> c_int;
     fn zelk_output_free(out: *mut zelk_output);
 }
 
-/// What the core hands back: plain token records, or a plan for the host.
-#[derive(Clone, Copy)]
-pub(crate) enum Form {
-    Tokens = 0,
-    Plan = 1,
-}
-
-/// An expansion's output, freed on drop (also when a rebuild unwinds); the
-/// slices borrow from it.
+/// An expansion's output: token records and copies of input leaves (see
+/// src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
+/// borrow from it.
 pub(crate) struct Output {
     raw: zelk_output,
 }
 
 impl Output {
-    pub(crate) fn expand(macro_index: u32, input: &Flat, form: Form) -> Output {
+    pub(crate) fn expand(macro_index: u32, input: &Flat) -> Output {
         let mut output = Output {
             raw: zelk_output {
                 tokens: std::ptr::null_mut(),
@@ -72,7 +65,6 @@ impl Output {
                 input.text.as_ptr().cast(),
                 input.text.len(),
                 CALL_SITE,
-                form as u32,
                 &mut output.raw,
             );
         }

@@ -18,8 +18,6 @@
 //! Set the environment variable `ZELK_MACROS_DEBUG` (any value, even empty)
 //! while compiling to have every successful derive print its generated code
 //! to standard error.
-//! The value `rebuild-check` also rebuilds each output token by token and
-//! compares the two host streams (a check of this crate's own bridge).
 //!
 //! The macros are implemented in C++ (the sources ship with the crate and are
 //! compiled by its build script); this file only moves token streams across.
@@ -36,7 +34,7 @@ use std::panic::{self, AssertUnwindSafe};
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-use abi::{Form, Output};
+use abi::Output;
 use tokens::flat::Flat;
 use tokens::rebuild;
 
@@ -239,28 +237,15 @@ fn run_derive(derive: Derive, item: TokenStream) -> TokenStream {
     }
 }
 
-/// The value of `ZELK_MACROS_DEBUG` that also rebuilds every output token by
-/// token and compares the two streams (a check of the bridge itself).
-const REBUILD_CHECK: &str = "rebuild-check";
-
 fn expand(derive: Derive, item: TokenStream) -> Result<TokenStream, String> {
     let input = Flat::from_stream(item)?;
-    let output = Output::expand(derive as u32, &input, Form::Plan);
+    let output = Output::expand(derive as u32, &input);
     let stream = rebuild::rebuild(output.tokens(), output.text(), &input)?;
     let ok = output.ok();
     drop(output);
     // Read on every expansion, never cached: the variable counts as set
     // whatever its value.
-    let debug = if ok {
-        std::env::var_os("ZELK_MACROS_DEBUG")
-    } else {
-        None
-    };
-    let stream = match &debug {
-        Some(value) if value == REBUILD_CHECK => check_rebuild(derive, &input, stream)?,
-        _ => stream,
-    };
-    if debug.is_some() {
+    if ok && std::env::var_os("ZELK_MACROS_DEBUG").is_some() {
         dump(&stream);
     }
     Ok(stream)
@@ -271,25 +256,6 @@ fn dump(output: &TokenStream) {
     let mut text = output.to_string();
     text.push('\n');
     let _ = std::io::stderr().lock().write_all(text.as_bytes());
-}
-
-/// Rebuilds the output again token by token and compares; a difference
-/// becomes a compile error after the output.
-fn check_rebuild(derive: Derive, input: &Flat, fast: TokenStream) -> Result<TokenStream, String> {
-    let output = Output::expand(derive as u32, input, Form::Tokens);
-    let reference = rebuild::rebuild(output.tokens(), output.text(), input)?;
-    match rebuild::compare(&fast, &reference) {
-        Ok(count) => {
-            let note = format!("zelk_macros rebuild check: {count} trees identical\n");
-            let _ = std::io::stderr().lock().write_all(note.as_bytes());
-            Ok(fast)
-        }
-        Err(difference) => {
-            let mut out = fast;
-            out.extend(internal_error(&format!("rebuild check: {difference}")));
-            Ok(out)
-        }
-    }
 }
 
 /// `::core::compile_error! { "internal error in zelk_macros: ..." }` at the

@@ -101,7 +101,7 @@ step "The per-tree bridge code as the module the crate falls back to: lints and 
 ZELK_MACROS_TOKENS=module scripts/cargo.sh clippy -p zelk_macros --all-targets -- -D warnings
 ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros
 ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros_tests \
-  --test rebuild_check --test macro_made --test from_ref
+  --test macro_made --test from_ref
 
 step "The build script's unity units are the ones the C++ build checked"
 # Both read bridge/units.txt; this catches the two dealings drifting apart,

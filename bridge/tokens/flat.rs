@@ -1,6 +1,5 @@
 //! The host's input stream in the core's flat layout.
 
-use std::cell::OnceCell;
 use std::fmt::Write;
 
 use proc_macro::{Span, TokenStream, TokenTree};
@@ -11,29 +10,25 @@ use super::records::{
 
 /// A token stream in the core's flat layout, with the tables that map span
 /// handles back to the host's spans and record indices back to the host's
-/// own trees (which the output may reuse).
+/// own trees (which the output may copy).
 pub struct Flat {
     pub tokens: Vec<zelk_token>,
     pub text: String,
     pub spans: Vec<Span>,
     /// The host's tree of each record.
     pub trees: Vec<TokenTree>,
-    /// The record each span handle was made for, built on first use: only a
-    /// `$crate` the output does not copy asks.
-    owners: OnceCell<Vec<u32>>,
 }
 
 impl Flat {
     /// One pass with an explicit stack, so deeply nested input cannot
-    /// overflow ours. Written for an unoptimised build: the innermost
-    /// stream's iterator in a local, few calls per tree.
+    /// overflow ours; the innermost stream's iterator in a local, few calls
+    /// per tree.
     pub fn from_stream(stream: TokenStream) -> Result<Flat, String> {
         let mut flat = Flat {
             tokens: Vec::new(),
             text: String::new(),
             spans: vec![Span::call_site()],
             trees: Vec::new(),
-            owners: OnceCell::new(),
         };
         // The open groups: the iterator to go back to and the group's record.
         let mut parents: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
@@ -90,32 +85,7 @@ impl Flat {
         Ok(flat)
     }
 
-    /// The record span handle `handle` was made for, if any (not the call
-    /// site's).
-    pub fn owner_of_span(&self, handle: u32) -> Option<usize> {
-        let owners = self.owners.get_or_init(|| {
-            let mut owners = vec![u32::MAX; self.spans.len()];
-            for (index, token) in self.tokens.iter().enumerate() {
-                for span in [token.span, token.close_span] {
-                    if let Some(owner) = owners.get_mut(span as usize) {
-                        if *owner == u32::MAX {
-                            *owner = index as u32;
-                        }
-                    }
-                }
-            }
-            owners
-        });
-        match owners.get(handle as usize) {
-            Some(&owner) if owner != u32::MAX && handle != super::records::CALL_SITE => {
-                Some(owner as usize)
-            }
-            _ => None,
-        }
-    }
-
-    // Always inlined, also in the unoptimised builds users' debug profiles
-    // make: these run once or twice per input tree.
+    // Always inlined: these run once or twice per input tree.
     #[inline(always)]
     fn span(&mut self, span: Span) -> u32 {
         self.spans.push(span);

@@ -28,16 +28,9 @@ pub const KIND_IDENT: u8 = 0;
 pub const KIND_PUNCT: u8 = 1;
 pub const KIND_LITERAL: u8 = 2;
 pub const KIND_GROUP: u8 = 3;
-/// Plans only: source text of call-site trees, lexed by the host.
-pub const KIND_RUN: u8 = 4;
-/// Plans only: a copy of the input tree whose index is in `text_offset`.
-pub const KIND_INPUT: u8 = 5;
-/// Plans only, after every other record: an identifier's text (and `raw`),
-/// plain ASCII as the core checked.
-pub const KIND_WORD: u8 = 6;
-/// Plans only: the identifier of word `text_offset` (counted from the first
-/// word record), at `span`.
-pub const KIND_WORD_USE: u8 = 7;
+/// Output only: a copy of the input leaf whose record index is in
+/// `text_offset`, cloned from the host's own tree.
+pub const KIND_INPUT: u8 = 4;
 
 /// Span handle 0 is the call site; the core puts errors it cannot place there.
 pub const CALL_SITE: u32 = 0;

@@ -55,101 +55,10 @@ void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struc
   }
 }
 
-// What every field's implementation shares, written once per derive: the
-// template text as the builder lexes it, with the struct's name in place.
-// Each field then takes copies of these records at its own span; only its
-// type and its member are written afresh. The five texts and two names
-// were most of a field's cost when written through the builder each time.
-class SharedTokens {
- public:
-  explicit SharedTokens(const Ident& state_struct) : name_span_(state_struct.span) {
-    // 50 records and about 150 bytes of text, and a long name.
-    buf_.tokens.reserve(64);
-    buf_.text.reserve(192 + 2 * state_struct.name.size());
-    Builder b(buf_, 0);
-    b.code(
-         "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
-         "impl ::zelk::extract::FromRef<")
-        .ident(state_struct);
-    head_name_ = buf_.size() - 1;
-    b.code("> for ");
-    mark(head_);
-    // Two braces are left open here, closed after the member.
-    b.code("{ fn from_ref(state: &");
-    outer_brace_ = head_.records;
-    b.ident(state_struct);
-    body_name_ = buf_.size() - 1;
-    b.code(") -> Self { state.");
-    mark(body_);
-    inner_brace_ = body_.records;
-    while (buf_.tokens[inner_brace_ - 1].kind != TokenKind::Group) --inner_brace_;
-    --inner_brace_;
-    b.code(".clone() } }");
-    mark(clone_);
-  }
-
-  // `#[allow(...)] impl ::zelk::extract::FromRef<S> for `
-  void head(TokenBuffer& out, Span s) const { copy(out, Piece{0, 0}, head_, s, head_name_); }
-  // `{ fn from_ref(state: &S) -> Self { state.`; the two braces stay open.
-  // Returns the index of the first record written.
-  std::uint32_t body(TokenBuffer& out, Span s) const {
-    const std::uint32_t base = out.size();
-    copy(out, head_, body_, s, body_name_);
-    return base;
-  }
-  // `.clone()`
-  void clone(TokenBuffer& out, Span s) const { copy(out, body_, clone_, s, kNone); }
-  // Closes the braces `body` left open, `base` being what it returned.
-  void close_body(TokenBuffer& out, std::uint32_t base) const {
-    const std::uint32_t end = out.size();
-    out.tokens[base + (outer_brace_ - head_.records)].end = end;
-    out.tokens[base + (inner_brace_ - head_.records)].end = end;
-  }
-
- private:
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  // The records and the text written up to a point.
-  struct Piece {
-    std::uint32_t records = 0;
-    std::uint32_t text = 0;
-  };
-  void mark(Piece& p) const {
-    p.records = buf_.size();
-    p.text = static_cast<std::uint32_t>(buf_.text.size());
-  }
-  // Appends the records between `from` and `to`, at span `s` but for the
-  // struct's name at `name`.
-  void copy(TokenBuffer& out, Piece from, Piece to, Span s, std::uint32_t name) const {
-    const std::uint32_t base = out.size();
-    const std::uint32_t rebase = base - from.records;  // mod 2^32
-    const std::uint32_t shift =
-        static_cast<std::uint32_t>(out.text.size()) - from.text;  // mod 2^32
-    out.text.append(buf_.text, from.text, to.text - from.text);
-    out.tokens.insert(out.tokens.end(), buf_.tokens.cbegin() + from.records,
-                      buf_.tokens.cbegin() + to.records);
-    Token* const dst = out.tokens.data() + base;
-    for (std::uint32_t i = 0; i < to.records - from.records; ++i) {
-      dst[i].span = s;
-      dst[i].close_span = s;
-      dst[i].text_offset += shift;
-      dst[i].end += rebase;
-    }
-    if (name != kNone) {
-      Token& t = dst[name - from.records];
-      t.span = name_span_;
-      t.close_span = name_span_;
-    }
-  }
-
-  TokenBuffer buf_;
-  Span name_span_;
-  std::uint32_t head_name_ = 0, body_name_ = 0;
-  std::uint32_t outer_brace_ = 0, inner_brace_ = 0;
-  Piece head_, body_, clone_;
-};
-
-void write_field(TokenBuffer& out, const SharedTokens& shared, const Ident& state_struct,
-                 std::size_t index, const Field& field, Span call_site) {
+// Appends the field's implementation to `b`'s buffer.
+void write_field(Builder& b, const Ident& state_struct, std::size_t index, const Field& field,
+                 Span call_site) {
+  TokenBuffer& out = b.buffer();
   FieldAttrs attrs;
   Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
   if (!read) {
@@ -164,23 +73,33 @@ void write_field(TokenBuffer& out, const SharedTokens& shared, const Ident& stat
   // (behind parentheses or an alias) is still cloned, a no-op the user's code
   // cannot avoid.
   const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
-  shared.head(out, s);
+  b.span(s)
+      .code(
+          "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
+          "impl ::zelk::extract::FromRef<")
+      .ident(state_struct)
+      .code("> for ");
   append_self_type(out, field.ty, state_struct);
-  const std::uint32_t body = shared.body(out, s);
-  if (field.ident) {
-    out.push_ident(field.ident->name, field.ident->raw, field.ident->span);
-  } else {
-    Builder(out, s).lit_unsuffixed(index, field.range.first_span(call_site));
-  }
-  if (!reference) shared.clone(out, s);
-  shared.close_body(out, body);
+  b.braces([&](Builder& impl) {
+    impl.code("fn from_ref(state: &").ident(state_struct).code(") -> Self");
+    impl.braces([&](Builder& body) {
+      body.code("state.");
+      if (field.ident) {
+        body.ident(*field.ident);
+      } else {
+        body.lit_unsuffixed(index, field.range.first_span(call_site));
+      }
+      if (!reference) body.code(".clone()");
+    });
+  });
 }
 
 }  // namespace
 
 void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
                   const Field& field, Span call_site) {
-  write_field(into, SharedTokens(state_struct), state_struct, index, field, call_site);
+  Builder b(into, call_site);
+  write_field(b, state_struct, index, field, call_site);
 }
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
@@ -196,14 +115,12 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
                           "`#[derive(FromRef)]` doesn't support generics");
   }
   TokenBuffer out;
-  // About 50 records and 165 bytes of text per field, and some types are
-  // long: one allocation each.
+  // Room for every field's implementation up front, for one allocation.
   out.tokens.reserve(64 * item.fields.fields.size());
   out.text.reserve(256 * item.fields.fields.size());
-  if (item.fields.fields.empty()) return out;
-  const SharedTokens shared(item.ident);
+  Builder b(out, call_site);
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
-    write_field(out, shared, item.ident, i, item.fields.fields[i], call_site);
+    write_field(b, item.ident, i, item.fields.fields[i], call_site);
   }
   return out;
 }

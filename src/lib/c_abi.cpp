@@ -17,7 +17,6 @@
 #include "errors/error.hpp"
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
-#include "lib/output_plan.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "tokens/token.hpp"
@@ -45,8 +44,7 @@ static_assert(std::is_trivially_copyable_v<zelk::Token> &&
                   offsetof(zelk::Token, text_length) == offsetof(zelk_token, text_length) &&
                   offsetof(zelk::Token, end) == offsetof(zelk_token, end),
               "zelk::Token and zelk_token share one layout");
-static_assert(static_cast<int>(zelk::TokenKind::Group) == 3 && zelk::kPlanRun == 4 &&
-                  zelk::kPlanInput == 5 && zelk::kPlanWord == 6 && zelk::kPlanWordUse == 7,
+static_assert(static_cast<int>(zelk::TokenKind::Group) + 1 == ZELK_KIND_INPUT,
               "record kinds of lib/c_abi.h");
 
 namespace zelk {
@@ -95,11 +93,12 @@ struct OpenGroups {
   }
 };
 
-// The input's copy, kept from call to call on a thread so that a call
-// allocates little but its output; storage beyond an ordinary item's is
-// released again after the call.
+// The input's copy and the input record of each span handle, kept from
+// call to call on a thread so that a call allocates little but its output;
+// storage beyond an ordinary item's is released again after the call.
 struct AbiScratch {
   TokenBuffer input;
+  std::vector<uint32_t> by_span;
 };
 thread_local AbiScratch abi_scratch;
 constexpr std::size_t kKeptTokens = 4096;
@@ -108,6 +107,7 @@ constexpr std::size_t kKeptText = 64 * 1024;
 void trim_abi_scratch(AbiScratch& s) noexcept {
   if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
+  if (s.by_span.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.by_span);
 }
 
 // Every record must be something the core can read without further checks:
@@ -198,40 +198,68 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// Copies records `a` then `b`, and text `ta` then `tb`, into malloc'd
-// arrays; false when memory runs out.
-bool fill_pieces(zelk_output* out, const Token* a, size_t a_count, const Token* b, size_t b_count,
-                 const char* ta, size_t ta_size, const char* tb, size_t tb_size, bool ok) {
+// Copies the records and the text into malloc'd arrays; false when memory
+// runs out.
+bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
   zelk_token* tokens = nullptr;
   char* text = nullptr;
-  const size_t count = a_count + b_count;
-  const size_t length = ta_size + tb_size;
-  if (count > 0) {
-    tokens = static_cast<zelk_token*>(std::malloc(count * sizeof(zelk_token)));
+  if (!buf.tokens.empty()) {
+    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
     if (tokens == nullptr) return false;
-    if (a_count > 0) std::memcpy(tokens, a, a_count * sizeof(zelk_token));
-    if (b_count > 0) std::memcpy(tokens + a_count, b, b_count * sizeof(zelk_token));
+    std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
   }
-  if (length > 0) {
-    text = static_cast<char*>(std::malloc(length));
+  if (!buf.text.empty()) {
+    text = static_cast<char*>(std::malloc(buf.text.size()));
     if (text == nullptr) {
       std::free(tokens);
       return false;
     }
-    if (ta_size > 0) std::memcpy(text, ta, ta_size);
-    if (tb_size > 0) std::memcpy(text + ta_size, tb, tb_size);
+    std::memcpy(text, buf.text.data(), buf.text.size());
   }
   out->tokens = tokens;
-  out->token_count = count;
+  out->token_count = buf.tokens.size();
   out->text = text;
-  out->text_length = length;
+  out->text_length = buf.text.size();
   out->ok = ok ? 1 : 0;
   return true;
 }
 
-bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
-  return fill_pieces(out, buf.tokens.data(), buf.tokens.size(), nullptr, 0, buf.text.data(),
-                     buf.text.size(), nullptr, 0, ok);
+// Turns each output leaf that copies the input leaf its span came from
+// (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
+// naming that leaf. The bridge numbers span handles densely; input with
+// handles spread wider gets no copies rather than a huge table.
+void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
+  constexpr uint32_t kNone = UINT32_MAX;
+  const Token* const in = input.tokens.data();
+  const uint32_t in_count = input.size();
+  Span max_span = 0;
+  for (uint32_t i = 0; i < in_count; ++i) max_span = in[i].span > max_span ? in[i].span : max_span;
+  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
+  by_span.assign(std::size_t{max_span} + 1, kNone);
+  uint32_t* const owner = by_span.data();
+  for (uint32_t i = 0; i < in_count; ++i) {
+    if (in[i].kind != TokenKind::Group) owner[in[i].span] = i;
+  }
+  Token* const rec = out.tokens.data();
+  const char* const out_text = out.text.data();
+  const char* const in_text = input.text.data();
+  const uint32_t count = out.size();
+  for (uint32_t k = 0; k < count; ++k) {
+    Token& t = rec[k];
+    if (t.span > max_span) continue;
+    const uint32_t i = owner[t.span];
+    if (i == kNone) continue;
+    // `u` is a leaf, so no group matches it.
+    const Token& u = in[i];
+    if (u.kind != t.kind || u.text_length != t.text_length || u.raw != t.raw ||
+        u.spacing != t.spacing ||
+        std::memcmp(in_text + u.text_offset, out_text + t.text_offset, t.text_length) != 0) {
+      continue;
+    }
+    t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+    t.text_offset = i;
+    t.text_length = 0;
+  }
 }
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
@@ -269,16 +297,12 @@ extern "C" const char* zelk_macro_name(size_t index, size_t* length) noexcept {
 
 extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
                            const char* text, size_t text_length, uint32_t call_site,
-                           uint32_t output_form, zelk_output* out) noexcept {
+                           zelk_output* out) noexcept {
   using namespace zelk;
   if (out == nullptr) return 0;
   try {
     if (!is_derive(macro_index)) {
       fill_error(out, numbered("macro ", macro_index, " is not a derive"), call_site);
-      return out->ok;
-    }
-    if (output_form != ZELK_OUTPUT_TOKENS && output_form != ZELK_OUTPUT_PLAN) {
-      fill_error(out, numbered("output form ", output_form, " is unknown"), call_site);
       return out->ok;
     }
     if (text_length > 0 && text == nullptr) {
@@ -303,17 +327,8 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       fill_error(out, "the derive produced no output", call_site);
       return out->ok;
     }
-    bool filled;
-    if (output_form == ZELK_OUTPUT_PLAN) {
-      const TokenBuffer& tokens = result.tokens;
-      const PlanPieces plan = make_plan_in_place(result.tokens, input, call_site);
-      filled =
-          fill_pieces(out, tokens.tokens.data(), plan.trees, plan.words, plan.word_count,
-                      tokens.text.data(), tokens.text.size(), plan.runs, plan.runs_size, result.ok);
-      release_plan_scratch();
-    } else {
-      filled = fill(out, result.tokens, result.ok);
-    }
+    mark_input_copies(result.tokens, input, sc.by_span);
+    const bool filled = fill(out, result.tokens, result.ok);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);
     trim_abi_scratch(sc);

@@ -13,7 +13,9 @@
  *   - text_offset + text_length lies inside the arena; an identifier or a
  *     literal has text, a punctuation record exactly one character;
  *   - a group's end lies past the group and not past its parent's end (or
- *     the array's); every other record's end is its index + 1.
+ *     the array's); every other record's end is its index + 1;
+ *   - an output record of kind ZELK_KIND_INPUT names an input record that is
+ *     not a group.
  *   The bridge also checks what only the host can judge: identifier and
  *   literal text, punctuation characters, span handles within its table.
  *   Input close_span is the closing delimiter's span; output close_span is
@@ -37,7 +39,7 @@ extern "C" {
 #endif
 
 typedef struct zelk_token {
-  uint8_t kind;    /* 0 ident, 1 punct, 2 literal, 3 group; plans also 4 run, 5 reused input */
+  uint8_t kind;    /* 0 ident, 1 punct, 2 literal, 3 group; output also ZELK_KIND_INPUT */
   uint8_t delim;   /* groups: 0 ( ), 1 { }, 2 [ ], 3 invisible */
   uint8_t spacing; /* puncts: 0 alone, 1 joint */
   uint8_t raw;     /* idents: 1 for r#name */
@@ -56,23 +58,13 @@ typedef struct zelk_output {
   int ok; /* 1: the derive succeeded; 0: the tokens are compile errors */
 } zelk_output;
 
-/* How zelk_expand hands back a successful or failed expansion. */
-enum {
-  /* The output tokens, record for record. */
-  ZELK_OUTPUT_TOKENS = 0,
-  /* A plan for the host (see lib/output_plan.hpp): records of kinds 0 to 3
-   * as above, plus runs (kind 4: text_offset/text_length name source text
-   * of trees that all carry the call-site span, separated by a space except
-   * after a joint character) and reused input trees (kind 5: text_offset is
-   * the index of the input record, an identifier, punctuation or literal,
-   * that the output copies exactly), words (kind 6, all after the last
-   * record of another kind: text_offset/text_length and raw give an
-   * identifier, plain ASCII, that can be raw if raw is set) and their uses
-   * (kind 7: text_offset is the number of the word, counted from the first
-   * word record; span is the identifier's own). Internal errors always come
-   * as plain tokens. */
-  ZELK_OUTPUT_PLAN = 1
-};
+/* An output record of kind ZELK_KIND_INPUT stands for input record number
+ * `text_offset`, an identifier, punctuation or literal that the output copies
+ * exactly (same kind, text, rawness or spacing, and span): the host clones
+ * its own token, which keeps what only the host knows about it (hygiene,
+ * `$crate`). Its text is empty; its other fields are the token's own. The
+ * input never holds this kind. */
+enum { ZELK_KIND_INPUT = 4 };
 
 /* The macro table, in the order the host publishes it: FromRequest,
  * FromRequestParts, debug_handler, debug_middleware, TypedPath, FromRef.
@@ -83,11 +75,11 @@ int zelk_macro_kind(size_t index) ZELK_NOEXCEPT; /* 0 derive, 1 attribute */
 const char* zelk_macro_name(size_t index, size_t* length) ZELK_NOEXCEPT;
 
 /* Runs derive number `macro_index` of the table on the item. Always fills
- * `out` in the form `output_form` asks for; returns `out->ok`. Malformed input
- * records, an index that is not a derive, or an internal failure become a
- * compile error at `call_site`. */
+ * `out`; returns `out->ok`. Malformed input records, an index that is not a
+ * derive, or an internal failure become a compile error at `call_site`
+ * (internal errors hold no input copies). */
 int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
-                const char* text, size_t text_length, uint32_t call_site, uint32_t output_form,
+                const char* text, size_t text_length, uint32_t call_site,
                 zelk_output* out) ZELK_NOEXCEPT;
 
 void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;

@@ -49,78 +49,74 @@ std::string escape_string_literal(std::string_view value) {
 }
 
 // The storage of builders gone, for the next ones of this thread: a
-// generator makes many short-lived builders for the pieces it splices, and
-// their allocations were a good part of its cost. Only the capacity is
-// kept; a spare holds no tokens.
-struct Spare {
-  TokenBuffer buffer;
-  std::vector<std::uint32_t> open;
-};
+// generator makes many short-lived builders for the pieces it splices. Any
+// builder takes any spare and gives back what it holds, in whatever order
+// builders end; a spare holds capacity, no tokens.
 constexpr std::size_t kSpares = 16;
 // Larger buffers are freed: a thread keeps little after a huge output.
 constexpr std::size_t kSpareMaxTokens = 4096;
 constexpr std::size_t kSpareMaxText = 64 * 1024;
 struct Spares {
-  Spare spares[kSpares];
-  std::size_t count = 0;
+  TokenBuffer buffers[kSpares];
+  std::size_t buffer_count = 0;
+  std::vector<std::uint32_t> stacks[kSpares];
+  std::size_t stack_count = 0;
+
+  void take(TokenBuffer& into) {
+    if (buffer_count == 0) return;
+    TokenBuffer& spare = buffers[--buffer_count];
+    into.tokens.swap(spare.tokens);
+    into.text.swap(spare.text);
+  }
+  void take(std::vector<std::uint32_t>& into) {
+    if (stack_count > 0) into.swap(stacks[--stack_count]);
+  }
+  void give(TokenBuffer& done) {
+    const bool keep = buffer_count < kSpares && done.tokens.capacity() != 0 &&
+                      done.tokens.capacity() <= kSpareMaxTokens &&
+                      done.text.capacity() <= kSpareMaxText;
+    done.tokens.clear();
+    done.text.clear();
+    if (!keep) return;
+    TokenBuffer& spare = buffers[buffer_count++];
+    done.tokens.swap(spare.tokens);
+    done.text.swap(spare.text);
+  }
+  void give(std::vector<std::uint32_t>& done) {
+    done.clear();
+    if (stack_count < kSpares && done.capacity() != 0) done.swap(stacks[stack_count++]);
+  }
 };
 thread_local Spares spares;
 
 }  // namespace
 
+// Each reaches the thread's spares once: a thread_local costs a call in a
+// shared library.
 Builder::Builder(Span span) : out_(&own_), span_(span) {
   Spares& s = spares;
-  if (s.count == 0) return;
-  Spare& spare = s.spares[--s.count];
-  own_.tokens.swap(spare.buffer.tokens);
-  own_.text.swap(spare.buffer.text);
-  open_.swap(spare.open);
+  s.take(own_);
+  s.take(open_);
 }
 
 Builder::Builder(TokenBuffer& into, Span span) : out_(&into), span_(span) {
-  Spares& s = spares;
-  if (s.count == 0) return;
-  // Only the group stack; the buffer stays in the slot, which the builder
-  // gives back when it ends.
-  open_.swap(s.spares[--s.count].open);
+  spares.take(open_);
 }
 
-// Builders end in the reverse order of their start, so the slot given back
-// is the one taken: every builder gives one back, so that the slots keep
-// their storage from derive to derive.
 Builder::~Builder() {
   Spares& s = spares;
-  if (s.count == kSpares) return;
-  const bool keep_buffer = own_.tokens.capacity() != 0 &&
-                           own_.tokens.capacity() <= kSpareMaxTokens &&
-                           own_.text.capacity() <= kSpareMaxText;
-  Spare& spare = s.spares[s.count++];
-  if (keep_buffer) {
-    own_.tokens.clear();
-    own_.text.clear();
-    own_.tokens.swap(spare.buffer.tokens);
-    own_.text.swap(spare.buffer.text);
-  }
-  open_.clear();
-  open_.swap(spare.open);
+  s.give(own_);
+  s.give(open_);
 }
 
 void Builder::recycle(TokenBuffer& done) {
-  // A builder takes the top slot, the one the output's builder gave back
-  // without a buffer (the next derive's first builder takes it), and gives
-  // it back with this storage, cleared, if it held none.
-  Builder slot(0);
-  if (slot.own_.tokens.capacity() == 0) {
-    slot.own_.tokens.swap(done.tokens);
-    slot.own_.text.swap(done.text);
-  }
-  done.tokens.clear();
-  done.text.clear();
+  spares.give(done);
 }
 
 Builder& Builder::code(std::string_view text) {
-  if (!quote_detail::append_template(text, span_, *out_, open_)) {
-    internal_error("a code template does not lex");
+  if (templates_ == nullptr) templates_ = &quote_detail::this_thread_store();
+  if (const char* problem = quote_detail::append_template(*templates_, text, span_, *out_, open_)) {
+    internal_error(problem);
   }
   return *this;
 }
@@ -189,13 +185,8 @@ Builder& Builder::close() {
   return *this;
 }
 
-Builder& Builder::close_all() {
-  while (!open_.empty()) close();
-  return *this;
-}
-
 TokenBuffer Builder::finish() && {
-  close_all();
+  if (!open_.empty()) internal_error("a code template leaves a group open");
   return std::move(*out_);
 }
 

@@ -21,6 +21,10 @@
 
 namespace zelk {
 
+namespace quote_detail {
+struct TemplateStore;
+}
+
 class Builder {
  public:
   // Writes into a buffer of its own, handed over by finish().
@@ -79,16 +83,15 @@ class Builder {
   const TokenBuffer& buffer() const { return *out_; }
   // For appending whole trees directly (they land inside the groups open).
   TokenBuffer& buffer() { return *out_; }
-  // Closes the groups still open.
-  Builder& close_all();
-  // Closes groups still open, then hands over the tokens (for a builder
-  // appending to a caller's buffer, that buffer's whole content).
+  // Hands over the tokens (for a builder appending to a caller's buffer,
+  // that buffer's whole content). A group still open is a template of ours
+  // that does not close what it opens: an internal error.
   TokenBuffer finish() &&;
 
   // Takes the storage of a finished output that has been copied out, for
-  // the next builders of this thread, where they have a slot without one (a
-  // derive's output leaves with the storage it took; given back, the next
-  // derive's output need not grow its own again). Leaves `done` empty.
+  // the next builders of this thread (a derive's output leaves with the
+  // storage it took; given back, the next derive's output need not grow its
+  // own again). Leaves `done` empty.
   static void recycle(TokenBuffer& done);
 
  private:
@@ -96,6 +99,8 @@ class Builder {
   TokenBuffer* out_;
   std::vector<std::uint32_t> open_;
   Span span_;
+  // The thread's template store, looked up on the first template.
+  quote_detail::TemplateStore* templates_ = nullptr;
 };
 
 }  // namespace zelk

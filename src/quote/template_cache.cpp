@@ -19,6 +19,8 @@ constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
 
+}  // namespace
+
 // A lexed text, in the pool: `closers` placeholder groups (see record), its
 // records at span 0, then one marker per group it leaves open, whose `end`
 // is that group's index. In the pool's text: the records' texts, then a copy
@@ -44,9 +46,16 @@ struct TemplateStore {
   std::vector<std::uint32_t> open;  // while recording
   TemplateCacheStats stats{};
 
+  // The stored text, stored now if there is room; nullptr when it is not
+  // stored (no room, or it does not lex).
   const StoredTemplate* find(std::string_view text);
+  // Lexes `text` onto the end of the pool; false when it does not lex.
   bool record(std::string_view text, StoredTemplate& t);
-  void replay(const StoredTemplate& t, Span s, TokenBuffer& out, std::vector<std::uint32_t>& open);
+  // Drops the records of `t`, the last recorded, from the pool.
+  void forget(const StoredTemplate& t);
+  // Nullptr, or what is wrong with the text where it is replayed.
+  const char* replay(const StoredTemplate& t, Span s, TokenBuffer& out,
+                     std::vector<std::uint32_t>& open);
 };
 
 const StoredTemplate* TemplateStore::find(std::string_view text) {
@@ -68,9 +77,11 @@ const StoredTemplate* TemplateStore::find(std::string_view text) {
       text.size() > kTemplateCacheMaxText || !record(text, entries[count])) {
     return nullptr;
   }
+  const StoredTemplate& t = entries[count];
+  stats.bytes += (pool.size() - t.first) * sizeof(Token) + t.text_size + text.size();
   slots[i] = ++count;
   stats.entries = count;
-  return &entries[count - 1];
+  return &t;
 }
 
 bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
@@ -87,8 +98,7 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   }
   const auto at_zero = [](std::uint32_t, std::uint32_t) -> Span { return 0; };
   if (!lexer_detail::lex_into(text, at_zero, pool, open, true).ok()) {
-    while (pool.size() > t.first) pool.tokens.pop_back();
-    pool.text.resize(t.text);
+    forget(t);
     return false;
   }
   t.last = pool.size();
@@ -104,47 +114,36 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   for (std::size_t k = t.kept; k < open.size(); ++k) {
     pool.tokens[pool.open_group(Delimiter::None, 0)].end = open[k];
   }
-  stats.bytes += (pool.size() - t.first) * sizeof(Token) + t.text_size + text.size();
   return true;
 }
 
-void TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
-                           std::vector<std::uint32_t>& open) {
-  ++stats.replays;
+void TemplateStore::forget(const StoredTemplate& t) {
+  pool.tokens.resize(t.first);
+  pool.text.resize(t.text);
+}
+
+const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
+                                  std::vector<std::uint32_t>& open) {
+  // Closers of earlier groups come where the text's own groups are all
+  // closed; the top of the stack is closed first.
+  if (open.size() < t.closers - t.kept) return "a code template closes a group it did not open";
   const Token* const placeholders = pool.tokens.data() + t.first;
   const std::uint32_t records = t.first + t.closers;
   const std::uint32_t base = out.size();
-  // Closers of earlier groups come where the text's own groups are all
-  // closed; the top of the stack is closed first.
-  for (std::uint32_t c = t.closers; c-- > t.kept && !open.empty();) {
+  for (std::uint32_t c = t.closers; c-- > t.kept;) {
     Token& g = out.tokens[open.back()];
     open.pop_back();
     g.end = base + (placeholders[c].end - records);
     g.close_span = g.span;
   }
-  const std::size_t needed = out.tokens.size() + (t.last - records);
-  if (needed > out.tokens.capacity()) {
-    out.tokens.reserve(needed > 2 * out.tokens.capacity() ? needed : 2 * out.tokens.capacity());
-  }
-  const std::uint32_t rebase = base - records;                                       // mod 2^32
-  const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
-  out.text.append(pool.text.data() + t.text, t.text_size);
-  // Copied in one piece (within the capacity reserved above), then moved
-  // to their place and span.
-  out.tokens.insert(out.tokens.end(), pool.tokens.cbegin() + records,
-                    pool.tokens.cbegin() + t.last);
-  Token* const dst = out.tokens.data() + base;
-  const std::uint32_t count = t.last - records;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    dst[i].span = s;
-    dst[i].close_span = s;
-    dst[i].text_offset += shift;
-    dst[i].end += rebase;
-  }
+  out.append_range(pool, records, t.last, s);
   for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
     open.push_back(base + (pool.tokens[m].end - records));
   }
+  return nullptr;
 }
+
+namespace {
 
 // One store per thread, allocated on its first template and freed with it.
 // Templates reach it through a plain pointer: a thread_local of a type with
@@ -172,22 +171,25 @@ ZELK_TEMPLATE_NOINLINE TemplateStore& new_store() {
   return *handle.store;
 }
 
-inline TemplateStore& the_store() {
+}  // namespace
+
+TemplateStore& this_thread_store() {
   TemplateStore* const store = store_of_thread;
   return store != nullptr ? *store : new_store();
 }
 
-}  // namespace
-
-bool append_template(std::string_view text, Span s, TokenBuffer& out,
-                     std::vector<std::uint32_t>& open) {
-  TemplateStore& store = the_store();
+const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
+                            std::vector<std::uint32_t>& open) {
   if (const StoredTemplate* t = store.find(text)) {
-    store.replay(*t, s, out, open);
-    return true;
+    ++store.stats.replays;
+    return store.replay(*t, s, out, open);
   }
-  const auto at_current = [s](std::uint32_t, std::uint32_t) { return s; };
-  return lexer_detail::lex_into(text, at_current, out, open, true).ok();
+  // Not stored: recorded for this call alone, so that it is read the same way.
+  StoredTemplate once;
+  if (!store.record(text, once)) return "a code template does not lex";
+  const char* const problem = store.replay(once, s, out, open);
+  store.forget(once);
+  return problem;
 }
 
 TemplateCacheStats template_cache_stats() {

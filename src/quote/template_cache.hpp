@@ -1,11 +1,10 @@
 // The builder's template text, lexed once per thread and replayed after.
 //
-// Generators write the same few hundred texts for every derive, and lexing
-// them was a third of a derive's cost. The first `code("...")` of a text lexes
-// it into a per-thread store; later calls with the same text copy the stored
-// records with the current span. The key is the text's address and length,
-// checked against a stored copy of its bytes, so a buffer whose content has
-// changed is lexed afresh, never replayed stale.
+// Generators write the same few hundred texts for every derive. The first
+// `code("...")` of a text lexes it into a per-thread store; later calls with
+// the same text copy the stored records at the current span. The key is the
+// text's address and length, checked against a stored copy of its bytes, so
+// a buffer whose content has changed is lexed afresh, never replayed stale.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +21,17 @@ inline constexpr std::size_t kTemplateCacheEntries = 1024;
 inline constexpr std::size_t kTemplateCacheBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kTemplateCacheMaxText = 4096;
 
+// One thread's store, made on the thread's first call.
+struct TemplateStore;
+TemplateStore& this_thread_store();
+
 // Appends the tokens of template text `text`, every one at span `s`, to
 // `out` exactly as the lexer in fragment mode would: groups opened are pushed
 // on `open`, closers pop it (closing a group opened earlier with its own
-// span as the close span) or are dropped when it is empty. False when the
-// text does not lex.
-bool append_template(std::string_view text, Span s, TokenBuffer& out,
-                     std::vector<std::uint32_t>& open);
+// span as the close span). Returns nullptr, or what is wrong with the text:
+// it does not lex, or it closes more groups than `open` holds.
+const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
+                            std::vector<std::uint32_t>& open);
 
 // This thread's store, for the tests.
 struct TemplateCacheStats {

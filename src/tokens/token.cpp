@@ -79,10 +79,16 @@ void TokenBuffer::close_group(std::uint32_t group_index, Span close_span) {
   tokens[group_index].close_span = close_span;
 }
 
-void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end) {
+namespace {
+
+// Both forms of TokenBuffer::append_range; `respan` sets every span to `at`.
+void splice(TokenBuffer& to, const TokenBuffer& from, std::uint32_t begin, std::uint32_t end,
+            bool respan, Span at) {
+  std::vector<Token>& tokens = to.tokens;
+  std::string& text = to.text;
   if (end > from.size()) end = from.size();
   if (begin >= end) return;
-  const std::uint32_t base = size();
+  const std::uint32_t base = to.size();
   const std::uint32_t count = end - begin;
   // Grow geometrically: an exact reserve per append makes a long run of
   // small appends (one per field of a large struct) quadratic.
@@ -91,7 +97,7 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
     const std::size_t doubled = 2 * tokens.capacity();
     tokens.reserve(needed > doubled ? needed : doubled);
   }
-  if (&from == this) {
+  if (&from == &to) {
     // Within the capacity reserved above, so the source stays valid.
     tokens.resize(needed);
     for (std::uint32_t i = 0; i < count; ++i) tokens[base + i] = tokens[begin + i];
@@ -114,6 +120,10 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
     t.text_offset += shift;
     // Clamp so that a range cut through a group still yields a well-formed buffer.
     t.end = (t.end > end ? end : t.end) - begin + base;
+    if (respan) {
+      t.span = at;
+      t.close_span = at;
+    }
   }
   if (contiguous) {
     text.append(from.text, first, text_end - first);
@@ -126,6 +136,17 @@ void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std
     t.text_offset = static_cast<std::uint32_t>(text.size());
     text.append(s);
   }
+}
+
+}  // namespace
+
+void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end) {
+  splice(*this, from, begin, end, false, 0);
+}
+
+void TokenBuffer::append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end,
+                               Span at) {
+  splice(*this, from, begin, end, true, at);
 }
 
 bool tokens_equal(const TokenBuffer& a, std::uint32_t a_begin, std::uint32_t a_end,

@@ -54,8 +54,12 @@ struct TokenBuffer {
   // Opens a group; contents follow; close_group fixes `end` and the close span.
   std::uint32_t open_group(Delimiter delim, Span span);
   void close_group(std::uint32_t group_index, Span close_span);
-  // Copies records [begin, end) of `from` (a whole number of trees) to the back.
+  // Copies records [begin, end) of `from` (a whole number of trees) to the
+  // back, their text with them and their group ends rebased; the second
+  // form gives every copied record (a group's both spans) the span `at`.
+  // The one way records move between buffers.
   void append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end);
+  void append_range(const TokenBuffer& from, std::uint32_t begin, std::uint32_t end, Span at);
   void append(const TokenBuffer& from) { append_range(from, 0, from.size()); }
 };
 

@@ -99,22 +99,26 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   if (has_brace) out.lit_str("{}").code(",");
   out.tokens(path).code(") } }");
 
-  open_from_request_parts_impl(out, ident, names.state, call_site);
-  if (rejection) {
-    out.tokens(*rejection);
-  } else {
-    out.code("::zelk::http::StatusCode");
-  }
-  open_from_request_parts_method(out, names.state, "_state");
-  out.code(
-      "if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH { "
-      "::std::result::Result::Ok(Self) } else { ::std::result::Result::Err(");
-  if (rejection) {
-    out.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
-  } else {
-    out.code("::zelk::http::StatusCode::NOT_FOUND");
-  }
-  out.code(") } } }");
+  write_from_request_parts_impl(
+      out, ident, names.state, "_state", call_site,
+      [&](Builder& b) {
+        if (rejection) {
+          b.tokens(*rejection);
+        } else {
+          b.code("::zelk::http::StatusCode");
+        }
+      },
+      [&](Builder& b) {
+        b.code(
+            "if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH { "
+            "::std::result::Result::Ok(Self) } else { ::std::result::Result::Err(");
+        if (rejection) {
+          b.code("<").tokens(*rejection).code(" as ::std::default::Default>::default()");
+        } else {
+          b.code("::zelk::http::StatusCode::NOT_FOUND");
+        }
+        b.code(") }");
+      });
   return std::move(out).finish();
 }
 

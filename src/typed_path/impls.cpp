@@ -49,16 +49,19 @@ void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
 void write_path_extractor_impl(Builder& out, const Ident& ident,
                                const std::optional<Path>& rejection, std::string_view state,
                                Span call_site) {
-  open_from_request_parts_impl(out, ident, state, call_site);
-  write_rejection_assoc_type(out, rejection, state);
-  open_from_request_parts_method(out, state, "state");
-  out.code("::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)");
-  write_map_err_rejection(out, rejection, state);
-  out.code("} }");
+  write_from_request_parts_impl(
+      out, ident, state, "state", call_site,
+      [&](Builder& b) { write_rejection_assoc_type(b, rejection, state); },
+      [&](Builder& b) {
+        b.code("::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)");
+        write_map_err_rejection(b, rejection, state);
+      });
 }
 
-void open_from_request_parts_impl(Builder& out, const Ident& ident, std::string_view state,
-                                  Span call_site) {
+void write_from_request_parts_impl(Builder& out, const Ident& ident, std::string_view state,
+                                   std::string_view state_param, Span call_site,
+                                   FunctionRef<void(Builder&)> rejection,
+                                   FunctionRef<void(Builder&)> body) {
   out.span(call_site)
       .code("#[::zelk::async_trait] #[automatically_derived] impl<")
       .ident(state)
@@ -68,16 +71,17 @@ void open_from_request_parts_impl(Builder& out, const Ident& ident, std::string_
       .ident(ident)
       .code(" where ")
       .ident(state)
-      .code(": ::std::marker::Send + ::std::marker::Sync, { type Rejection = ");
-}
-
-void open_from_request_parts_method(Builder& out, std::string_view state,
-                                    std::string_view state_param) {
-  out.code("; async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, ")
-      .ident(state_param)
-      .code(": &")
-      .ident(state)
-      .code(", ) -> ::std::result::Result<Self, Self::Rejection> {");
+      .code(": ::std::marker::Send + ::std::marker::Sync,")
+      .braces([&](Builder& b) {
+        b.code("type Rejection = ");
+        rejection(b);
+        b.code("; async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, ")
+            .ident(state_param)
+            .code(": &")
+            .ident(state)
+            .code(", ) -> ::std::result::Result<Self, Self::Rejection>")
+            .braces(body);
+      });
 }
 
 }  // namespace zelk::typed_path

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -36,13 +37,12 @@ void write_path_extractor_impl(Builder& out, const Ident& ident,
                                Span call_site);
 
 // The frame of every typed path's `FromRequestParts` implementation, spanned
-// at the call site, in two parts: the header through `type Rejection =`,
-// where the rejection type follows; then, from its `;`, the method through
-// the `{` of its body, its state parameter named `state_param`. The body
-// follows, then `} }`.
-void open_from_request_parts_impl(Builder& out, const Ident& ident, std::string_view state,
-                                  Span call_site);
-void open_from_request_parts_method(Builder& out, std::string_view state,
-                                    std::string_view state_param);
+// at the call site: the header, `type Rejection = ` with the type
+// `rejection` writes, then the method, its state parameter named
+// `state_param`, with the body `body` writes.
+void write_from_request_parts_impl(Builder& out, const Ident& ident, std::string_view state,
+                                   std::string_view state_param, Span call_site,
+                                   FunctionRef<void(Builder&)> rejection,
+                                   FunctionRef<void(Builder&)> body);
 
 }  // namespace zelk::typed_path

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,11 @@ TEST(Builder, GroupsTakeTheSpanCurrentAtOpen) {
   EXPECT_EQ(dump(b.buffer()), (Dump{"f@3", "(@3/3>4", "a@3", "b@4", "c@4", "{@4/4>7", "[@4/4>7"}));
 }
 
-TEST(Builder, GroupsSpanningFragmentsAndUnclosedGroups) {
+TEST(Builder, GroupsSpanningFragments) {
   Builder b(0);
   b.code("impl X {").code("fn f() {").span(5).code("x").code("}").code("} y");
-  b.code("{ (");  // left open: finish() closes both
-  b.open(Delimiter::Bracket).code("z");
+  b.code("{ (");
+  b.open(Delimiter::Bracket).code("z").close().code(") }");
   const TokenBuffer out = std::move(b).finish();
   EXPECT_EQ(dump(out), (Dump{"impl@0", "X@0", "{@0/0>8", "fn@0", "f@0", "(@0/0>6", "{@0/0>8", "x@5",
                              "y@5", "{@5/5>13", "(@5/5>13", "[@5/5>13", "z@5"}));
@@ -112,8 +113,7 @@ TEST(Builder, AppendsToTheCallersBuffer) {
   {
     Builder b(out, 2);
     b.code("impl X {").ident(Ident{"name", true, 50}).code("}");
-    b.code("f(");  // left open: close_all() closes it
-    b.close_all();
+    b.code("f(").code(")");
   }
   const auto src = lexed("(a)", 100);
   Builder c(out, 3);
@@ -130,20 +130,30 @@ TEST(Builder, AppendsToTheCallersBuffer) {
 TEST(Builder, ANewBuilderStartsEmpty) {
   for (int round = 0; round < 3; ++round) {
     {
-      Builder left(1);
-      left.code("impl Abandoned { fn f() {").ident("g");
-      Builder nested(2);
-      nested.code("(").code("[");
+      // Builders ending in any order, groups left open.
+      std::optional<Builder> first(std::in_place, 1);
+      std::optional<Builder> second(std::in_place, 2);
+      std::optional<Builder> third(std::in_place, 7);
+      first->code("impl Abandoned { fn f() {").ident("g");
+      second->code("(").code("[");
+      third->code("{ x");
+      first.reset();
+      third.reset();
+      Builder between(8);
+      between.code("(");
     }
     Builder fresh(3);
-    fresh.code("z }");  // no group open here: the closer is dropped
+    fresh.code("z");
     EXPECT_EQ(dump(fresh.buffer()), (Dump{"z@3"}));
-    EXPECT_THROW(fresh.close(), std::exception);  // nothing open to close
+    EXPECT_THROW(fresh.close(), std::exception);    // nothing open to close
+    EXPECT_THROW(fresh.code("}"), std::exception);  // nor in template text
+    EXPECT_EQ(dump(fresh.buffer()), (Dump{"z@3"}));
     TokenBuffer into;
     into.push_ident("a", false, 4);
     {
       Builder appending(into, 5);
-      appending.code(") b");
+      appending.code("b");
+      EXPECT_THROW(appending.code(")"), std::exception);
       EXPECT_THROW(appending.close(), std::exception);
     }
     EXPECT_EQ(dump(into), (Dump{"a@4", "b@5"}));
@@ -177,6 +187,16 @@ TEST(Builder, BrokenTemplatesThrowInternalErrors) {
       {"invalid character", [](Builder& b) { b.code("a \x01 b"); }, "a code template does not lex"},
       {"close without open", [](Builder& b) { b.code("a").close(); },
        "a code template closes a group it did not open"},
+      {"closer without opener", [](Builder& b) { b.code("f(").code(") }"); },
+       "a code template closes a group it did not open"},
+      // Not stored (too long to keep), read the same way.
+      {"long closer without opener", [](Builder& b) { b.code(std::string(5000, ' ') + "}"); },
+       "a code template closes a group it did not open"},
+      {"left open", [](Builder& b) { (void)std::move(b.code("f(")).finish(); },
+       "a code template leaves a group open"},
+      {"left open in a group",
+       [](Builder& b) { (void)std::move(b.parens([](Builder& in) { in.code("{"); })).finish(); },
+       "a code template leaves a group open"},
   };
   for (const auto& c : cases) {
     Builder b(0);

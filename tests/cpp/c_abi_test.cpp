@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../fuzz/abi_records.hpp"
+#include "../fuzz/checks.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,8 +15,8 @@
 #include "lexer/lexer.hpp"
 #include "lexer/rules.hpp"
 #include "lib/c_abi_fallback.hpp"
+#include "lib/frame.hpp"
 #include "lib/macros.hpp"
-#include "lib/output_plan.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
 
@@ -33,20 +36,15 @@ Input lex_input(std::string_view source) {
   auto status = zelk::lex(
       source, [&](uint32_t, uint32_t) { return next++; }, buf);
   EXPECT_TRUE(status.ok());
-  Input in;
-  for (const zelk::Token& t : buf.tokens) {
-    in.tokens.push_back({static_cast<uint8_t>(t.kind), static_cast<uint8_t>(t.delim),
-                         static_cast<uint8_t>(t.spacing), t.raw, t.span, t.close_span,
-                         t.text_offset, t.text_length, t.end});
-  }
-  in.text = buf.text;
-  return in;
+  return Input{zelk::fuzz::to_records(buf), buf.text};
 }
 
 struct Output {
   int ok = -1;
   std::string code;
   std::vector<uint32_t> spans;
+  zelk::TokenBuffer tokens;  // as the host sees them: input copies resolved
+  uint32_t copies = 0;       // records that copy an input leaf
 };
 
 // Runs the entry and renders what it returned, checking the returned records
@@ -54,23 +52,17 @@ struct Output {
 Output run(uint32_t macro, const Input& in) {
   zelk_output out{};
   int ok = zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                       kCallSite, ZELK_OUTPUT_TOKENS, &out);
+                       kCallSite, &out);
   Output result;
   result.ok = ok;
   EXPECT_EQ(ok, out.ok);
-  zelk::TokenBuffer buf;
   for (size_t i = 0; i < out.token_count; ++i) {
-    const zelk_token& t = out.tokens[i];
-    EXPECT_LE(uint64_t{t.text_offset} + t.text_length, out.text_length);
-    EXPECT_LE(t.end, out.token_count);
-    buf.tokens.push_back({static_cast<zelk::TokenKind>(t.kind),
-                          static_cast<zelk::Delimiter>(t.delim),
-                          static_cast<zelk::Spacing>(t.spacing), t.raw, t.span, t.close_span,
-                          t.text_offset, t.text_length, t.end});
-    result.spans.push_back(t.span);
+    result.copies += out.tokens[i].kind == ZELK_KIND_INPUT ? 1 : 0;
   }
-  buf.text.assign(out.text, out.text_length);
-  result.code = zelk::to_string(buf);
+  result.tokens = zelk::fuzz::from_output(out, in.tokens, in.text);
+  EXPECT_EQ(zelk::fuzz::malformation(result.tokens), "");
+  for (const zelk::Token& t : result.tokens.tokens) result.spans.push_back(t.span);
+  result.code = zelk::to_string(result.tokens);
   zelk_output_free(&out);
   EXPECT_EQ(out.tokens, nullptr);
   EXPECT_EQ(out.token_count, 0u);
@@ -212,13 +204,13 @@ TEST(CAbi, OnlyDerivesAndValidPointersAreAccepted) {
     EXPECT_EQ(out.code, internal_error("macro " + std::to_string(macro) + " is not a derive"));
   }
   zelk_output out{};
-  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, 0, &out), 0);
+  EXPECT_EQ(zelk_expand(5, nullptr, 3, in.text.data(), in.text.size(), kCallSite, &out), 0);
   EXPECT_EQ(out.ok, 0);
   zelk_output_free(&out);
-  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, 0, &out), 0);
+  EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), nullptr, 5, kCallSite, &out), 0);
   zelk_output_free(&out);
   EXPECT_EQ(zelk_expand(5, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                        kCallSite, 0, nullptr),
+                        kCallSite, nullptr),
             0);
   zelk_output_free(nullptr);
 }
@@ -233,39 +225,6 @@ TEST(CAbi, DeepNestingIsHandled) {
   source += " }";
   Output out = run(5, lex_input(source));
   EXPECT_FALSE(out.code.empty());
-}
-
-// Every pass of the plan is linear: 100,000 nested groups, all at the call
-// site (one run) or all at another span (one record each, nothing reused).
-TEST(CAbi, APlanOfDeeplyNestedGroups) {
-  constexpr uint32_t kDepth = 100000;
-  for (const zelk::Span span : {zelk::Span{0}, zelk::Span{9}}) {
-    zelk::TokenBuffer out;
-    std::vector<uint32_t> open;
-    for (uint32_t i = 0; i < kDepth; ++i)
-      open.push_back(out.open_group(zelk::Delimiter::Bracket, span));
-    out.push_ident("u8", false, span);
-    while (!open.empty()) {
-      out.close_group(open.back(), span);
-      open.pop_back();
-    }
-    zelk::TokenBuffer input;
-    input.push_ident("u8", false, 9);
-    const zelk::TokenBuffer plan = zelk::make_output_plan(out, input, 0);
-    if (span == 0) {
-      ASSERT_EQ(plan.size(), 1u);
-      EXPECT_EQ(static_cast<int>(plan.tokens[0].kind), zelk::kPlanRun);
-      const std::string_view run = plan.text_of(0);
-      EXPECT_EQ(run.size(), 4u * kDepth + 3u);
-      EXPECT_EQ(run.substr(2 * kDepth - 4, 9), "[ [ u8 ] ");
-    } else {
-      ASSERT_EQ(plan.size(), kDepth + 1);
-      EXPECT_EQ(plan.tokens[0].end, kDepth + 1);
-      EXPECT_EQ(plan.tokens[kDepth - 1].end, kDepth + 1);
-      EXPECT_EQ(static_cast<int>(plan.tokens[kDepth].kind), zelk::kPlanInput);
-      EXPECT_EQ(plan.tokens[kDepth].text_offset, 0u);
-    }
-  }
 }
 
 TEST(CAbi, TheMacroTableIsTheCoresTable) {
@@ -297,15 +256,8 @@ TEST(CAbi, TheFallbackOutputIsAWellFormedCompileError) {
   Input in;
   in.tokens.assign(fallback.tokens, fallback.tokens + fallback.token_count);
   in.text.assign(fallback.text, fallback.text_length);
-  zelk::TokenBuffer buf;
-  for (const zelk_token& t : in.tokens) {
-    EXPECT_EQ(t.span, 0u);
-    buf.tokens.push_back({static_cast<zelk::TokenKind>(t.kind),
-                          static_cast<zelk::Delimiter>(t.delim),
-                          static_cast<zelk::Spacing>(t.spacing), t.raw, t.span, t.close_span,
-                          t.text_offset, t.text_length, t.end});
-  }
-  buf.text = in.text;
+  const zelk::TokenBuffer buf = zelk::fuzz::from_output(fallback, {}, {});
+  for (const zelk::Token& t : buf.tokens) EXPECT_EQ(t.span, 0u);
   EXPECT_EQ(zelk::to_string(buf),
             ":: core :: compile_error ! { \"internal error in zelk_macros\" }");
   // The records pass the entry's own validation: as input they are an
@@ -323,467 +275,56 @@ TEST(CAbi, TheFallbackOutputIsAWellFormedCompileError) {
   zelk_output_free(&again);
 }
 
-// What the host does with a plan, done with our own lexer: runs lexed with
-// the call-site span, reused records copied from the input.
-zelk::TokenBuffer replay(const zelk_output& plan, const Input& in) {
-  zelk::TokenBuffer buf;
-  std::vector<uint32_t> open;  // plan ends of the groups being written
-  std::vector<uint32_t> groups;
-  std::vector<std::pair<std::string_view, bool>> words;
-  size_t trees = plan.token_count;
-  while (trees > 0 && plan.tokens[trees - 1].kind == zelk::kPlanWord) --trees;
-  for (size_t i = trees; i < plan.token_count; ++i) {
-    const zelk_token& w = plan.tokens[i];
-    words.emplace_back(std::string_view(plan.text + w.text_offset, w.text_length), w.raw != 0);
-  }
-  for (size_t i = 0; i < trees; ++i) {
-    while (!open.empty() && open.back() == i) {
-      buf.close_group(groups.back(), kCallSite);
-      open.pop_back();
-      groups.pop_back();
-    }
-    const zelk_token& t = plan.tokens[i];
-    const std::string_view text(plan.text + t.text_offset, t.text_length);
-    switch (t.kind) {
-      case zelk::kPlanRun:
-        EXPECT_TRUE(zelk::lex(
-                        text, [](uint32_t, uint32_t) { return kCallSite; }, buf)
-                        .ok())
-            << text;
-        break;
-      case zelk::kPlanInput: {
-        const zelk_token& from = in.tokens.at(t.text_offset);
-        const std::string_view from_text(in.text.data() + from.text_offset, from.text_length);
-        uint32_t k = 0;
-        if (from.kind == 0) k = buf.push_ident(from_text, from.raw != 0, from.span);
-        if (from.kind == 1) {
-          k = buf.push_punct(from_text[0], static_cast<zelk::Spacing>(from.spacing), from.span);
-        }
-        if (from.kind == 2) k = buf.push_literal(from_text, from.span);
-        EXPECT_LT(from.kind, 3) << "only leaf tokens are reused";
-        (void)k;
-        break;
-      }
-      case zelk::kPlanWordUse: {
-        const auto& [name, raw] = words.at(t.text_offset);
-        buf.push_ident(name, raw, t.span);
-        break;
-      }
-      case 0:
-        buf.push_ident(text, t.raw != 0, t.span);
-        break;
-      case 1:
-        buf.push_punct(text[0], static_cast<zelk::Spacing>(t.spacing), t.span);
-        break;
-      case 2:
-        buf.push_literal(text, t.span);
-        break;
-      case 3:
-        groups.push_back(buf.open_group(static_cast<zelk::Delimiter>(t.delim), t.span));
-        open.push_back(t.end);
-        break;
-      default:
-        ADD_FAILURE() << "bad kind " << int{t.kind};
-    }
-  }
-  while (!groups.empty()) {
-    buf.close_group(groups.back(), kCallSite);
-    groups.pop_back();
-  }
-  return buf;
-}
-
-TEST(CAbi, APlanReplaysToTheSameTokensSpacingAndSpans) {
-  const std::pair<uint32_t, const char*> cases[] = {
-      {5,
-       "pub struct AppState { pool: Pool, name: &'static str, r#type: ::std::sync::Arc<u8>, "
-       "#[from_ref(skip)] s: S } "},
-      {5, "struct T(pub Pool, [u8; 4]);"},
-      {1, "struct Ctx { state: State<App>, a: Option<Extension<A>>, b: Result<B, R> }"},
-      {0, "#[from_request(via(Json), rejection(E))] struct Body { name: String }"},
-      {0, "#[from_request(via(Json))] enum Command { Start }"},
-      {4, "#[typed_path(\"/users/:id/*rest\", rejection(R))] struct P { id: u32, rest: String }"},
-      {4, "#[typed_path(\"/unit\")] struct U;"},
-      {5, "enum NotAStruct {}"},
-      {0, "struct G<T, U>(T, U);"},
-  };
-  for (const auto& [macro, source] : cases) {
-    const Input in = lex_input(source);
-    zelk_output tokens{};
-    zelk_output plan{};
-    zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                kCallSite, ZELK_OUTPUT_TOKENS, &tokens);
-    zelk_expand(macro, in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                kCallSite, ZELK_OUTPUT_PLAN, &plan);
-    EXPECT_EQ(tokens.ok, plan.ok) << source;
-    size_t words = 0;
-    while (words < plan.token_count &&
-           plan.tokens[plan.token_count - 1 - words].kind == zelk::kPlanWord) {
-      ++words;
-    }
-    EXPECT_LE(plan.token_count - words, tokens.token_count) << source;
-    const zelk::TokenBuffer got = replay(plan, in);
-    ASSERT_EQ(got.size(), tokens.token_count) << source;
-    for (uint32_t i = 0; i < got.size(); ++i) {
-      const zelk::Token& g = got.tokens[i];
-      const zelk_token& w = tokens.tokens[i];
-      const std::string_view want(tokens.text + w.text_offset, w.text_length);
-      EXPECT_EQ(static_cast<int>(g.kind), w.kind) << source << " @" << i;
-      EXPECT_EQ(got.text_of(g), want) << source << " @" << i;
-      EXPECT_EQ(g.span, w.span) << source << " @" << i << " " << want;
-      EXPECT_EQ(g.end, w.end) << source << " @" << i;
-      if (w.kind == 0) {
-        EXPECT_EQ(g.raw, w.raw) << source << " @" << i;
-      }
-      if (w.kind == 1) {
-        EXPECT_EQ(static_cast<int>(g.spacing), w.spacing) << source << " @" << i << " " << want;
-      }
-      if (w.kind == 3) {
-        EXPECT_EQ(static_cast<int>(g.delim), w.delim) << source << " @" << i;
-      }
-    }
-    zelk_output_free(&tokens);
-    zelk_output_free(&plan);
-  }
-}
-
-// Tokens whose text the host would lex differently stay single records.
-TEST(CAbi, APlanKeepsTokensTheHostWouldLexDifferentlyOutOfRuns) {
-  const zelk::Span cs = 0;
+// An output leaf that copies the input leaf of its span comes back as a copy
+// of it, which the host clones; everything else, template tokens written at
+// an input token's span included, comes back as a new token. Either way the
+// host sees exactly what the derive wrote.
+TEST(CAbi, OutputLeavesThatCopyAnInputLeafComeBackAsCopies) {
   struct Case {
-    const char* name;
-    void (*build)(zelk::TokenBuffer&);
-    const char*
-        plan;  // runs in «», records as I/P/L and their text, groups {...}, or (...} if invisible
+    uint32_t macro;
+    const char* source;
+    uint32_t copies;  // output records that copy an input leaf
   };
   const Case cases[] = {
-      {"joint pairs and a lifetime stay in the run",
-       [](zelk::TokenBuffer& b) {
-         b.push_punct(':', zelk::Spacing::Joint, 0);
-         b.push_punct(':', zelk::Spacing::Alone, 0);
-         b.push_ident("a", false, 0);
-         b.push_punct('=', zelk::Spacing::Joint, 0);
-         b.push_punct('>', zelk::Spacing::Alone, 0);
-         b.push_punct('\'', zelk::Spacing::Joint, 0);
-         b.push_ident("static", false, 0);
-         b.push_ident("fn", true, 0);
-       },
-       "«:: a => 'static r#fn »"},
-      {"a negative literal",
-       [](zelk::TokenBuffer& b) {
-         b.push_ident("x", false, 0);
-         b.push_literal("-1", 0);
-         b.push_literal("1u8", 0);
-       },
-       "«x »L-1«1u8 »"},
-      {"a joint character before an identifier, a lone quote, a joint slash pair",
-       [](zelk::TokenBuffer& b) {
-         b.push_punct(':', zelk::Spacing::Joint, 0);
-         b.push_ident("x", false, 0);
-         b.push_punct('\'', zelk::Spacing::Alone, 0);
-         b.push_punct('/', zelk::Spacing::Joint, 0);
-         b.push_punct('/', zelk::Spacing::Alone, 0);
-       },
-       "P:«x »P'P/«/ »"},
-      {"a joint character before a token of another span",
-       [](zelk::TokenBuffer& b) {
-         b.push_punct('<', zelk::Spacing::Joint, 0);
-         b.push_punct('=', zelk::Spacing::Alone, 9);
-       },
-       "P<P="},
-      {"groups: whole in the run, or open around other spans, invisible apart",
-       [](zelk::TokenBuffer& b) {
-         auto g = b.open_group(zelk::Delimiter::Parenthesis, 0);
-         b.push_ident("a", false, 0);
-         b.close_group(g, 0);
-         g = b.open_group(zelk::Delimiter::Brace, 0);
-         b.push_ident("b", false, 0);
-         b.push_ident("c", false, 9);
-         b.close_group(g, 0);
-         g = b.open_group(zelk::Delimiter::None, 0);
-         b.push_ident("d", false, 0);
-         b.close_group(g, 0);
-       },
-       "«( a ) »{«b »Ic}(«d »}"},
+      // Per field: the struct's name twice, the type's tokens, the member;
+      // and the `&` of `state: &AppState`, written at the span of the type's
+      // `&` and equal to it.
+      {5, "struct AppState { r#type: Pool, name: &'static str }", 2 + 1 + 1 + 2 + 4 + 1 + 1},
+      // `0` is at the field's first span, that of `pub`: a new token.
+      {5, "struct T(pub Arc<u8>);", 2 + 4},
+      {1, "struct Ctx { state: State<App>, a: Option<Extension<A>> }", 0},
+      // An error at `<`: the message's tokens are all new.
+      {5, "struct G<T>(T);", 0},
   };
   for (const Case& c : cases) {
-    zelk::TokenBuffer out;
-    c.build(out);
-    const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, cs);
-    std::string got;
-    std::vector<uint32_t> ends;
-    std::vector<std::string> words;
-    uint32_t trees = plan.size();
-    while (trees > 0 && static_cast<int>(plan.tokens[trees - 1].kind) == zelk::kPlanWord) --trees;
-    for (uint32_t i = trees; i < plan.size(); ++i) words.emplace_back(plan.text_of(i));
-    for (uint32_t i = 0; i < trees; ++i) {
-      while (!ends.empty() && ends.back() == i) {
-        ends.pop_back();
-        got += "}";
-      }
-      const zelk::Token& t = plan.tokens[i];
-      const std::string text(plan.text_of(t));
-      switch (static_cast<int>(t.kind)) {
-        case zelk::kPlanRun:
-          got += "«" + text + "»";
-          break;
-        case zelk::kPlanWordUse:
-          got += "I" + words.at(t.text_offset);
-          break;
-        case 0:
-          got += "I" + text;
-          break;
-        case 1:
-          got += "P" + text;
-          break;
-        case 2:
-          got += "L" + text;
-          break;
-        case 3:
-          got += t.delim == zelk::Delimiter::None ? "(" : "{";
-          ends.push_back(t.end);
-          break;
-      }
-    }
-    for (size_t i = 0; i < ends.size(); ++i) got += "}";
-    EXPECT_EQ(got, c.plan) << c.name;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Each identifier text the plan builds is one word, after every tree; the
-// uses keep their own spans. `r#x` and `x` are different words. Only plain
-// ASCII identifiers are words: `$crate` (the host makes it only as a copy of
-// its input's), non-ASCII names and a raw `self` stay ordinary records.
-TEST(CAbi, APlanMakesEachIdentifierTextOnce) {
-  zelk::TokenBuffer out;
-  out.push_ident("impl", false, 7);
-  out.push_ident("x", false, 8);
-  out.push_ident("x", true, 9);
-  const uint32_t g = out.open_group(zelk::Delimiter::Brace, 7);
-  out.push_ident("impl", false, 9);
-  out.push_ident("$crate", false, 8);
-  out.push_ident("x", false, 7);
-  out.push_ident("\xC3\xA9t\xC3\xA9", false, 8);
-  out.push_ident("self", true, 8);
-  out.close_group(g, 7);
-  out.push_ident("Self", false, 0);  // the call site: a run, no word
-  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
-
-  std::vector<std::string> words;
-  std::string uses;
-  for (uint32_t i = 0; i < plan.size(); ++i) {
-    const zelk::Token& t = plan.tokens[i];
-    if (static_cast<int>(t.kind) == zelk::kPlanWord) {
-      words.push_back((t.raw ? "r#" : "") + std::string(plan.text_of(t)));
-      continue;
-    }
-    EXPECT_TRUE(words.empty()) << "a tree record after a word, at " << i;
-    EXPECT_EQ(t.end, static_cast<int>(t.kind) == 3 ? 9u : i + 1) << i;
-    if (static_cast<int>(t.kind) == zelk::kPlanWordUse) {
-      uses += std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
-    } else if (t.kind == zelk::TokenKind::Ident) {
-      uses += (t.raw ? "r#" : "") + std::string(plan.text_of(t)) + " ";
-    } else if (static_cast<int>(t.kind) == zelk::kPlanRun) {
-      uses += "«" + std::string(plan.text_of(t)) + "» ";
+    const Input in = lex_input(c.source);
+    zelk::TokenBuffer input;
+    for (const zelk_token& r : in.tokens) input.tokens.push_back(zelk::fuzz::from_record(r));
+    input.text = in.text;
+    const zelk::Expansion direct =
+        zelk::expand_with(static_cast<zelk::Macro>(c.macro), input, kCallSite);
+    const Output out = run(c.macro, in);
+    EXPECT_EQ(out.ok == 1, direct.ok) << c.source;
+    EXPECT_TRUE(zelk::fuzz::identical(out.tokens, direct.tokens)) << c.source << "\n"
+                                                                  << out.code << "\n"
+                                                                  << zelk::to_string(direct.tokens);
+    if (c.macro == 1) {
+      EXPECT_GT(out.copies, 0u) << c.source;  // the field types
     } else {
-      uses += "{ ";
+      EXPECT_EQ(out.copies, c.copies) << c.source << "\n" << out.code;
     }
-  }
-  EXPECT_EQ(words, (std::vector<std::string>{"impl", "x", "r#x"}));
-  EXPECT_EQ(uses, "0@7 1@8 2@9 { 0@9 $crate 1@7 \xC3\xA9t\xC3\xA9 r#self «Self » ");
-}
-
-// Many distinct texts, all of one length and with the same first and last
-// characters: the word table grows, finds each, and stays fast.
-TEST(CAbi, APlanOfManyDistinctIdentifiers) {
-  zelk::TokenBuffer out;
-  constexpr uint32_t kCount = 50000;
-  const auto name = [](uint32_t i) {
-    std::string digits = std::to_string(100000 + i);
-    return "w" + digits + "z";
-  };
-  for (uint32_t round = 0; round < 2; ++round) {
-    for (uint32_t i = 0; i < kCount; ++i) out.push_ident(name(i), false, 3);
-  }
-  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
-  ASSERT_EQ(plan.size(), 3 * kCount);
-  for (uint32_t i = 0; i < 2 * kCount; ++i) {
-    ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse);
-    const uint32_t word = plan.tokens[i].text_offset;
-    ASSERT_EQ(word, i % kCount);
-    EXPECT_EQ(plan.text_of(2 * kCount + word), name(i % kCount));
   }
 }
 
-// Identifiers that differ in one byte, at any place and for any length up
-// to past two 8-byte pieces, are different words; equal ones share one.
-TEST(CAbi, PlanWordsDifferInEveryByte) {
-  zelk::TokenBuffer out;
-  std::vector<std::string> names;
-  for (uint32_t length = 1; length <= 20; ++length) {
-    const std::string base(length, 'a');
-    names.push_back(base);
-    for (uint32_t at = 0; at < length; ++at) {
-      std::string other = base;
-      other[at] = 'b';
-      names.push_back(other);
-    }
-  }
-  for (int round = 0; round < 2; ++round) {
-    for (const std::string& n : names) out.push_ident(n, false, 5);
-  }
-  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
-  const auto count = static_cast<uint32_t>(names.size());
-  ASSERT_EQ(plan.size(), 3 * count);
-  for (uint32_t i = 0; i < 2 * count; ++i) {
-    ASSERT_EQ(static_cast<int>(plan.tokens[i].kind), zelk::kPlanWordUse) << i;
-    ASSERT_EQ(plan.tokens[i].text_offset, i % count) << names[i % count];
-  }
-  for (uint32_t w = 0; w < count; ++w) EXPECT_EQ(plan.text_of(2 * count + w), names[w]);
-}
-
-// Rawness and non-ASCII bytes at any length, short or past eight bytes: a
-// raw name is another word than the plain one, and a name with a byte over
-// 0x7F anywhere (first, middle or last piece) is never a word and never
-// found as one. Each kind of name twice, so the second round finds them.
-TEST(CAbi, PlanWordsTellRawnessAndNonAsciiAtAnyLength) {
-  struct Name {
-    std::string text;
-    bool raw;
-  };
-  std::vector<Name> names;
-  const std::string letters = "abcdefghijklmnop";
-  for (uint32_t length = 1; length <= 14; ++length) {
-    const std::string plain = letters.substr(0, length);
-    names.push_back({plain, false});
-    names.push_back({plain, true});
-    for (const uint32_t at : {0u, length / 2, length - 1}) {
-      std::string other = plain;
-      // The plain letter with its top bit set, the bit a word key gives to
-      // the length or rawness.
-      other[at] = static_cast<char>(plain[at] | 0x80);
-      names.push_back({other, false});
-      names.push_back({other, true});
-    }
-  }
-  zelk::TokenBuffer out;
-  for (int round = 0; round < 2; ++round) {
-    for (const Name& n : names) out.push_ident(n.text, n.raw, 5);
-  }
-  const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
-  // What the plan must be: each plain ASCII name a word, in the order first
-  // met; the others their own records.
-  std::vector<std::string> want_words;
-  std::vector<std::string> want;
-  for (int round = 0; round < 2; ++round) {
-    for (const Name& n : names) {
-      const std::string shown = (n.raw ? "r#" : "") + n.text;
-      if (n.text != letters.substr(0, n.text.size())) {
-        want.push_back("T" + shown);
-        continue;
-      }
-      uint32_t w = 0;
-      while (w < want_words.size() && want_words[w] != shown) ++w;
-      if (w == want_words.size()) want_words.push_back(shown);
-      want.push_back("U" + std::to_string(w));
-    }
-  }
-  std::vector<std::string> got;
-  std::vector<std::string> got_words;
-  for (uint32_t i = 0; i < plan.size(); ++i) {
-    const zelk::Token& t = plan.tokens[i];
-    const std::string shown = (t.raw ? "r#" : "") + std::string(plan.text_of(t));
-    switch (static_cast<int>(t.kind)) {
-      case zelk::kPlanWordUse:
-        got.push_back("U" + std::to_string(t.text_offset));
-        break;
-      case zelk::kPlanWord:
-        got_words.push_back(shown);
-        break;
-      default:
-        got.push_back("T" + shown);
-    }
-  }
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(got_words, want_words);
-}
-
-// Only the lexer's punctuation characters go into a run, each byte alike.
-TEST(CAbi, APlanRunsOnlyPunctuationCharacters) {
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    zelk::TokenBuffer out;
-    out.push_punct(ch, zelk::Spacing::Alone, 0);
-    const zelk::TokenBuffer plan = zelk::make_output_plan(out, zelk::TokenBuffer{}, 0);
-    ASSERT_EQ(plan.size(), 1u) << c;
-    const bool in_run = static_cast<int>(plan.tokens[0].kind) == zelk::kPlanRun;
-    EXPECT_EQ(in_run, zelk::is_punct_char(ch) && ch != '\'') << c;
-    EXPECT_EQ(plan.text_of(0), in_run ? std::string(1, ch) + " " : std::string(1, ch)) << c;
-  }
-}
-
-// Plans made one after another on a thread share its scratch buffers: a
-// plan after a larger one (more words than the table first held, a longer
-// run text, more input spans) sees none of it: its words count from 0 in
-// its own order and its run text is its own.
-TEST(CAbi, APlanAfterALargerOneStartsAfresh) {
-  const auto plan_text = [](const zelk::TokenBuffer& plan) {
-    std::string got;
-    for (uint32_t i = 0; i < plan.size(); ++i) {
-      const zelk::Token& t = plan.tokens[i];
-      switch (static_cast<int>(t.kind)) {
-        case zelk::kPlanRun:
-          got += "«" + std::string(plan.text_of(t)) + "» ";
-          break;
-        case zelk::kPlanInput:
-          got += "I" + std::to_string(t.text_offset) + " ";
-          break;
-        case zelk::kPlanWordUse:
-          got += "U" + std::to_string(t.text_offset) + "@" + std::to_string(t.span) + " ";
-          break;
-        case zelk::kPlanWord:
-          got += "W" + std::string(plan.text_of(t)) + " ";
-          break;
-        default:
-          got += "T" + std::string(plan.text_of(t)) + " ";
-      }
-    }
-    return got;
-  };
-  zelk::TokenBuffer big;
-  zelk::TokenBuffer big_input;
-  for (uint32_t i = 0; i < 1000; ++i) big.push_ident("name" + std::to_string(i), false, 0);
-  for (uint32_t i = 0; i < 1000; ++i) {
-    big.push_ident("word" + std::to_string(i), false, 3 + i % 7);
-    big_input.push_ident("in", false, i + 1);
-  }
-  big.push_ident("in", false, 900);  // reused: input token 899
-  const zelk::TokenBuffer first = zelk::make_output_plan(big, big_input, 0);
-  ASSERT_EQ(first.size(), 1u + 1000u + 1u + 1000u);  // one run, the uses, the input, the words
-  EXPECT_EQ(first.text_of(0).size(), 7890u);
-  EXPECT_EQ(first.tokens[1001].text_offset, 899u);
-
-  zelk::TokenBuffer small;
-  small.push_ident("b", false, 4);
-  small.push_ident("x", false, 0);
-  small.push_ident("a", false, 5);
-  small.push_ident("b", false, 6);
-  small.push_ident("in", false, 2);  // input token 0 has span 2 here
-  zelk::TokenBuffer small_input;
-  small_input.push_ident("in", false, 2);
-  const std::string want = "U0@4 «x » U1@5 U0@6 I0 Wb Wa ";
-  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
-  // And once more, after a plan as small.
-  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
-  // And after one large enough that the thread gives its buffers back.
-  zelk::TokenBuffer huge;
-  for (uint32_t i = 0; i < 70000; ++i) huge.push_ident("w" + std::to_string(i), false, 3);
-  ASSERT_EQ(zelk::make_output_plan(huge, big_input, 0).size(), 2u * 70000u);  // uses, words
-  EXPECT_EQ(plan_text(zelk::make_output_plan(small, small_input, 0)), want);
+// Span handles far apart (not the dense numbering the bridge uses) give no
+// copies, and the same tokens.
+TEST(CAbi, SparseSpanHandlesGiveNewTokensOnly) {
+  Input in = lex_input("struct S { a: Pool }");
+  for (zelk_token& r : in.tokens) r.span = r.span * 1000003u;
+  const Output out = run(5, in);
+  EXPECT_EQ(out.ok, 1);
+  EXPECT_EQ(out.copies, 0u);
+  EXPECT_NE(out.code.find("FromRef < S > for Pool"), std::string::npos) << out.code;
 }
 
 }  // namespace

@@ -853,12 +853,12 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
       for (std::uint32_t m : {0u, 1u, 4u, 5u}) {
         zelk_output out{};
         const int ok = zelk_expand(m, records.data(), records.size(), text.data(), text.size(),
-                                   kCallSite, ZELK_OUTPUT_TOKENS, &out);
+                                   kCallSite, &out);
         ASSERT_EQ(ok, out.ok);
         ok_count += ok ? 1 : 0;
         // Record texts are the caller's business (the bridge checks each one
         // before building a token), so only the structure is checked here.
-        const TokenBuffer got = fuzz::from_output(out);
+        const TokenBuffer got = fuzz::from_output(out, records, text);
         EXPECT_EQ(malformation(got, false), "") << src;
         if (!ok) {
           EXPECT_TRUE(only_compile_errors(got)) << src;

@@ -113,9 +113,7 @@ const std::vector<Script>& scripts() {
        {code("impl ::zelk::extract::FromRef<S> for X {", 1),
         code("fn from_ref(s: &S) -> Self {", 2), code("Self { a: s.a.clone(), ", 3),
         code("b: (s.b)", 4), code("} }", 5), code("}", 6)}},
-      {"groups left open, closed by finish", {code("f(a, [b, {c", 1), code("d", 2)}},
-      {"closers past the open groups are dropped",
-       {code(")", 1), code("x (", 2), code(") ) ] }", 3), code("y", 4)}},
+      {"groups left open (which finish refuses)", {code("f(a, [b, {c", 1), code("d", 2)}},
       {"text closes builder groups, builder closes text groups",
        {open_brace(1), open_brace(2), code("a } b", 3), code("c", 4), close(), code("g(h", 5),
         close(), code("i", 6)}},
@@ -134,14 +132,15 @@ const std::vector<Script>& scripts() {
        {code("/// outer\nfn f() {} //! inner\n", 1), code("/** block */ /*! b */", 2)}},
       {"empty and blank texts", {code("", 1), code("  \n\t", 2), code("x", 3), code("", 4)}},
       {"one text at several spans and depths",
-       {code(kShared, 1), code(kShared, 2), code(kCloser, 3), code(kShared, 4), code(kCloser, 5),
-        code(kCloser, 6), code(kShared, 7)}},
+       {code("( ( (", 0), code(kShared, 1), code(kShared, 2), code(kCloser, 3), code(kShared, 4),
+        code(kCloser, 5), code(kCloser, 6), code(kShared, 7)}},
   };
   return table;
 }
 
 // Each script three times: the first may store its texts, the others replay
-// them; all must match the fresh lexing, before and after finish().
+// them; all must match the fresh lexing, and finish() hands over only a
+// buffer whose groups are all closed.
 TEST(TemplateCache, ReplaysMatchFreshLexing) {
   const std::size_t replays_before = template_cache_stats().replays;
   for (int round = 0; round < 3; ++round) {
@@ -150,8 +149,11 @@ TEST(TemplateCache, ReplaysMatchFreshLexing) {
       run(b, s.steps);
       Fresh f = run_fresh(s.steps);
       EXPECT_EQ(records(b.buffer()), records(f.out)) << s.name << ", round " << round;
-      while (!f.open.empty()) f.close();
-      EXPECT_EQ(records(std::move(b).finish()), records(f.out)) << s.name << ", round " << round;
+      if (f.open.empty()) {
+        EXPECT_EQ(records(std::move(b).finish()), records(f.out)) << s.name << ", round " << round;
+      } else {
+        EXPECT_THROW((void)std::move(b).finish(), std::exception) << s.name;
+      }
     }
   }
   EXPECT_GT(template_cache_stats().replays, replays_before);
@@ -218,7 +220,7 @@ quote_detail::TemplateCacheStats write_on_new_thread(const std::vector<std::stri
 TEST(TemplateCache, BoundedInEntries) {
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < quote_detail::kTemplateCacheEntries + 50; ++i) {
-    texts.push_back("x" + std::to_string(i) + " ( y } [");
+    texts.push_back("x" + std::to_string(i) + " ( y ) [");
   }
   const auto stats = write_on_new_thread(texts);
   EXPECT_EQ(stats.entries, quote_detail::kTemplateCacheEntries);

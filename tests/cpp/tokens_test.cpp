@@ -75,6 +75,26 @@ TEST(Tokens, AppendRangeRebasesTextAndGroupEnds) {
   EXPECT_EQ(to_string(dst), "x y (a , [b]) 'a :: c");
 }
 
+// At a span: the same records, every span (a group's close span too) the
+// one given; the source keeps its own.
+TEST(Tokens, AppendRangeAtASpanSetsEverySpan) {
+  const TokenBuffer src = lexed("skip f(a, [b]) tail");
+  TokenBuffer dst = lexed("x");
+  dst.append_range(src, 1, src.tokens[2].end, 77);
+  TokenBuffer kept = lexed("x");
+  kept.append_range(src, 1, src.tokens[2].end);
+  ASSERT_EQ(dst.size(), kept.size());
+  EXPECT_TRUE(tokens_equal(dst, 0, dst.size(), kept, 0, kept.size()));
+  EXPECT_EQ(dst.tokens[0].span, kept.tokens[0].span);
+  for (std::uint32_t i = 1; i < dst.size(); ++i) {
+    EXPECT_EQ(dst.tokens[i].span, 77u) << i;
+    EXPECT_EQ(dst.tokens[i].close_span, 77u) << i;
+    EXPECT_EQ(dst.tokens[i].end, kept.tokens[i].end) << i;
+  }
+  EXPECT_NE(src.tokens[2].close_span, 77u);
+  EXPECT_EQ(to_string(dst), "x f (a , [b])");
+}
+
 // Buffers decoded from the C ABI may address their text in any order, share
 // it, or leave gaps; appending must copy each record's own text then. A
 // buffer appended to itself must survive the reallocation on the way.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "lib/c_abi.h"
@@ -41,11 +42,27 @@ inline std::vector<zelk_token> to_records(const TokenBuffer& b) {
   return out;
 }
 
-inline TokenBuffer from_output(const zelk_output& out) {
+// The output as the host sees it: each copy of an input leaf (a record of
+// kind ZELK_KIND_INPUT) given the kind and text of that leaf of `input`,
+// whose text is `input_text`. A copy that names no leaf is kept as it
+// stands, a record of a kind no token has.
+inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_token>& input,
+                               std::string_view input_text) {
   TokenBuffer b;
   b.tokens.reserve(out.token_count);
-  for (std::size_t i = 0; i < out.token_count; ++i) b.tokens.push_back(from_record(out.tokens[i]));
   if (out.text_length > 0) b.text.assign(out.text, out.text_length);
+  for (std::size_t i = 0; i < out.token_count; ++i) {
+    Token t = from_record(out.tokens[i]);
+    const std::size_t from = t.text_offset;
+    if (out.tokens[i].kind == ZELK_KIND_INPUT && from < input.size() && input[from].kind < 3 &&
+        std::size_t{input[from].text_offset} + input[from].text_length <= input_text.size()) {
+      t.kind = static_cast<TokenKind>(input[from].kind);
+      t.text_offset = static_cast<std::uint32_t>(b.text.size());
+      t.text_length = input[from].text_length;
+      b.text.append(input_text.substr(input[from].text_offset, input[from].text_length));
+    }
+    b.tokens.push_back(t);
+  }
   return b;
 }
 

@@ -20,30 +20,16 @@
 namespace zelk::fuzz {
 namespace {
 
-// The plan form the bridge asks for answers the same, and every record stays
-// within its arrays: group ends, run texts, reused input indexes and words.
-void check_plan(Macro m, const std::vector<zelk_token>& records, const std::string& text,
-                Span call_site, int ok) {
-  zelk_output plan{};
-  const int plan_ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
-                                  text.data(), text.size(), call_site, ZELK_OUTPUT_PLAN, &plan);
-  if (plan_ok != ok || plan_ok != plan.ok) fail("the plan form answers differently");
-  // The words end the plan; the trees before them.
-  std::size_t trees = plan.token_count;
-  while (trees > 0 && plan.tokens[trees - 1].kind == 6) --trees;
-  for (std::size_t k = 0; k < plan.token_count; ++k) {
-    const zelk_token& r = plan.tokens[k];
-    if (r.kind == 3 && (r.end <= k || r.end > trees)) fail("a plan group ends outside");
-    if (r.kind == 6 && k < trees) fail("a plan word before a tree");
-    if (r.kind == 5) {
-      if (r.text_offset >= records.size()) fail("a plan reuses a token the input lacks");
-    } else if (r.kind == 7) {
-      if (r.text_offset >= plan.token_count - trees) fail("a plan uses a word it lacks");
-    } else if (std::size_t{r.text_offset} + r.text_length > plan.text_length) {
-      fail("a plan record's text lies outside the text");
-    }
+// Every copy of an input leaf names a leaf of the input, at that leaf's span.
+void check_input_copies(const zelk_output& out, const std::vector<zelk_token>& records) {
+  for (std::size_t k = 0; k < out.token_count; ++k) {
+    const zelk_token& r = out.tokens[k];
+    if (r.kind != ZELK_KIND_INPUT) continue;
+    if (r.text_offset >= records.size()) fail("an output copies a token the input lacks");
+    const zelk_token& from = records[r.text_offset];
+    if (from.kind > 2) fail("an output copies an input group or a record of no kind");
+    if (from.span != r.span) fail("an output copy is not at its input token's span");
   }
-  zelk_output_free(&plan);
 }
 
 // Whether the records describe a token tree the core can read: what the C ABI
@@ -97,19 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zelk_output out{};
   const int ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
-                             text.data(), text.size(), call_site, ZELK_OUTPUT_TOKENS, &out);
+                             text.data(), text.size(), call_site, &out);
   if (ok != out.ok || (ok != 0 && ok != 1)) fail("zelk_expand's return value differs from out->ok");
   if ((out.token_count > 0 && out.tokens == nullptr) ||
       (out.text_length > 0 && out.text == nullptr)) {
     fail("zelk_expand returned a count without an array");
   }
-  const TokenBuffer got = from_output(out);
+  check_input_copies(out, records);
+  const TokenBuffer got = from_output(out, records, text);
   zelk_output_free(&out);
   if (out.tokens != nullptr || out.token_count != 0 || out.text != nullptr) {
     fail("zelk_output_free left the output filled");
   }
-
-  check_plan(m, records, text, call_site, ok);
 
   const bool valid = well_formed(records, text.size());
   TokenBuffer input;

@@ -113,11 +113,10 @@ void make_crate(TokenBuffer& b, std::uint32_t choice) {
 void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct) {
   const std::vector<zelk_token> records = to_records(input);
   zelk_output out{};
-  const int ok =
-      zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(), input.text.data(),
-                  input.text.size(), kCallSite, ZELK_OUTPUT_TOKENS, &out);
+  const int ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
+                             input.text.data(), input.text.size(), kCallSite, &out);
   if (ok != out.ok) fail("zelk_expand's return value differs from out->ok");
-  const TokenBuffer got = from_output(out);
+  const TokenBuffer got = from_output(out, records, input.text);
   zelk_output_free(&out);
   if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
     fail(std::string(derive_name(m)) + ": the C ABI and the direct call disagree",
