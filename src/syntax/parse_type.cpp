@@ -215,6 +215,17 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
 
 Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& ty);
 
+// Whether the invisible group `group` (of this stream) holds `'a` alone,
+// possibly inside further invisible groups. No type is a bare lifetime, so
+// such a group can only be a lifetime.
+bool holds_just_a_lifetime(const ParseStream& in, const Token& group) {
+  const Token* tokens = in.buf().tokens.data();
+  std::uint32_t i = static_cast<std::uint32_t>(&group - tokens) + 1;
+  while (i < group.end && is_group(tokens + i, Delimiter::None) && tokens[i].end == group.end) ++i;
+  return i + 2 == group.end && in.punct_char(tokens + i) == '\'' &&
+         tokens[i].spacing == Spacing::Joint && tokens[i + 1].kind == TokenKind::Ident;
+}
+
 // `&'a mut T`, `*const T`, `!`, `_`, a lifetime-led trait object; at a punct.
 ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty) {
   const Token* t = in.next();
@@ -229,11 +240,12 @@ ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty
     case '&': {
       in.advance_past(t);
       // A fragment after `&` is the referent, even one that starts with a
-      // lifetime (`&$t` with `$t` = `'a + Send`).
+      // lifetime (`&$t` with `$t` = `'a + Send`), unless it holds a lifetime
+      // and nothing else: that is a `$l:lifetime` fragment (`&$l str`).
       const Token* raw = in.peek_token();
-      if (raw && !is_group(raw, Delimiter::None)) {
+      if (raw && (!is_group(raw, Delimiter::None) || holds_just_a_lifetime(in, *raw))) {
         if (in.peek_lifetime()) {
-          in.advance_past(in.next_after(raw));
+          in.advance_past(in.next_after(in.next()));
           raw = in.peek_token();
         }
         if (raw && in.ident_is(raw, "mut")) in.advance_past(raw);

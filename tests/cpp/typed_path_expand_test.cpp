@@ -184,8 +184,8 @@ TEST(TypedPathExpand, DisplayBodies) {
       // Braces in fixed text print as themselves.
       {"#[typed_path(\"/a{b}/:id\")] struct P { id: u8 }", {"f, \"/a{{b}}/{id}\", id ="}},
       {"#[typed_path(\"/}/:id\")] struct P(u8);", {"f, \"/}}/{id}\", id ="}},
-      // A raw capture binds the raw field; format strings name it bare.
-      {"#[typed_path(\"/:r#type\")] struct P { r#type: u8 }",
+      // A keyword capture binds the raw field; format strings name it bare.
+      {"#[typed_path(\"/:type\")] struct P { r#type: u8 }",
        {"let Self { r#type, } = self;",
         "f, \"/{type}\", r#type = ::zelk_extra::__private::utf8_percent_encode("
         "& ::std::string::ToString::to_string(r#type), ::zelk_extra::__private::PATH_SEGMENT,)"}},
@@ -469,7 +469,7 @@ TEST(TypedPathExpand, GeneratedNamesAvoidTheItemsNames) {
        {"let Self { None: capture00, } = self;", "to_string(capture00)"}},
       {"#[typed_path(\"/:id/:\xc3\x89t\xc3\xa9\")] struct P(u8, u8);",
        {"let Self { 0: id, 1: capture1, } = self;"}},
-      {"#[typed_path(\"/:_x/:r#type/:Self_\")] struct P(u8, u8, u8);",
+      {"#[typed_path(\"/:_x/:type/:Self_\")] struct P(u8, u8, u8);",
        {"let Self { 0: _x, 1: r#type, 2: capture2, } = self;"}},
       // Keywords of every edition are bound raw.
       {"#[typed_path(\"/:gen/:try\")] struct P { r#gen: u8, r#try: u8 }",
@@ -587,6 +587,12 @@ TEST(TypedPathExpand, Errors) {
       {"#[typed_path(\"/:r#self\")] struct P { s: u8 }",
        "invalid capture name `r#self` in path: capture names must be identifiers", "",
        "\"/:r#self\""},
+      {"#[typed_path(\"/items/:r#type\")] struct P { r#type: String }",
+       "raw capture name `r#type` in path: write `:type`, which a field `r#type` matches", "",
+       "\"/items/:r#type\""},
+      {"#[typed_path(\"/:id/*r#rest\")] struct P(u8, String);",
+       "raw capture name `r#rest` in path: write `*rest`, which a field `r#rest` matches", "",
+       "\"/:id/*r#rest\""},
       {"#[typed_path(\"/:self\")] struct P { s: u8 }",
        "invalid capture name `self` in path: capture names must be identifiers", "", "\"/:self\""},
       {"#[typed_path(\"/:_\")] struct P(u8);",

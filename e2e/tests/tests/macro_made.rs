@@ -638,3 +638,73 @@ pub mod fragments {
         );
     }
 }
+
+// ---------------------------------------------------------------------------
+// `$l:lifetime` fragments wherever a lifetime may stand
+// ---------------------------------------------------------------------------
+
+pub mod lifetime_fragments {
+
+    use std::sync::atomic::{AtomicU8, Ordering};
+    use std::sync::Arc;
+
+    use zelk::extract::{Extension, FromRef, Json};
+    use zelk::test_support::{extract, extract_parts, get, post_json};
+    use zelk_macros::{FromRef, FromRequest, FromRequestParts};
+
+    /// Turns a borrowed name into one of its own lifetime.
+    pub type Trim = Arc<dyn for<'x> Fn(&'x str) -> &'x str + Send + Sync>;
+
+    macro_rules! with_lifetime {
+        ($l:lifetime) => {
+            #[derive(Clone, FromRef)]
+            pub struct AppState {
+                pub name: &$l str,
+                pub trim: Arc<dyn for<'x> Fn(&'x str) -> &'x str + Send + Sync + $l>,
+            }
+
+            #[derive(FromRequestParts)]
+            pub struct Ctx {
+                pub tag: Extension<&$l str>,
+                pub bump: Extension<fn(&$l mut u8)>,
+            }
+
+            #[derive(FromRequest, Debug, PartialEq)]
+            #[from_request(via(Json))]
+            pub struct Wrapped<T: Clone + $l>(pub T);
+        };
+    }
+
+    with_lifetime!('static);
+
+    static BUMPED: AtomicU8 = AtomicU8::new(0);
+
+    fn bump(n: &'static mut u8) {
+        *n += 1;
+        BUMPED.store(*n, Ordering::Relaxed);
+    }
+
+    #[test]
+    fn lifetime_fragments_after_references_and_in_bounds() {
+        let state = AppState {
+            name: "app",
+            trim: Arc::new(|s: &str| s.trim()),
+        };
+        assert_eq!(<&str>::from_ref(&state), "app");
+        let trim = Trim::from_ref(&state);
+        assert_eq!(trim(" a "), "a");
+
+        let mut req = get("/");
+        req.extensions_mut().insert::<&'static str>("tag");
+        req.extensions_mut().insert::<fn(&'static mut u8)>(bump);
+        let (mut parts, _) = req.into_parts();
+        let ctx: Ctx = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(ctx.tag.0, "tag");
+        let n: &'static mut u8 = Box::leak(Box::new(1));
+        (ctx.bump.0)(n);
+        assert_eq!(BUMPED.load(Ordering::Relaxed), 2);
+
+        let got: Wrapped<u8> = extract(post_json("/", "3"), &()).unwrap();
+        assert_eq!(got, Wrapped(3));
+    }
+}

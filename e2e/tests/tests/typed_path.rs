@@ -164,12 +164,6 @@ struct KeywordCapture {
 }
 
 #[derive(TypedPath, Deserialize, Debug, PartialEq)]
-#[typed_path("/kinds/:r#type")]
-struct RawCapture {
-    r#type: String,
-}
-
-#[derive(TypedPath, Deserialize, Debug, PartialEq)]
 #[typed_path("/match/:match")]
 struct KeywordTuple(u8);
 
@@ -182,7 +176,6 @@ fn keyword_captures_bind_raw_identifiers() {
         .to_string(),
         "/kinds/a%20b"
     );
-    assert_eq!(RawCapture { r#type: "t".into() }.to_string(), "/kinds/t");
     assert_eq!(KeywordTuple(9).to_string(), "/match/9");
     assert_eq!(
         extract_routed::<KeywordCapture>("/kinds/x").unwrap(),
