@@ -67,10 +67,7 @@ class SharedTokens {
     buf_.tokens.reserve(64);
     buf_.text.reserve(192 + 2 * state_struct.name.size());
     Builder b(buf_, 0);
-    b.code(
-         "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
-         "impl ::zelk::extract::FromRef<")
-        .ident(state_struct);
+    b.code("impl ::zelk::extract::FromRef<").ident(state_struct);
     head_name_ = buf_.size() - 1;
     b.code("> for ");
     mark(head_);
@@ -79,31 +76,47 @@ class SharedTokens {
     outer_brace_ = head_.records;
     b.ident(state_struct);
     body_name_ = buf_.size() - 1;
-    b.code(") -> Self { state.");
+    b.code(") -> Self {");
     mark(body_);
-    inner_brace_ = body_.records;
-    while (buf_.tokens[inner_brace_ - 1].kind != TokenKind::Group) --inner_brace_;
-    --inner_brace_;
-    b.code(".clone() } }");
+    inner_brace_ = body_.records - 1;
+    b.code("state.");
+    mark(borrow_);
+    // The call's parenthesis is left open too. Called as a function, the
+    // clone needs no `Clone` in scope, and clones the field's own type also
+    // where that is a reference the test below cannot see.
+    b.code("::std::clone::Clone::clone(&state.");
     mark(clone_);
+    paren_ = clone_.records;
+    while (buf_.tokens[paren_ - 1].kind != TokenKind::Group) --paren_;
+    --paren_;
+    b.code(") } }");
   }
 
   // `#[allow(...)] impl ::zelk::extract::FromRef<S> for `
   void head(TokenBuffer& out, Span s) const { copy(out, Piece{0, 0}, head_, s, head_name_); }
-  // `{ fn from_ref(state: &S) -> Self { state.`; the two braces stay open.
+  // `{ fn from_ref(state: &S) -> Self {`; the two braces stay open.
   // Returns the index of the first record written.
   std::uint32_t body(TokenBuffer& out, Span s) const {
     const std::uint32_t base = out.size();
     copy(out, head_, body_, s, body_name_);
     return base;
   }
-  // `.clone()`
-  void clone(TokenBuffer& out, Span s) const { copy(out, body_, clone_, s, kNone); }
-  // Closes the braces `body` left open, `base` being what it returned.
-  void close_body(TokenBuffer& out, std::uint32_t base) const {
+  // `state.`, for the member to follow.
+  void borrow(TokenBuffer& out, Span s) const { copy(out, body_, borrow_, s, kNone); }
+  // `::std::clone::Clone::clone(&state.`, for the member to follow; the
+  // parenthesis stays open. Returns the index of its record.
+  std::uint32_t clone(TokenBuffer& out, Span s) const {
+    const std::uint32_t base = out.size();
+    copy(out, borrow_, clone_, s, kNone);
+    return base + (paren_ - borrow_.records);
+  }
+  // Closes the braces `body` left open, `base` being what it returned, and
+  // the parenthesis at `paren` if there is one.
+  void close_body(TokenBuffer& out, std::uint32_t base, std::uint32_t paren = kNone) const {
     const std::uint32_t end = out.size();
     out.tokens[base + (outer_brace_ - head_.records)].end = end;
     out.tokens[base + (inner_brace_ - head_.records)].end = end;
+    if (paren != kNone) out.tokens[paren].end = end;
   }
 
  private:
@@ -144,12 +157,13 @@ class SharedTokens {
   TokenBuffer buf_;
   Span name_span_;
   std::uint32_t head_name_ = 0, body_name_ = 0;
-  std::uint32_t outer_brace_ = 0, inner_brace_ = 0;
-  Piece head_, body_, clone_;
+  std::uint32_t outer_brace_ = 0, inner_brace_ = 0, paren_ = 0;
+  Piece head_, body_, borrow_, clone_;
 };
 
+// `deprecated`: the struct is, so that naming it would warn.
 void write_field(TokenBuffer& out, const SharedTokens& shared, const Ident& state_struct,
-                 std::size_t index, const Field& field, Span call_site) {
+                 bool deprecated, std::size_t index, const Field& field, Span call_site) {
   FieldAttrs attrs;
   Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
   if (!read) {
@@ -157,30 +171,36 @@ void write_field(TokenBuffer& out, const SharedTokens& shared, const Ident& stat
     return;
   }
   if (attrs.skip) return;
+  // The compiler refuses such a field type where the struct declares it;
+  // copied into an implementation's header it would be refused again.
+  if (holds_impl_trait_or_placeholder(field.ty)) return;
 
   const Span s = field.ty.range.first_span(call_site);
-  // A reference is handed out as it is: cloning `&T` where `T: Clone` would
-  // give a `T`. `noop_method_call`: a reference the test below can't see
-  // (behind parentheses or an alias) is still cloned, a no-op the user's code
-  // cannot avoid.
+  // A reference is handed out as it is.
   const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
+  if (deprecated || is_deprecated(field.attrs)) Builder(out, s).code("#[allow(deprecated)]");
   shared.head(out, s);
   append_self_type(out, field.ty, state_struct);
   const std::uint32_t body = shared.body(out, s);
+  std::uint32_t paren = ~std::uint32_t{0};
+  if (reference) {
+    shared.borrow(out, s);
+  } else {
+    paren = shared.clone(out, s);
+  }
   if (field.ident) {
     out.push_ident(field.ident->name, field.ident->raw, field.ident->span);
   } else {
     Builder(out, s).lit_unsuffixed(index, field.range.first_span(call_site));
   }
-  if (!reference) shared.clone(out, s);
-  shared.close_body(out, body);
+  shared.close_body(out, body, paren);
 }
 
 }  // namespace
 
 void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
                   const Field& field, Span call_site) {
-  write_field(into, SharedTokens(state_struct), state_struct, index, field, call_site);
+  write_field(into, SharedTokens(state_struct), state_struct, false, index, field, call_site);
 }
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
@@ -195,6 +215,11 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
     return error_spanning(item.generics.params_range, call_site,
                           "`#[derive(FromRef)]` doesn't support generics");
   }
+  for (const Attribute& attr : item.attrs) {
+    if (attr_parsing::is_attribute_named(attr, "from_ref")) {
+      return error_spanning(attr.range, call_site, "`#[from_ref(...)]` goes on fields");
+    }
+  }
   TokenBuffer out;
   // About 50 records and 165 bytes of text per field, and some types are
   // long: one allocation each.
@@ -202,8 +227,9 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
   out.text.reserve(256 * item.fields.fields.size());
   if (item.fields.fields.empty()) return out;
   const SharedTokens shared(item.ident);
+  const bool deprecated = is_deprecated(item.attrs);
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
-    write_field(out, shared, item.ident, i, item.fields.fields[i], call_site);
+    write_field(out, shared, item.ident, deprecated, i, item.fields.fields[i], call_site);
   }
   return out;
 }

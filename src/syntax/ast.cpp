@@ -223,6 +223,46 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
   }
 }
 
+bool is_deprecated(const std::vector<Attribute>& attrs) {
+  for (const Attribute& attr : attrs) {
+    const Ident* name = attr.path.as_ident();
+    if (attr.style == AttrStyle::Outer && name && !name->raw && name->name == "deprecated") {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool holds_impl_trait_or_placeholder(const Type& ty) {
+  // A scan of the tokens: the tree keeps no nodes for the types inside
+  // `Fn(...)` arguments and bounds.
+  const TokenRange& r = ty.range;
+  if (!r.buf) return false;
+  const TokenBuffer& buf = *r.buf;
+  for (std::uint32_t i = r.begin; i < r.end; ++i) {
+    const Token& t = buf.tokens[i];
+    if (t.kind == TokenKind::Group && t.delim == Delimiter::Brace) {
+      i = t.end - 1;  // a constant's block
+      continue;
+    }
+    const std::string_view text = buf.text_of(t);
+    if (t.kind == TokenKind::Punct && text == "'") {
+      ++i;  // a lifetime's name, `'_` included
+      continue;
+    }
+    if (t.kind == TokenKind::Punct && text == "!" && i + 1 < r.end &&
+        buf.tokens[i + 1].kind == TokenKind::Group) {
+      i = buf.tokens[i + 1].end - 1;  // a macro's arguments, which are its own
+      continue;
+    }
+    if ((t.kind == TokenKind::Ident && !t.raw && (text == "impl" || text == "_")) ||
+        (t.kind == TokenKind::Punct && text == "_")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Type type_from_ident(const Ident& ident) {
   TokenBuffer tokens;
   tokens.push_ident(ident.name, ident.raw, ident.span);

@@ -1,5 +1,7 @@
 // Paths in type syntax, with their generic arguments: `a::b<T, 'a, N = u8>`,
 // `Fn(A) -> B`, `<T as Trait>::` tails and constant arguments.
+#include <utility>
+
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
 
@@ -190,6 +192,16 @@ Status parse_type_path(ParseStream& in, Path& path) {
 Result<Path> parse_type_path(ParseStream& in) {
   Path path;
   ZELK_TRY(detail::parse_type_path(in, path));
+  return path;
+}
+
+Result<Path> parse_owned_type_path(TokenBuffer tokens, Span call_site) {
+  TokenRange owner = TokenRange::owning(std::move(tokens));
+  ParseContext ctx(*owner.buf);
+  ParseStream in = ctx.stream(call_site);
+  ZELK_TRY_ASSIGN(Path path, parse_type_path(in));
+  ZELK_TRY(in.expect_empty());
+  path.range = std::move(owner);  // the whole buffer, as the path was read
   return path;
 }
 

@@ -549,4 +549,11 @@ Result<Type> parse_type_from(const TokenBuffer& tokens, Span call_site) {
   return ty;
 }
 
+Result<Type> parse_owned_type(TokenBuffer tokens, Span call_site) {
+  TokenRange owner = TokenRange::owning(std::move(tokens));
+  ZELK_TRY_ASSIGN(Type ty, parse_type_from(*owner.buf, call_site));
+  ty.range = std::move(owner);  // the whole buffer, as parse_type_from read it
+  return ty;
+}
+
 }  // namespace zelk
