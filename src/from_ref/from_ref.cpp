@@ -82,8 +82,9 @@ class SharedTokens {
     b.code("state.");
     mark(borrow_);
     // The call's parenthesis is left open too. Called as a function, the
-    // clone needs no `Clone` in scope, and clones the field's own type also
-    // where that is a reference the test below cannot see.
+    // clone needs no `Clone` in scope, and gives the field's own type also
+    // for a reference not written as one (behind an alias), where a method
+    // call would clone the referent.
     b.code("::std::clone::Clone::clone(&state.");
     mark(clone_);
     paren_ = clone_.records;
@@ -92,7 +93,7 @@ class SharedTokens {
     b.code(") } }");
   }
 
-  // `#[allow(...)] impl ::zelk::extract::FromRef<S> for `
+  // `impl ::zelk::extract::FromRef<S> for `
   void head(TokenBuffer& out, Span s) const { copy(out, Piece{0, 0}, head_, s, head_name_); }
   // `{ fn from_ref(state: &S) -> Self {`; the two braces stay open.
   // Returns the index of the first record written.
