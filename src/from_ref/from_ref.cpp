@@ -55,9 +55,10 @@ void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struc
   }
 }
 
-// Appends the field's implementation to `b`'s buffer.
-void write_field(Builder& b, const Ident& state_struct, std::size_t index, const Field& field,
-                 Span call_site) {
+// Appends the field's implementation to `b`'s buffer. `deprecated`: the
+// struct is, so that naming it would warn.
+void write_field(Builder& b, const Ident& state_struct, bool deprecated, std::size_t index,
+                 const Field& field, Span call_site) {
   TokenBuffer& out = b.buffer();
   FieldAttrs attrs;
   Status read = attr_parsing::parse_attrs("from_ref", field.attrs, attrs);
@@ -66,30 +67,39 @@ void write_field(Builder& b, const Ident& state_struct, std::size_t index, const
     return;
   }
   if (attrs.skip) return;
+  // The compiler refuses such a field type where the struct declares it;
+  // copied into an implementation's header it would be refused again.
+  if (holds_impl_trait_or_placeholder(field.ty)) return;
 
   const Span s = field.ty.range.first_span(call_site);
-  // A reference is handed out as it is: cloning `&T` where `T: Clone` would
-  // give a `T`. `noop_method_call`: a reference the test below can't see
-  // (behind parentheses or an alias) is still cloned, a no-op the user's code
-  // cannot avoid.
+  // A reference is handed out as it is.
   const bool reference = peel_invisible_groups(field.ty).kind == TypeKind::Reference;
-  b.span(s)
-      .code(
-          "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] "
-          "impl ::zelk::extract::FromRef<")
-      .ident(state_struct)
-      .code("> for ");
+  b.span(s);
+  if (deprecated || is_deprecated(field.attrs)) b.code("#[allow(deprecated)]");
+  b.code("impl ::zelk::extract::FromRef<").ident(state_struct).code("> for ");
   append_self_type(out, field.ty, state_struct);
   b.braces([&](Builder& impl) {
     impl.code("fn from_ref(state: &").ident(state_struct).code(") -> Self");
     impl.braces([&](Builder& body) {
-      body.code("state.");
-      if (field.ident) {
-        body.ident(*field.ident);
+      // Called as a function, the clone needs no `Clone` in scope, and gives
+      // the field's own type also for a reference not written as one (behind
+      // an alias), where a method call would clone the referent.
+      const auto member = [&](Builder& m) {
+        m.code("state.");
+        if (field.ident) {
+          m.ident(*field.ident);
+        } else {
+          m.lit_unsuffixed(index, field.range.first_span(call_site));
+        }
+      };
+      if (reference) {
+        member(body);
       } else {
-        body.lit_unsuffixed(index, field.range.first_span(call_site));
+        body.code("::std::clone::Clone::clone").parens([&](Builder& arg) {
+          arg.code("&");
+          member(arg);
+        });
       }
-      if (!reference) body.code(".clone()");
     });
   });
 }
@@ -99,7 +109,7 @@ void write_field(Builder& b, const Ident& state_struct, std::size_t index, const
 void expand_field(TokenBuffer& into, const Ident& state_struct, std::size_t index,
                   const Field& field, Span call_site) {
   Builder b(into, call_site);
-  write_field(b, state_struct, index, field, call_site);
+  write_field(b, state_struct, false, index, field, call_site);
 }
 
 TokenBuffer expand_field(const Ident& state_struct, std::size_t index, const Field& field,
@@ -114,13 +124,19 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
     return error_spanning(item.generics.params_range, call_site,
                           "`#[derive(FromRef)]` doesn't support generics");
   }
+  for (const Attribute& attr : item.attrs) {
+    if (attr_parsing::is_attribute_named(attr, "from_ref")) {
+      return error_spanning(attr.range, call_site, "`#[from_ref(...)]` goes on fields");
+    }
+  }
   TokenBuffer out;
   // Room for every field's implementation up front, for one allocation.
   out.tokens.reserve(64 * item.fields.fields.size());
   out.text.reserve(256 * item.fields.fields.size());
   Builder b(out, call_site);
+  const bool deprecated = is_deprecated(item.attrs);
   for (std::size_t i = 0; i < item.fields.fields.size(); ++i) {
-    write_field(b, item.ident, i, item.fields.fields[i], call_site);
+    write_field(b, item.ident, deprecated, i, item.fields.fields[i], call_site);
   }
   return out;
 }

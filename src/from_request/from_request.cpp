@@ -10,6 +10,7 @@
 #include "from_request/impl_struct_by_extracting_all_at_once.hpp"
 #include "from_request/impl_struct_by_extracting_each_field.hpp"
 #include "from_request/state.hpp"
+#include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "syntax/parse.hpp"
 
@@ -19,6 +20,39 @@ namespace {
 
 using attr::FromRequestContainerAttrs;
 
+// The implementation behind `#[allow(deprecated)]`, for an item whose
+// deprecated name or fields it uses: else each use would warn in the user's
+// crate.
+Result<TokenBuffer> allowing_deprecated(Result<TokenBuffer> impl, Span call_site) {
+  if (!impl.ok()) return impl;
+  Builder out(call_site);
+  out.code("#[allow(deprecated)]").tokens(impl.value());
+  return std::move(out).finish();
+}
+
+// The implementation declares its own type parameter in place of the
+// struct's: the rejection and state types, which may name the struct's, name
+// the implementation's instead.
+Status rename_struct_param(const GenericTypeParam& param, const GeneratedNames& names,
+                           FromRequestContainerAttrs& attrs) {
+  const std::string_view from = param.ident.name;
+  if (from == names.wrapped) return {};
+  // Renamed tokens are the parsed ones with one name changed: they parse
+  // again, at the spans they had.
+  if (attrs.rejection) {
+    Path& rejection = attrs.rejection->value;
+    const Span span = rejection.range.first_span(param.ident.span);
+    ZELK_TRY_ASSIGN(
+        rejection, parse_owned_type_path(rename_ident(rejection.range, from, names.wrapped), span));
+  }
+  if (attrs.state) {
+    Type& state = attrs.state->value;
+    const Span span = state.range.first_span(param.ident.span);
+    ZELK_TRY_ASSIGN(state, parse_owned_type(rename_ident(state.range, from, names.wrapped), span));
+  }
+  return {};
+}
+
 Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site) {
   const GeneratedNames names = generated_names(item);
   std::optional<GenericTypeParam> generic_param;
@@ -26,6 +60,7 @@ Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site)
                                                generic_param));
   FromRequestContainerAttrs attrs;
   ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
+  if (generic_param && attrs.via) ZELK_TRY(rename_struct_param(*generic_param, names, attrs));
   const State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
   const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
@@ -36,6 +71,12 @@ Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site)
                                                         names, call_site)
                 : impl_struct_by_extracting_each_field(item.ident, item.fields, rejection, state,
                                                        trait, call_site);
+  // Only the field-by-field implementation names the fields.
+  bool deprecated = is_deprecated(item.attrs);
+  for (std::size_t i = 0; !attrs.via && !deprecated && i < item.fields.fields.size(); ++i) {
+    deprecated = is_deprecated(item.fields.fields[i].attrs);
+  }
+  if (deprecated) out = allowing_deprecated(std::move(out), call_site);
   if (!out.ok() || !state.is_ambiguous()) return out;
   append_compile_errors(
       out.value(),
@@ -57,9 +98,11 @@ Result<TokenBuffer> expand_enum(const Item& item, Trait trait, Span call_site) {
   ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
   const State state = resolve_enum_state(attrs, item.ident, generated_names(item).state, call_site);
   if (attrs.via) {
-    return impl_enum_by_extracting_all_at_once(item.ident, item.variants, attrs.via->value,
-                                               attr_parsing::second(std::move(attrs.rejection)),
-                                               state, trait, call_site);
+    Result<TokenBuffer> out = impl_enum_by_extracting_all_at_once(
+        item.ident, item.variants, attrs.via->value,
+        attr_parsing::second(std::move(attrs.rejection)), state, trait, call_site);
+    if (!is_deprecated(item.attrs)) return out;
+    return allowing_deprecated(std::move(out), call_site);
   }
   if (attrs.rejection) {
     return Error::at(attrs.rejection->keyword.span, "cannot use `rejection` without `via`");

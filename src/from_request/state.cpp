@@ -93,7 +93,9 @@ State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const I
   const Type* candidates[2] = {nullptr, nullptr};
   std::size_t count = 0;
   auto insert = [&](const Type& ty) {
-    if (count == 2) return;
+    // The compiler refuses such a type in the field already; as the state
+    // it would be refused again in the implementation's header.
+    if (count == 2 || holds_impl_trait_or_placeholder(ty)) return;
     for (std::size_t i = 0; i < count; ++i) {
       if (same_tokens(candidates[i]->range, ty.range)) return;
     }

@@ -223,6 +223,57 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
   }
 }
 
+bool is_deprecated(const std::vector<Attribute>& attrs) {
+  for (const Attribute& attr : attrs) {
+    const Ident* name = attr.path.as_ident();
+    if (attr.style == AttrStyle::Outer && name && !name->raw && name->name == "deprecated") {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool holds_impl_trait_or_placeholder(const Type& ty) {
+  // A scan of the tokens: the tree keeps no nodes for the types inside
+  // `Fn(...)` arguments and bounds. Most tokens fail the length tests.
+  const TokenRange& r = ty.range;
+  if (!r.buf) return false;
+  const Token* tokens = r.buf->tokens.data();
+  const char* text = r.buf->text.data();
+  for (std::uint32_t i = r.begin; i < r.end; ++i) {
+    const Token& t = tokens[i];
+    switch (t.kind) {
+      case TokenKind::Group:
+        if (t.delim == Delimiter::Brace) i = t.end - 1;  // a constant's block
+        break;
+      case TokenKind::Ident:
+        if (t.raw) break;
+        if (t.text_length == 1 && text[t.text_offset] == '_') return true;
+        if (t.text_length == 4 && std::string_view(text + t.text_offset, 4) == "impl") return true;
+        break;
+      case TokenKind::Punct:
+        if (t.text_length != 1) break;
+        switch (text[t.text_offset]) {
+          case '_':
+            return true;
+          case '\'':
+            ++i;  // a lifetime's name, `'_` included
+            break;
+          case '!':
+            // A macro's arguments are its own.
+            if (i + 1 < r.end && tokens[i + 1].kind == TokenKind::Group) i = tokens[i + 1].end - 1;
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 Type type_from_ident(const Ident& ident) {
   TokenBuffer tokens;
   tokens.push_ident(ident.name, ident.raw, ident.span);

@@ -327,4 +327,12 @@ struct Item {
 
 #undef ZELK_NODE_SPECIAL_MEMBERS
 
+// Whether the attributes hold `#[deprecated]`, in any of its forms.
+bool is_deprecated(const std::vector<Attribute>& attrs);
+
+// Whether the type holds `impl Trait` or the placeholder `_` (outside
+// braces, which hold expressions, and a type macro's arguments): the
+// compiler refuses both in a field's type and in an implementation's header.
+bool holds_impl_trait_or_placeholder(const Type& ty);
+
 }  // namespace zelk

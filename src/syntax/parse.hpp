@@ -30,6 +30,10 @@ Result<Item> parse_struct_item(ParseStream& in);
 Result<Item> parse_item_from(const TokenBuffer& tokens, Span call_site);
 Result<Item> parse_struct_from(const TokenBuffer& tokens, Span call_site);
 Result<Type> parse_type_from(const TokenBuffer& tokens, Span call_site);
+// The same for tokens the core made itself (a renamed copy of parsed ones):
+// the result keeps them, shared with its copies.
+Result<Type> parse_owned_type(TokenBuffer tokens, Span call_site);
+Result<Path> parse_owned_type_path(TokenBuffer tokens, Span call_site);
 
 // A type written as the single identifier `name` at `span` (`S`, `M`, the
 // container's own name).

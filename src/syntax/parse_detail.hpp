@@ -7,6 +7,20 @@
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
 
+// One level of the parser's recursion (see kMaxParseDepth), in a function
+// that returns a Status.
+#define ZELK_ENTER_LEVEL(in)        \
+  const ParseLevel zelk_level_(in); \
+  if (zelk_level_.too_deep()) return nesting_too_deep(in)
+
+// Keeps a large frame out of its caller's, so that the common path stays
+// small on the stack.
+#if defined(__GNUC__)
+#define ZELK_NOINLINE __attribute__((noinline))
+#else
+#define ZELK_NOINLINE
+#endif
+
 namespace zelk::detail {
 
 // Out-parameter forms of the parsers of parse.hpp, which fill a node in place
@@ -22,6 +36,12 @@ Status parse_segment_ident(ParseStream& in, bool first, Ident& out);
 
 Status parse_type(ParseStream& in, bool allow_plus, Type& out);
 Status parse_type_path(ParseStream& in, Path& out);
+// The rest of a path in type syntax from `begin`, its leading `::` (if any)
+// consumed and recorded in `path`.
+Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path);
+// A type whose tree is not kept: an argument of `Fn(...)`, a bare function's
+// parameter or return type, a bound's type.
+Status skip_type(ParseStream& in, bool allow_plus);
 // `for<'a, 'b>` if present.
 Status parse_bound_lifetimes(ParseStream& in);
 // Bounds after `:` or `impl`/`dyn`: `'a + ?Sized + for<'b> Fn(&'b T) + ...`.

@@ -1,4 +1,4 @@
-// Types, type paths with their generic arguments, and trait bounds.
+// Types and trait bounds; paths and their generic arguments are parse_path.cpp.
 //
 // The recursive functions fill their node in place and return a Status, and
 // the rarer kinds of type are parsed outside the dispatcher, so that each
@@ -8,16 +8,6 @@
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
-
-#define ZELK_ENTER_LEVEL(in)        \
-  const ParseLevel zelk_level_(in); \
-  if (zelk_level_.too_deep()) return nesting_too_deep(in)
-
-#if defined(__GNUC__)
-#define ZELK_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_NOINLINE
-#endif
 
 namespace zelk {
 namespace detail {
@@ -43,156 +33,6 @@ bool can_begin_bound(const ParseStream& in) {
   if (in.peek_any_ident()) return true;
   if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) return true;
   return in.peek_lifetime() || in.peek_punct('?') || in.peek_punct('~') || in.peek_punct(':', ':');
-}
-
-// A type whose tree is not kept: an argument of `Fn(...)`, a bare function's
-// parameter or return type, a bound's type.
-// Its tree lives on the heap: this frame stays live while the type's own
-// nesting is read.
-ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
-  std::vector<Type> scratch(1);
-  return parse_type(in, allow_plus, scratch.front());
-}
-
-Status parse_angle_args(ParseStream& in, PathSegment& seg);
-Status parse_paren_args(ParseStream& in);
-
-// A path in type syntax from `begin`, a leading `::` (if any) consumed.
-Status parse_path_rest(ParseStream& in, std::uint32_t begin, Path& path) {
-  ZELK_ENTER_LEVEL(in);
-  bool first = !path.leading_colon;
-  for (;;) {
-    const std::uint32_t seg_begin = in.position();
-    path.segments.emplace_back();
-    PathSegment& seg = path.segments.back();
-    ZELK_TRY(parse_segment_ident(in, first, seg.ident));
-    first = false;
-    const Token* t = in.next();
-    if (const char c = in.punct_char(t)) {
-      if (c == '<') {
-        ZELK_TRY(parse_angle_args(in, seg));
-      } else if (const Token* sep = path_sep_at(in, t)) {
-        if (in.punct_char(in.next_after(sep)) == '<') {  // `::<`
-          in.advance_past(sep);
-          ZELK_TRY(parse_angle_args(in, seg));
-        }
-      }
-    } else if (is_group(t, Delimiter::Parenthesis)) {
-      seg.args_kind = PathArgsKind::Parenthesized;
-      ZELK_TRY(parse_paren_args(in));
-    }
-    set_range(seg.range, in, seg_begin);
-    const Token* sep = path_sep_at(in, in.next());
-    if (!sep) break;
-    const Token* name = in.next_after(sep);
-    if (!name || name->kind != TokenKind::Ident) break;
-    in.advance_past(sep);
-  }
-  set_range(path.range, in, begin);
-  return {};
-}
-
-bool starts_const_arg(const ParseStream& in) {
-  const Token* t = in.next();
-  if (!t) return false;
-  switch (t->kind) {
-    case TokenKind::Literal:
-      return true;
-    case TokenKind::Group:
-      return t->delim == Delimiter::Brace;
-    case TokenKind::Ident:
-      return in.ident_is(t, "true") || in.ident_is(t, "false");  // bool literals
-    case TokenKind::Punct:
-      if (in.punct_char(t) != '-') return false;
-      t = in.next_after(t);
-      return t && t->kind == TokenKind::Literal;
-  }
-  return false;
-}
-
-// After `Name` in `<Name = ...>` or `<Name: ...>`.
-ZELK_NOINLINE Status parse_binding(ParseStream& in, GenericArgument& arg) {
-  if (peek_single_eq(in)) {
-    in.advance();
-    if (starts_const_arg(in)) {
-      ZELK_TRY(parse_const_arg(in));
-      arg.kind = GenericArgKind::AssocConst;
-    } else {
-      ZELK_TRY(skip_type(in, true));
-      arg.kind = GenericArgKind::AssocType;
-    }
-  } else {
-    in.advance();
-    ZELK_TRY(parse_bounds(in, true, false));
-    arg.kind = GenericArgKind::Constraint;
-  }
-  return {};
-}
-
-Status parse_angle_args(ParseStream& in, PathSegment& seg) {
-  in.advance();  // `<`
-  seg.args_kind = PathArgsKind::AngleBracketed;
-  for (;;) {
-    // One `>` of a joint `>>` or `>=` closes this list; the rest stays.
-    const Token* t = in.next();
-    if (in.punct_char(t) == '>') {
-      in.advance_past(t);
-      return {};
-    }
-    const std::uint32_t begin = in.position();
-    seg.args.emplace_back();
-    GenericArgument& arg = seg.args.back();
-    const char first = in.punct_char(t);
-    if (first == '\'' && in.peek_lifetime()) {
-      in.advance_past(in.next_after(t));
-      arg.kind = GenericArgKind::Lifetime;
-    } else if (t && (t->kind == TokenKind::Ident  // of names, only `true` and `false`
-                         ? in.ident_is(t, "true") || in.ident_is(t, "false")
-                         : starts_const_arg(in))) {
-      ZELK_TRY(parse_const_arg(in));
-      arg.kind = GenericArgKind::Const;
-    } else {
-      arg.kind = GenericArgKind::Type;
-      arg.type.emplace_back();
-      ZELK_TRY(parse_type(in, true, arg.type.front()));
-      const Type& ty = arg.type.front();
-      const bool named = ty.kind == TypeKind::Path && !ty.has_qself && !ty.path.leading_colon &&
-                         ty.path.segments.size() == 1 &&
-                         ty.path.segments[0].args_kind != PathArgsKind::Parenthesized;
-      const char after = in.punct_char(in.next());
-      if (named && (after == '=' || after == ':') &&
-          (peek_single_eq(in) || peek_single_colon(in))) {
-        arg.type.clear();
-        ZELK_TRY(parse_binding(in, arg));
-      }
-    }
-    set_range(arg.range, in, begin);
-    t = in.next();
-    const char c = in.punct_char(t);
-    if (c == '>') {
-      in.advance_past(t);
-      return {};
-    }
-    if (c != ',') return in.error("expected `,`");
-    in.advance_past(t);
-  }
-}
-
-// `Fn(A, B) -> C`.
-ZELK_NOINLINE Status parse_paren_args(ParseStream& in) {
-  ZELK_ENTER_LEVEL(in);  // a large frame: a level of its own
-  ZELK_TRY_ASSIGN(ParseStream content, in.parse_group(Delimiter::Parenthesis));
-  while (!content.is_empty()) {
-    ZELK_TRY(skip_type(content, true));
-    if (content.is_empty()) break;
-    ZELK_TRY(content.expect_punct(','));
-  }
-  if (in.peek_punct('-', '>')) {
-    in.advance();
-    in.advance();
-    ZELK_TRY(skip_type(in, false));
-  }
-  return {};
 }
 
 // Precise capturing: `use<'a, T>`; at `use`.
@@ -375,6 +215,17 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
 
 Status parse_bounds_type(ParseStream& in, bool allow_plus, TypeKind kind, Type& ty);
 
+// Whether the invisible group `group` (of this stream) holds `'a` alone,
+// possibly inside further invisible groups. No type is a bare lifetime, so
+// such a group can only be a lifetime.
+bool holds_just_a_lifetime(const ParseStream& in, const Token& group) {
+  const Token* tokens = in.buf().tokens.data();
+  std::uint32_t i = static_cast<std::uint32_t>(&group - tokens) + 1;
+  while (i < group.end && is_group(tokens + i, Delimiter::None) && tokens[i].end == group.end) ++i;
+  return i + 2 == group.end && in.punct_char(tokens + i) == '\'' &&
+         tokens[i].spacing == Spacing::Joint && tokens[i + 1].kind == TokenKind::Ident;
+}
+
 // `&'a mut T`, `*const T`, `!`, `_`, a lifetime-led trait object; at a punct.
 ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty) {
   const Token* t = in.next();
@@ -389,11 +240,12 @@ ZELK_NOINLINE Status parse_punct_type(ParseStream& in, bool allow_plus, Type& ty
     case '&': {
       in.advance_past(t);
       // A fragment after `&` is the referent, even one that starts with a
-      // lifetime (`&$t` with `$t` = `'a + Send`).
+      // lifetime (`&$t` with `$t` = `'a + Send`), unless it holds a lifetime
+      // and nothing else: that is a `$l:lifetime` fragment (`&$l str`).
       const Token* raw = in.peek_token();
-      if (raw && !is_group(raw, Delimiter::None)) {
+      if (raw && (!is_group(raw, Delimiter::None) || holds_just_a_lifetime(in, *raw))) {
         if (in.peek_lifetime()) {
-          in.advance_past(in.next_after(raw));
+          in.advance_past(in.next_after(in.next()));
           raw = in.peek_token();
         }
         if (raw && in.ident_is(raw, "mut")) in.advance_past(raw);
@@ -492,14 +344,11 @@ bool is_keyword_type_start(const Token& t, const ParseStream& in) {
 
 }  // namespace
 
-ZELK_NOINLINE Status parse_segment_ident(ParseStream& in, bool first, Ident& out) {
-  const Token* t = in.next();
-  if (first && t && t->text_length == 6 && in.ident_is(t, "$crate")) {
-    out = Ident{"$crate", false, t->span};
-    in.advance_past(t);
-    return {};
-  }
-  return in.parse_ident(out);
+// Its tree lives on the heap: this frame stays live while the type's own
+// nesting is read.
+ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
+  std::vector<Type> scratch(1);
+  return parse_type(in, allow_plus, scratch.front());
 }
 
 bool peek_single_colon(const ParseStream& in) {
@@ -569,35 +418,6 @@ Status parse_bounds(ParseStream& in, bool allow_plus, bool allow_empty, std::uin
     in.advance();
     if (!can_begin_bound(in)) return {};  // trailing `+`
   }
-}
-
-Status parse_const_arg(ParseStream& in) {
-  if (in.peek_group(Delimiter::Brace) || in.peek_literal() || in.peek_ident("true") ||
-      in.peek_ident("false")) {
-    in.advance();
-    return {};
-  }
-  if (in.peek_punct('-')) {
-    in.advance();
-    if (!in.peek_literal()) return in.error("expected literal");
-    in.advance();
-    return {};
-  }
-  if (in.peek_any_ident() || in.peek_punct(':', ':')) {
-    Path constant;
-    return parse_type_path(in, constant);
-  }
-  return in.error("expected const argument");
-}
-
-Status parse_type_path(ParseStream& in, Path& path) {
-  const std::uint32_t begin = in.position();
-  if (in.peek_punct(':', ':')) {
-    in.advance();
-    in.advance();
-    path.leading_colon = true;
-  }
-  return parse_path_rest(in, begin, path);
 }
 
 namespace {
@@ -721,17 +541,18 @@ Result<Type> parse_type(ParseStream& in) {
   return ty;
 }
 
-Result<Path> parse_type_path(ParseStream& in) {
-  Path path;
-  ZELK_TRY(detail::parse_type_path(in, path));
-  return path;
-}
-
 Result<Type> parse_type_from(const TokenBuffer& tokens, Span call_site) {
   ParseContext ctx(tokens);
   ParseStream in = ctx.stream(call_site);
   ZELK_TRY_ASSIGN(Type ty, parse_type(in));
   ZELK_TRY(in.expect_empty());
+  return ty;
+}
+
+Result<Type> parse_owned_type(TokenBuffer tokens, Span call_site) {
+  TokenRange owner = TokenRange::owning(std::move(tokens));
+  ZELK_TRY_ASSIGN(Type ty, parse_type_from(*owner.buf, call_site));
+  ty.range = std::move(owner);  // the whole buffer, as parse_type_from read it
   return ty;
 }
 

@@ -12,18 +12,26 @@ namespace zelk::typed_path {
 
 namespace {
 
+void allow_deprecated(Builder& out, bool deprecated, Span call_site) {
+  if (deprecated) out.span(call_site).code("#[allow(deprecated)]");
+}
+
 // What named-field and tuple typed paths share: the three implementations,
 // differing only in `pattern`, the contents of the braces after `let Self`.
 TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
                                 const std::vector<Segment>& segments,
                                 const std::vector<Ident>& captures, const TokenBuffer& pattern,
                                 const std::optional<Path>& rejection, const GeneratedNames& names,
-                                Span call_site) {
+                                Deprecated deprecated, Span call_site) {
   const std::string format_str = format_str_from_path(segments);
   Builder out(call_site);
+  allow_deprecated(out, deprecated.item, call_site);
   write_typed_path_impl(out, ident, path);
+  // Only the `Display` implementation reads the fields.
+  allow_deprecated(out, deprecated.item || deprecated.field, call_site);
   write_display_impl(out, ident, path, pattern, format_str, captures, names.bindings,
                      names.formatter, call_site);
+  allow_deprecated(out, deprecated.item, call_site);
   write_path_extractor_impl(out, ident, rejection, names.state, call_site);
   return std::move(out).finish();
 }
@@ -33,7 +41,7 @@ TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
 TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
                                 const std::vector<Segment>& segments,
                                 const std::optional<Path>& rejection, const GeneratedNames& names,
-                                Span call_site) {
+                                Deprecated deprecated, Span call_site) {
   const std::vector<Ident> captures = captures_from_path(segments);
   // `id, post_id,`: every capture names a field, each followed by a comma;
   // `None: capture0,` where the field is bound under another name.
@@ -44,13 +52,14 @@ TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
     pattern.code(",");
   }
   return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
-                             call_site);
+                             deprecated, call_site);
 }
 
 Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
                                           const LitStr& path, const std::vector<Segment>& segments,
                                           const std::optional<Path>& rejection,
-                                          const GeneratedNames& names, Span call_site) {
+                                          const GeneratedNames& names, Deprecated deprecated,
+                                          Span call_site) {
   std::size_t num_captures = 0;
   for (const Segment& segment : segments) num_captures += segment.is_capture() ? 1 : 0;
   const std::size_t num_fields = fields.fields.size();
@@ -68,12 +77,13 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
     pattern.lit_unsuffixed(i, call_site).code(":").ident(names.bindings[i]).code(",");
   }
   return expand_with_pattern(ident, path, segments, captures, pattern.buffer(), rejection, names,
-                             call_site);
+                             deprecated, call_site);
 }
 
 Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
                                        const std::optional<Path>& rejection,
-                                       const GeneratedNames& names, Span call_site) {
+                                       const GeneratedNames& names, bool deprecated,
+                                       Span call_site) {
   std::vector<Segment> segments;
   ZELK_TRY(parse_path(path, segments));
   for (const Segment& segment : segments) {
@@ -86,8 +96,10 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   const bool has_brace = path.value.find_first_of("{}") != std::string::npos;
 
   Builder out(call_site);
+  allow_deprecated(out, deprecated, call_site);
   write_typed_path_impl(out, ident, path);
 
+  allow_deprecated(out, deprecated, call_site);
   out.span(path.span)
       .code("#[automatically_derived] impl ::std::fmt::Display for ")
       .ident(ident)
@@ -99,6 +111,7 @@ Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
   if (has_brace) out.lit_str("{}").code(",");
   out.tokens(path).code(") } }");
 
+  allow_deprecated(out, deprecated, call_site);
   write_from_request_parts_impl(
       out, ident, names.state, "_state", call_site,
       [&](Builder& b) {

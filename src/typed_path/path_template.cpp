@@ -107,6 +107,16 @@ Status check_capture_names(const std::vector<Segment>& segments) {
       return Error::at(segment.span,
                        {"capture `", segment.text, "` appears more than once in path"});
     }
+    // The router names the parameter by the capture's text, `r#` and all,
+    // while the field `r#type` deserialises from `type`: every request would
+    // fail.
+    if (segment.text.size() != without_raw_prefix(segment.text).size()) {
+      const std::string_view marker = segment.wildcard ? "*" : ":";
+      const std::string_view name = without_raw_prefix(segment.text);
+      return Error::at(segment.span,
+                       {"raw capture name `", segment.text, "` in path: write `", marker, name,
+                        "`, which a field `", segment.text, "` matches"});
+    }
     if (segment.wildcard && i + 1 != segments.size()) {
       return Error::at(segment.span, {"wildcard capture `", segment.text,
                                       "` must be the last segment of the path"});

@@ -38,10 +38,11 @@ struct Segment {
 Status parse_path(const LitStr& path, std::vector<Segment>& segments);
 
 // Every capture, in template order, must have a name that is an identifier
-// (`r#name` for a raw one; keywords that cannot be raw, `self`, `Self`,
-// `super`, `crate`, and a lone `_` are refused), a name no earlier capture
-// has, and, written `*name`, be the last segment. The first fault is
-// reported at the capture's span, the path literal.
+// (keywords that cannot be raw, `self`, `Self`, `super`, `crate`, and a lone
+// `_` are refused), a name no earlier capture has, no `r#` prefix (the route
+// would name its parameter `r#name`; `:type` is what binds `r#type`), and,
+// written `*name`, be the last segment. The first fault is reported at the
+// capture's span, the path literal.
 Status check_capture_names(const std::vector<Segment>& segments);
 
 // The identifiers the generated code binds, one per capture, in template

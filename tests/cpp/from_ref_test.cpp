@@ -25,10 +25,14 @@ std::string canon(std::string_view rust) {
 }
 
 std::string impl(std::string_view state, std::string_view ty, std::string_view body) {
-  return "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] impl "
-         "::zelk::extract::FromRef<" +
-         std::string(state) + "> for " + std::string(ty) + " { fn from_ref(state: &" +
-         std::string(state) + ") -> Self { " + std::string(body) + " } }";
+  return "impl ::zelk::extract::FromRef<" + std::string(state) + "> for " + std::string(ty) +
+         " { fn from_ref(state: &" + std::string(state) + ") -> Self { " + std::string(body) +
+         " } }";
+}
+
+// The body that clones a field: called as a function, needing no import.
+std::string cloned(std::string_view member) {
+  return "::std::clone::Clone::clone(&state." + std::string(member) + ")";
 }
 
 struct Case {
@@ -42,51 +46,69 @@ TEST(FromRef, WholeOutputs) {
       {"named fields, a reference and a skipped field",
        "#[derive(FromRef)] struct AppState { pool: DatabasePool, name: &'static str, "
        "#[from_ref(skip)] inner: InnerState }",
-       impl("AppState", "DatabasePool", "state.pool.clone()") +
+       impl("AppState", "DatabasePool", cloned("pool")) +
            impl("AppState", "&'static str", "state.name")},
       // A cloned `&'static Config` would be a `Config` where `Config: Clone`.
       {"tuple fields are cloned, references handed out as in named fields",
        "#[derive(FromRef)] struct AppState(DatabasePool, &'static str, #[from_ref(skip)] u8, "
        "pub Inner, &'static Config);",
-       impl("AppState", "DatabasePool", "state.0.clone()") +
-           impl("AppState", "&'static str", "state.1") +
-           impl("AppState", "Inner", "state.3.clone()") +
-           impl("AppState", "&'static Config", "state.4")},
+       impl("AppState", "DatabasePool", cloned("0")) + impl("AppState", "&'static str", "state.1") +
+           impl("AppState", "Inner", cloned("3")) + impl("AppState", "&'static Config", "state.4")},
       {"only the outermost form counts as a reference",
        "#[derive(FromRef)] struct S { a: &mut A, b: (&'static str), c: Option<&'static B>, d: &'a "
        "[u8] }",
-       impl("S", "&mut A", "state.a") + impl("S", "(&'static str)", "state.b.clone()") +
-           impl("S", "Option<&'static B>", "state.c.clone()") + impl("S", "&'a [u8]", "state.d")},
+       impl("S", "&mut A", "state.a") + impl("S", "(&'static str)", cloned("b")) +
+           impl("S", "Option<&'static B>", cloned("c")) + impl("S", "&'a [u8]", "state.d")},
       {"two fields of one type give two implementations",
        "#[derive(FromRef)] struct S { a: Db, b: Db }",
-       impl("S", "Db", "state.a.clone()") + impl("S", "Db", "state.b.clone()")},
+       impl("S", "Db", cloned("a")) + impl("S", "Db", cloned("b"))},
       {"paths and generic types as written",
        "#[derive(FromRef)] pub(crate) struct S { pub x: ::std::sync::Arc<dyn Store + Send>, "
        "r#type: r#Kind }",
-       impl("S", "::std::sync::Arc<dyn Store + Send>", "state.x.clone()") +
-           impl("S", "r#Kind", "state.r#type.clone()")},
+       impl("S", "::std::sync::Arc<dyn Store + Send>", cloned("x")) +
+           impl("S", "r#Kind", cloned("r#type"))},
       {"a where clause without parameters is ignored",
-       "#[derive(FromRef)] struct S where u8: Copy { a: A }", impl("S", "A", "state.a.clone()")},
+       "#[derive(FromRef)] struct S where u8: Copy { a: A }", impl("S", "A", cloned("a"))},
       {"empty angle brackets are no generics", "#[derive(FromRef)] struct S<> { a: A }",
-       impl("S", "A", "state.a.clone()")},
+       impl("S", "A", cloned("a"))},
       {"other attributes are not looked at",
-       "#[derive(Clone, FromRef)] #[from_ref(whatever)] struct S { #[serde(skip)] #[doc = \"x\"] "
+       "#[derive(Clone, FromRef)] #[serde(whatever)] struct S { #[serde(skip)] #[doc = \"x\"] "
        "a: A }",
-       impl("S", "A", "state.a.clone()")},
+       impl("S", "A", cloned("a"))},
+      {"a deprecated struct allows it in every implementation",
+       "#[derive(FromRef)] #[deprecated(note = \"x\")] struct S { a: A, b: &'static B }",
+       "#[allow(deprecated)]" + impl("S", "A", cloned("a")) + "#[allow(deprecated)]" +
+           impl("S", "&'static B", "state.b")},
+      {"a deprecated field allows it in its own implementation",
+       "#[derive(FromRef)] struct S(#[deprecated] A, B, #[doc = \"d\"] #[deprecated = \"x\"] C);",
+       "#[allow(deprecated)]" + impl("S", "A", cloned("0")) + impl("S", "B", cloned("1")) +
+           "#[allow(deprecated)]" + impl("S", "C", cloned("2"))},
+      {"a deprecation of someone else's is not ours",
+       "#[derive(FromRef)] struct S { #[serde::deprecated] #[r#deprecated] a: A }",
+       impl("S", "A", cloned("a"))},
+      // The compiler reports the field type once, where the struct declares it.
+      {"types the compiler refuses in fields get no implementation",
+       "#[derive(FromRef)] struct S { h: impl Fn(), b: Box<dyn Fn(impl X)>, p: _, v: Vec<_>, "
+       "a: A }",
+       impl("S", "A", cloned("a"))},
+      {"`impl` and `_` inside braces, type macros and lifetimes are no such types",
+       "#[derive(FromRef)] struct S { a: [u8; { impl X for Y {} 1 }], m: m!(impl _), "
+       "r: &'_ str, i: Impl }",
+       impl("S", "[u8; { impl X for Y {} 1 }]", cloned("a")) +
+           impl("S", "m!(impl _)", cloned("m")) + impl("S", "&'_ str", "state.r") +
+           impl("S", "Impl", cloned("i"))},
       {"`Self` in a field type is the struct, also where it is the self type",
        "#[derive(FromRef)] struct Node { next: Option<Box<Self>>, all: Vec<(Self, [Self; 2])>, "
        "r: &'static Self, p: <Self as Tr>::Out, f: fn(Self) -> Self, t: (Self,) }",
-       impl("Node", "Option<Box<Node>>", "state.next.clone()") +
-           impl("Node", "Vec<(Node, [Node; 2])>", "state.all.clone()") +
+       impl("Node", "Option<Box<Node>>", cloned("next")) +
+           impl("Node", "Vec<(Node, [Node; 2])>", cloned("all")) +
            impl("Node", "&'static Node", "state.r") +
-           impl("Node", "<Node as Tr>::Out", "state.p.clone()") +
-           impl("Node", "fn(Node) -> Node", "state.f.clone()") +
-           impl("Node", "(Node,)", "state.t.clone()")},
+           impl("Node", "<Node as Tr>::Out", cloned("p")) +
+           impl("Node", "fn(Node) -> Node", cloned("f")) + impl("Node", "(Node,)", cloned("t"))},
       {"`Self` of a raw-named struct, and in a tuple struct",
        "#[derive(FromRef)] struct r#Node(Box<Self>, SelfRef, Selfish<Self>);",
-       impl("r#Node", "Box<r#Node>", "state.0.clone()") +
-           impl("r#Node", "SelfRef", "state.1.clone()") +
-           impl("r#Node", "Selfish<r#Node>", "state.2.clone()")},
+       impl("r#Node", "Box<r#Node>", cloned("0")) + impl("r#Node", "SelfRef", cloned("1")) +
+           impl("r#Node", "Selfish<r#Node>", cloned("2"))},
       {"a skip given twice in one attribute",
        "#[derive(FromRef)] struct S { #[from_ref(skip, skip)] a: A }", ""},
       {"unit struct", "#[derive(FromRef)] struct S;", ""},
@@ -107,54 +129,12 @@ TEST(FromRef, WholeOutputs) {
 TEST(FromRef, SpansOfANamedField) {
   auto e = expand_derive("#[derive(FromRef)]\nstruct St { pool: &'a Db }");
   ASSERT_TRUE(e.ok);
-  const std::vector<std::string> expected = {"#@&",
-                                             "[@&",
-                                             "allow@&",
-                                             "(@&",
-                                             "clippy@&",
-                                             ":@&",
-                                             ":@&",
-                                             "clone_on_copy@&",
-                                             ",@&",
-                                             "clippy@&",
-                                             ":@&",
-                                             ":@&",
-                                             "clone_on_ref_ptr@&",
-                                             ",@&",
-                                             "noop_method_call@&",
-                                             "impl@&",
-                                             ":@&",
-                                             ":@&",
-                                             "zelk@&",
-                                             ":@&",
-                                             ":@&",
-                                             "extract@&",
-                                             ":@&",
-                                             ":@&",
-                                             "FromRef@&",
-                                             "<@&",
-                                             "St@St",
-                                             ">@&",
-                                             "for@&",
-                                             "&@&",
-                                             "'@'",
-                                             "a@a",
-                                             "Db@Db",
-                                             "{@&",
-                                             "fn@&",
-                                             "from_ref@&",
-                                             "(@&",
-                                             "state@&",
-                                             ":@&",
-                                             "&@&",
-                                             "St@St",
-                                             "-@&",
-                                             ">@&",
-                                             "Self@&",
-                                             "{@&",
-                                             "state@&",
-                                             ".@&",
-                                             "pool@pool"};
+  const std::vector<std::string> expected = {
+      "impl@&", ":@&",     ":@&",       "zelk@&", ":@&",      ":@&",  "extract@&",
+      ":@&",    ":@&",     "FromRef@&", "<@&",    "St@St",    ">@&",  "for@&",
+      "&@&",    "'@'",     "a@a",       "Db@Db",  "{@&",      "fn@&", "from_ref@&",
+      "(@&",    "state@&", ":@&",       "&@&",    "St@St",    "-@&",  ">@&",
+      "Self@&", "{@&",     "state@&",   ".@&",    "pool@pool"};
   EXPECT_EQ(e.token_spans(), expected);
 }
 
@@ -167,13 +147,13 @@ TEST(FromRef, SpansOfTupleFieldIndexes) {
     if (!t.empty() && t[0] >= '0' && t[0] <= '9') literals.push_back(t);
   }
   EXPECT_EQ(literals, (std::vector<std::string>{"0@pub", "1@#", "2@C"}));
-  // The clone after the literal is template text at the type's span.
+  // The clone around the literal is template text at the type's span.
   auto spans = e.token_spans();
   auto it = std::find(spans.begin(), spans.end(), "0@pub");
   ASSERT_NE(it, spans.end());
-  ASSERT_GE(spans.end() - it, 3);
-  EXPECT_EQ(*(it + 1), ".@A");
-  EXPECT_EQ(*(it + 2), "clone@A");
+  ASSERT_GE(it - spans.begin(), 5);
+  EXPECT_EQ(std::vector<std::string>(it - 5, it),
+            (std::vector<std::string>{"clone@A", "(@A", "&@A", "state@A", ".@A"}));
 }
 
 // A `Self` written for the struct keeps its own span: an error about the
@@ -210,6 +190,29 @@ TEST(FromRef, GenericsFailTheWholeDerive) {
   }
 }
 
+// `#[from_ref(...)]` on the struct would do nothing: one error at the
+// attribute, whatever its arguments, and no implementation.
+TEST(FromRef, AttributeOnTheStructFailsTheWholeDerive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#[derive(FromRef)]\n#[from_ref(skip)]\nstruct S { a: A }", "2:1-2:18"},
+      {"#[derive(FromRef)]\n#[doc = \"d\"] #[from_ref]\nstruct S(A);", "2:14-2:25"},
+      {"#[derive(FromRef)]\n#[from_ref(foo)] #[from_ref(skip)]\nstruct S { #[from_ref(bar)] a: A }",
+       "2:1-2:17"},
+  };
+  for (const auto& [source, at] : cases) {
+    auto e = expand_derive(source);
+    EXPECT_FALSE(e.ok) << source;
+    ASSERT_EQ(e.errors.size(), 1u) << source;
+    EXPECT_EQ(e.errors[0].message, "`#[from_ref(...)]` goes on fields") << source;
+    EXPECT_EQ(e.errors[0].at, at) << source;
+    EXPECT_EQ(e.code, canon("::core::compile_error! { \"`#[from_ref(...)]` goes on fields\" }"));
+  }
+  // Generics are reported first.
+  auto e = expand_derive("#[derive(FromRef)] #[from_ref(skip)] struct S<T> { a: T }");
+  ASSERT_EQ(e.errors.size(), 1u);
+  EXPECT_EQ(e.errors[0].message, "`#[derive(FromRef)]` doesn't support generics");
+}
+
 // A field's attribute error is that field's whole output; the other fields
 // are still written and the derive succeeds.
 TEST(FromRef, FieldAttributeErrorsStayWithTheirField) {
@@ -237,9 +240,9 @@ TEST(FromRef, FieldAttributeErrorsStayWithTheirField) {
     EXPECT_EQ(e.errors[0].at, c.at) << c.attrs;
     EXPECT_EQ(e.errors[1].message, "expected `skip`");
     EXPECT_EQ(e.errors[1].at, "5:16-5:19");
-    EXPECT_EQ(e.code, canon("::core::compile_error! { \"" + std::string(c.message) + "\" }" +
-                            impl("S", "B", "state.b.clone()") +
-                            "::core::compile_error! { \"expected `skip`\" }"))
+    EXPECT_EQ(e.code,
+              canon("::core::compile_error! { \"" + std::string(c.message) + "\" }" +
+                    impl("S", "B", cloned("b")) + "::core::compile_error! { \"expected `skip`\" }"))
         << c.attrs;
   }
 }

@@ -210,5 +210,45 @@ TEST(FromRequestDriver, ContainerSettingsMayBeSpreadAndUnseparated) {
                                     "::std::marker::Send + ::std::marker::Sync,"));
 }
 
+// `#[allow(deprecated)]` stands before the implementation exactly where it
+// names a deprecated item or field: the struct or enum, or the fields of a
+// struct built field by field. The rest of the output is that of the same
+// item without `#[deprecated]`.
+TEST(FromRequestDriver, DeprecatedItemsAreAllowedWhereTheImplementationNamesThem) {
+  struct Case {
+    const char* source;  // `@` marks where `#[deprecated]` goes
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"#[derive(FromRequestParts)] @ struct S { a: A }", true},
+      {"#[derive(FromRequest)] struct S { a: A, @ b: B }", true},
+      {"#[derive(FromRequest)] struct S(A, @ B);", true},
+      {"#[derive(FromRequest)] @ struct S;", true},
+      {"#[derive(FromRequest)] #[from_request(via(Json))] @ struct S { a: A }", true},
+      {"#[derive(FromRequest)] #[from_request(via(Json))] struct S { @ a: A }", false},
+      {"#[derive(FromRequest)] #[from_request(via(Json))] @ struct S<T>(T);", true},
+      {"#[derive(FromRequestParts)] #[from_request(via(Extension))] @ enum E { A }", true},
+      {"#[derive(FromRequestParts)] #[from_request(via(Extension))] enum E { @ A, B(@ u8) }",
+       false},
+      // The state error still follows the implementation.
+      {"#[derive(FromRequest)] @ struct S { a: State<A>, b: State<B> }", true},
+  };
+  const std::string allow = "#[allow(deprecated)]";
+  for (const Case& c : cases) {
+    std::string plain = c.source;
+    std::string marked = c.source;
+    for (std::size_t at; (at = plain.find('@')) != std::string::npos;) plain.erase(at, 1);
+    for (std::size_t at; (at = marked.find('@')) != std::string::npos;) {
+      marked.replace(at, 1, "#[deprecated = \"x\"]");
+    }
+    const Expanded without = expand_derive(plain);
+    const Expanded with = expand_derive(marked);
+    EXPECT_TRUE(with.ok) << marked;
+    EXPECT_EQ(with.errors.size(), without.errors.size()) << marked;
+    EXPECT_EQ(with.code, (c.allowed ? to_string(lex_text(allow)) + " " : "") + without.code)
+        << marked;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::from_request_test

@@ -183,15 +183,16 @@ TEST(FromRequestGeneratedNames, TheWrappedParameterAvoidsNamesFromOutsideTheStru
         << source;
   }
 
-  // A via extractor or a rejection named `T` is outside the struct's scope.
+  // A via extractor named `T` is outside the struct's scope; a rejection
+  // named `T` is the struct's parameter, now the implementation's `T0`.
   auto e = expand_derive(
       "#[derive(FromRequestParts)] #[from_request(via(T), rejection(T))] struct W<T>(T);");
   EXPECT_TRUE(output_is(
       e, kAttrs +
              "impl<S, T0> ::zelk::extract::FromRequestParts<S> for W<T0> where T<T0>: "
-             "::zelk::extract::FromRequestParts<S>, T: ::std::convert::From<<T<T0> as "
+             "::zelk::extract::FromRequestParts<S>, T0: ::std::convert::From<<T<T0> as "
              "::zelk::extract::FromRequestParts<S>>::Rejection>, S: ::std::marker::Send + "
-             "::std::marker::Sync, { type Rejection = T; async fn from_request_parts(parts: &mut "
+             "::std::marker::Sync, { type Rejection = T0; async fn from_request_parts(parts: &mut "
              "::zelk::http::request::Parts, state: &S,) -> ::std::result::Result<Self, "
              "Self::Rejection> { ::zelk::extract::FromRequestParts::from_request_parts(parts, "
              "state).await.map(|T(value)| W(value)).map_err(::std::convert::From::from) } }"));

@@ -41,6 +41,11 @@ TEST(FromRequestState, StructStateResolution) {
       {"{ a: State, b: State<A, B>, c: State<'static>, d: (State<A>,), e: [State<A>; 1] }",
        kGenericHeader},
       {"{ #[from_request(via(Extension))] a: AppState, b: StateX<A> }", kGenericHeader},
+      // A type the compiler refuses in a field pins nothing: it would be
+      // refused again in the header.
+      {"{ a: State<impl Clone>, b: State<_>, #[from_request(via(State))] c: Vec<_> }",
+       kGenericHeader},
+      {"{ a: State<impl Clone>, b: State<AppState> }", custom_header("AppState")},
       // A malformed attribute contributes nothing (and is reported by the writer).
       {"{ a: State<A>, #[from_request(via(State))] #[from_request(via(State))] b: B }",
        custom_header("A")},

@@ -1,5 +1,6 @@
 // Structs and enums extracted at once through the extractor named by the
 // container's `via(...)`.
+#include <algorithm>
 #include <string>
 
 #include "from_request_test_support.hpp"
@@ -104,6 +105,75 @@ TEST(FromRequestVia, StructWithCustomRejectionGetsAFromBound) {
                   "&AppState,) -> ::std::result::Result<Self, Self::Rejection> { "
                   "::zelk::extract::FromRequest::from_request(req, state).await"
                   ".map(|Json(value)| Payload(value)).map_err(::std::convert::From::from) } }"));
+}
+
+// The rejection and state types may name the struct's parameter: they name
+// the implementation's, whatever it is called, with or without bounds and a
+// default, also inside a macro's fragment.
+TEST(FromRequestVia, RejectionAndStateMayNameTheStructsParameter) {
+  struct Case {
+    const char* attrs;
+    const char* params;
+    const char* param;      // the implementation's, as declared
+    const char* rejection;  // as written in the implementation
+  };
+  const Case cases[] = {
+      // `T` in the attribute makes the implementation's parameter `T0`.
+      {"rejection(BadBody<T>)", "<T>(T)", "T0", "BadBody<T0>"},
+      {"rejection(BadBody<U>)", "<U: Clone = String>(U)", "T: Clone", "BadBody<T>"},
+      {"rejection(errors::Bad<U, Vec<U>>)", "<U>(U)", "T", "errors::Bad<T, Vec<T>>"},
+      // A path continuation named like the parameter is another item.
+      {"rejection(U::Rejection)", "<U>(U)", "T", "T::Rejection"},
+      {"rejection(other::U)", "<U>(U)", "T", "other::U"},
+      {"rejection(T)", "<T: Send>(T)", "T0: Send", "T0"},
+  };
+  for (const Case& c : cases) {
+    const std::string src = std::string("#[derive(FromRequest)] #[from_request(via(Json), ") +
+                            c.attrs + ")] struct Payload" + c.params + ";";
+    const std::string param = c.param;
+    const std::string t = param.substr(0, param.find(':'));
+    const std::string rejection = c.rejection;
+    EXPECT_TRUE(output_is(
+        expand_derive(src),
+        kAttrs + "impl<S, " + param + "> ::zelk::extract::FromRequest<S> for Payload<" + t +
+            "> where Json<" + t + ">: ::zelk::extract::FromRequest<S>, " + rejection +
+            ": ::std::convert::From<<Json<" + t +
+            "> as ::zelk::extract::FromRequest<S>>::Rejection>, " + kBoundS +
+            " { type Rejection = " + rejection + "; async fn from_request" + kRequestParams +
+            " { ::zelk::extract::FromRequest::from_request(req, state).await.map(|Json(value)| "
+            "Payload(value)).map_err(::std::convert::From::from) } }"))
+        << src;
+  }
+
+  const char* state_sources[] = {
+      "#[derive(FromRequest)] #[from_request(via(Json), state(St<T>))] struct Payload<T>(T);",
+      "#[derive(FromRequest)] #[from_request(via(Json))] #[from_request(state(St<T>))] struct "
+      "Payload<T = u8>(T);",
+  };
+  for (const char* src : state_sources) {
+    EXPECT_TRUE(output_is(
+        expand_derive(src),
+        kAttrs +
+            "impl<T0> ::zelk::extract::FromRequest<St<T0>> for Payload<T0> where Json<T0>: "
+            "::zelk::extract::FromRequest<St<T0>>, { type Rejection = "
+            "::zelk::response::Response; async fn from_request(req: "
+            "::zelk::http::Request<::zelk::body::Body>, state: &St<T0>,) -> "
+            "::std::result::Result<Self, Self::Rejection> { "
+            "::zelk::extract::FromRequest::from_request(req, state).await.map(|Json(value)| "
+            "Payload(value)).map_err(" +
+            kIntoResponse + ") } }"))
+        << src;
+  }
+
+  // A renamed name keeps the span of the one it replaces.
+  auto e = expand_derive(
+      "#[derive(FromRequestParts)] #[from_request(via(Extension), rejection(Bad<U>), "
+      "state(St<U>))] struct Payload<U>(U);");
+  ASSERT_TRUE(e.ok) << e.code;
+  EXPECT_EQ(spans_of(e, "Bad"), (std::vector<std::string>{"Bad", "Bad"}));
+  EXPECT_EQ(spans_of(e, "St"), (std::vector<std::string>{"St", "St", "St", "St"}));
+  const std::vector<std::string> t = spans_of(e, "T");
+  EXPECT_EQ(std::count(t.begin(), t.end(), "U"), 6) << e.code;
 }
 
 TEST(FromRequestVia, ViaStateOnTheStateStructItself) {

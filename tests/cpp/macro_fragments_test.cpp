@@ -282,6 +282,45 @@ TEST(MacroFragments, SkippedRunsKeepGroupsWhole) {
   EXPECT_EQ(item->attrs[0].meta, MetaKind::List);
 }
 
+// A `$l:lifetime` fragment is a lifetime wherever one may stand; after `&`
+// only a group holding a lifetime alone is one, any other is the referent.
+TEST(MacroFragments, LifetimeFragmentsStandWhereLifetimesMay) {
+  struct Case {
+    const char* type;
+    TypeKind kind;
+  };
+  const Case types[] = {
+      {"&$('static) str", TypeKind::Reference},
+      {"&$($('a)) mut u8", TypeKind::Reference},
+      {"&$('a) $(T)", TypeKind::Reference},
+      {"&$('a + Send)", TypeKind::Reference},
+      {"Cow<$('a), str>", TypeKind::Path},
+      {"Box<dyn for<$('a)> Fn(&$('a) u8) + $('static)>", TypeKind::Path},
+      {"for<$('a)> fn(&$('a) str) -> &$('a) str", TypeKind::BareFn},
+      {"impl Iterator<Item = &$('a) u8> + $('a)", TypeKind::ImplTrait},
+  };
+  for (const Case& c : types) {
+    Frag f(c.type);
+    auto ty = parse_type_from(*f.buf, f.call_site);
+    ASSERT_TRUE(ty.ok()) << c.type << ": " << f.describe(ty.error());
+    EXPECT_EQ(ty->kind, c.kind) << c.type;
+  }
+  // `&$l $t` reads its referent through the second group only.
+  Frag ref("&$('a) $(u8)");
+  auto ty = parse_type_from(*ref.buf, ref.call_site);
+  ASSERT_TRUE(ty.ok());
+  EXPECT_EQ(ty->elems.at(0).kind, TypeKind::Group);
+
+  Frag item(
+      "struct S<$('a), $('b): $('a), T: $('a) + Clone> where $('a): 'static, T: $('b) "
+      "{ r: &$('a) T, s: &$('b) mut [T] }");
+  auto s = parse_item_from(*item.buf, item.call_site);
+  ASSERT_TRUE(s.ok()) << item.describe(s.error());
+  EXPECT_EQ(s->generics.params.size(), 3u);
+  EXPECT_EQ(s->generics.params[0].kind, GenericParamKind::Lifetime);
+  EXPECT_EQ(s->fields.fields.at(1).ty.kind, TypeKind::Reference);
+}
+
 struct DeriveCase {
   const char* name;
   Macro macro;
@@ -340,6 +379,12 @@ TEST(MacroFragments, DerivesReadFragmentsAsThePlainInput) {
       {"FromRef of a `Self` inside a fragment", Macro::FromRef,
        "struct S { n: $(Option<$(Box<Self>)>), m: $(Self) }",
        "struct S { n: Option<Box<Self> >, m: Self }"},
+      {"FromRef of references through lifetime fragments", Macro::FromRef,
+       "struct S { name: &$('static) str, n: &$($('static)) u8, v: Vec<&$('static) str> }",
+       "struct S { name: &'static str, n: &'static u8, v: Vec<&'static str> }"},
+      {"extractor field with a lifetime fragment", Macro::FromRequestParts,
+       "struct C { tag: Extension<&$('static) str>, s: State<&$('static) App> }",
+       "struct C { tag: Extension<&'static str>, s: State<&'static App> }"},
       {"extractor field with a trait object", Macro::FromRequestParts,
        "struct S { p: Extension<&'static $(dyn Plugin + Send)> }",
        "struct S { p: Extension<&'static (dyn Plugin + Send)> }"},

@@ -184,8 +184,8 @@ TEST(TypedPathExpand, DisplayBodies) {
       // Braces in fixed text print as themselves.
       {"#[typed_path(\"/a{b}/:id\")] struct P { id: u8 }", {"f, \"/a{{b}}/{id}\", id ="}},
       {"#[typed_path(\"/}/:id\")] struct P(u8);", {"f, \"/}}/{id}\", id ="}},
-      // A raw capture binds the raw field; format strings name it bare.
-      {"#[typed_path(\"/:r#type\")] struct P { r#type: u8 }",
+      // A keyword capture binds the raw field; format strings name it bare.
+      {"#[typed_path(\"/:type\")] struct P { r#type: u8 }",
        {"let Self { r#type, } = self;",
         "f, \"/{type}\", r#type = ::zelk_extra::__private::utf8_percent_encode("
         "& ::std::string::ToString::to_string(r#type), ::zelk_extra::__private::PATH_SEGMENT,)"}},
@@ -469,7 +469,7 @@ TEST(TypedPathExpand, GeneratedNamesAvoidTheItemsNames) {
        {"let Self { None: capture00, } = self;", "to_string(capture00)"}},
       {"#[typed_path(\"/:id/:\xc3\x89t\xc3\xa9\")] struct P(u8, u8);",
        {"let Self { 0: id, 1: capture1, } = self;"}},
-      {"#[typed_path(\"/:_x/:r#type/:Self_\")] struct P(u8, u8, u8);",
+      {"#[typed_path(\"/:_x/:type/:Self_\")] struct P(u8, u8, u8);",
        {"let Self { 0: _x, 1: r#type, 2: capture2, } = self;"}},
       // Keywords of every edition are bound raw.
       {"#[typed_path(\"/:gen/:try\")] struct P { r#gen: u8, r#try: u8 }",
@@ -587,6 +587,12 @@ TEST(TypedPathExpand, Errors) {
       {"#[typed_path(\"/:r#self\")] struct P { s: u8 }",
        "invalid capture name `r#self` in path: capture names must be identifiers", "",
        "\"/:r#self\""},
+      {"#[typed_path(\"/items/:r#type\")] struct P { r#type: String }",
+       "raw capture name `r#type` in path: write `:type`, which a field `r#type` matches", "",
+       "\"/items/:r#type\""},
+      {"#[typed_path(\"/:id/*r#rest\")] struct P(u8, String);",
+       "raw capture name `r#rest` in path: write `*rest`, which a field `r#rest` matches", "",
+       "\"/:id/*r#rest\""},
       {"#[typed_path(\"/:self\")] struct P { s: u8 }",
        "invalid capture name `self` in path: capture names must be identifiers", "", "\"/:self\""},
       {"#[typed_path(\"/:_\")] struct P(u8);",
@@ -642,6 +648,87 @@ TEST(TypedPathExpand, LongTemplates) {
                                        "\")] struct P(" + fields + ");");
   ASSERT_TRUE(fresh.ok);
   EXPECT_NE(fresh.code.find(norm("19999: capture19999,")), std::string::npos);
+}
+
+// `#[allow(deprecated)]` stands before each implementation that names a
+// deprecated struct, and before the `Display` implementation, which reads the
+// fields, where a field is deprecated. The rest of the output is that of the
+// same struct without `#[deprecated]`.
+TEST(TypedPathExpand, DeprecatedItemsAreAllowedWhereTheImplementationsNameThem) {
+  struct Case {
+    const char* source;                // `@` marks where `#[deprecated]` goes
+    std::vector<const char*> allowed;  // the traits of the implementations allowed
+  };
+  const char* kTypedPath = "TypedPath";
+  const char* kDisplay = "Display";
+  const char* kParts = "FromRequestParts";
+  const Case cases[] = {
+      {"#[typed_path(\"/u/:id\")] @ struct P { id: u8 }", {kTypedPath, kDisplay, kParts}},
+      {"#[typed_path(\"/u/:id\")] struct P { @ id: u8, @ other: u8 }", {kDisplay}},
+      {"#[typed_path(\"/u/:id\", rejection(R))] @ struct P(u8);", {kTypedPath, kDisplay, kParts}},
+      {"#[typed_path(\"/u/:id\")] struct P(@ u8);", {kDisplay}},
+      {"#[typed_path(\"/u\")] @ struct P;", {kTypedPath, kDisplay, kParts}},
+      {"#[typed_path(\"/u\")] @ struct P {}", {kTypedPath, kDisplay, kParts}},
+      {"#[typed_path(\"/u/:id\")] struct P { #[serde(deprecated)] id: u8 }", {}},
+  };
+  const std::string allow = norm("#[allow(deprecated)]");
+  for (const Case& c : cases) {
+    std::string plain = std::string("#[derive(TypedPath)] ") + c.source;
+    std::string marked = plain;
+    for (std::size_t at; (at = plain.find('@')) != std::string::npos;) plain.erase(at, 1);
+    for (std::size_t at; (at = marked.find('@')) != std::string::npos;) {
+      marked.replace(at, 1, "#[deprecated(since = \"1\")]");
+    }
+    std::string with = expand_ok(marked);
+    std::vector<std::string> allowed;
+    for (std::size_t at; (at = with.find(allow)) != std::string::npos;) {
+      with.erase(at, allow.size() + 1);
+      // The trait of the implementation that follows.
+      const char* first = "";
+      std::size_t first_at = std::string::npos;
+      for (const char* trait : {kTypedPath, kDisplay, kParts}) {
+        const std::size_t found = with.find(trait, at);
+        if (found < first_at) {
+          first = trait;
+          first_at = found;
+        }
+      }
+      allowed.push_back(first);
+    }
+    EXPECT_EQ(with, expand_ok(plain)) << marked;
+    EXPECT_EQ(allowed, std::vector<std::string>(c.allowed.begin(), c.allowed.end())) << marked;
+  }
+}
+
+// A `#[typed_path(...)]` on a field would do nothing: one error at the
+// attribute, after the struct's own attributes are read.
+TEST(TypedPathExpand, AttributeOnAFieldFailsTheWholeDerive) {
+  struct Case {
+    const char* source;
+    const char* message;
+    const char* needle;
+  };
+  const char* misplaced = "`#[typed_path(...)]` goes on the struct";
+  const Case cases[] = {
+      {"#[typed_path(\"/:id\")] struct P { #[typed_path(\"/other\")] id: u8 }", misplaced,
+       "#[typed_path(\"/other\")]"},
+      {"struct P { id: u8, #[doc = \"d\"] #[typed_path] other: u8 }", misplaced, "#[typed_path]"},
+      {"#[typed_path(\"/:a\")] struct P(#[typed_path(rejection(R))] u8);", misplaced,
+       "#[typed_path(rejection(R))]"},
+      {"#[typed_path(foo)] struct P { #[typed_path(\"/\")] id: u8 }",
+       "expected string literal or `rejection`", "foo"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
+    const Expanded out = expand_derive(source);
+    EXPECT_FALSE(out.ok) << source;
+    ASSERT_EQ(out.errors.size(), 1u) << source;
+    EXPECT_EQ(out.errors[0].message, c.message) << source;
+    const std::size_t col = source.find(c.needle) + 1;
+    EXPECT_EQ(out.errors[0].at, "1:" + std::to_string(col) +
+                                    "-1:" + std::to_string(col + std::string_view(c.needle).size()))
+        << source;
+  }
 }
 
 }  // namespace

@@ -153,9 +153,8 @@ TEST(TypedPathTemplate, CaptureIdentifiersInTemplateOrder) {
 }
 
 TEST(TypedPathTemplate, AcceptsCaptureNamesThatAreIdentifiers) {
-  for (const char* path :
-       {"/", "/users/:id", "/*rest", "/:_x/:x1", "/:r#type", "/:type", "/:r#foo", "/:caf\xc3\xa9",
-        "/a:b/c*", "/:gen/:try", "/:A/:a", "/a/*rest", "/:a/*rest", "/*r#type"}) {
+  for (const char* path : {"/", "/users/:id", "/*rest", "/:_x/:x1", "/:type", "/:caf\xc3\xa9",
+                           "/a:b/c*", "/:gen/:try", "/:A/:a", "/a/*rest", "/:a/*rest", "/*type"}) {
     EXPECT_TRUE(check_capture_names(segments_of(path)).ok()) << path;
   }
 }
@@ -167,6 +166,11 @@ TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
   };
   auto twice = [](const std::string& name) {
     return "capture `" + name + "` appears more than once in path";
+  };
+  // The route would name the parameter `r#type`, which no field matches.
+  auto raw = [](const std::string& name, const std::string& bare) {
+    return "raw capture name `" + name + "` in path: write `" + bare + "`, which a field `" + name +
+           "` matches";
   };
   auto not_last = [](const std::string& name) {
     return "wildcard capture `" + name + "` must be the last segment of the path";
@@ -192,6 +196,10 @@ TEST(TypedPathTemplate, RejectsCaptureNamesThatAreNotIdentifiers) {
       {"/:r#", invalid("r#")},
       {"/:r#1", invalid("r#1")},
       {"/:r#r#x", invalid("r#r#x")},
+      {"/:r#type", raw("r#type", ":type")},
+      {"/kinds/:r#foo/x", raw("r#foo", ":foo")},
+      {"/files/*r#type", raw("r#type", "*type")},
+      {"/*r#type/x", raw("r#type", "*type")},
       // The first bad capture is reported.
       {"/:a-b/:", invalid("a-b")},
       // A name bound twice, raw or not, and whatever the markers.

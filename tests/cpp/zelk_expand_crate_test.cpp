@@ -89,7 +89,7 @@ TEST(ZelkExpandCrate, EveryModuleFileGroupedUnderItsName) {
   // The submodule's error sits in its group, after the file's other derives.
   const std::string users = group_of(r.out, "src/routes/users.rs");
   EXPECT_LT(users.find("for UserPath"), users.find("::core::compile_error!")) << users;
-  EXPECT_EQ(r.out.rfind("// src/lib.rs\n#[allow(", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("// src/lib.rs\nimpl ::zelk::extract::FromRef<", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("}\n\n// src/routes/mod.rs\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, fixture_diagnostics("tests/fixtures/crate/"));
 }
@@ -456,7 +456,7 @@ TEST(ZelkExpandCrate, SingleFilesAndStandardInput) {
   std::string one = scratch.write("one.rs", "mod inline { " + derive("A") + "}\n");
   ToolRun r = scratch.run("--no-rustfmt " + sh_quote(one));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("#[allow(", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("impl ::zelk::extract::FromRef<", 0), 0u) << r.out;
   // From standard input there is no directory: `mod x;` is not followed.
   scratch.write("x.rs", derive("X"));
   std::string in = scratch.write("in.rs", "mod x;\n" + derive("In"));

@@ -51,11 +51,7 @@ TEST(RunExample, PrintsTheExpansionAndNothingElse) {
       r.out, [](std::uint32_t, std::uint32_t) { return zelk::Span{0}; }, tokens);
   EXPECT_TRUE(lexed.ok()) << r.out;
   EXPECT_GT(tokens.size(), 100u);
-  EXPECT_EQ(
-      r.out.rfind(
-          "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\nimpl ", 0),
-      0u)
-      << r.out.substr(0, 200);
+  EXPECT_EQ(r.out.rfind("impl ::zelk::extract::FromRef<", 0), 0u) << r.out.substr(0, 200);
 }
 
 // A PATH of stand-ins: `id` says root, apt-get and dpkg record what they are

@@ -87,14 +87,12 @@ TEST_F(ZelkExpand, SuccessPrintsTheCodeLaidOut) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\n"
             "impl ::zelk::extract::FromRef<AppState> for Pool {\n"
             "    fn from_ref(state: &AppState) -> Self {\n"
-            "        state.pool.clone()\n"
+            "        ::std::clone::Clone::clone(&state.pool)\n"
             "    }\n"
             "}\n"
             "\n"
-            "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\n"
             "impl ::zelk::extract::FromRef<Inner> for &'static str {\n"
             "    fn from_ref(state: &Inner) -> Self {\n"
             "        state.0\n"

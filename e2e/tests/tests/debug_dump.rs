@@ -86,13 +86,10 @@ pub struct AppState {
 pub struct Second(pub Pool);
 "#;
 
-const APP_STATE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
-    impl ::zelk::extract::FromRef<AppState> for Pool { fn from_ref(state: &AppState) -> Self { state.pool.clone() } } \
-    #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
+const APP_STATE_DUMP: &str = "impl ::zelk::extract::FromRef<AppState> for Pool { fn from_ref(state: &AppState) -> Self { ::std::clone::Clone::clone(&state.pool) } } \
     impl ::zelk::extract::FromRef<AppState> for &'static str { fn from_ref(state: &AppState) -> Self { state.name } }";
 
-const SECOND_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
-    impl ::zelk::extract::FromRef<Second> for Pool { fn from_ref(state: &Second) -> Self { state.0.clone() } }";
+const SECOND_DUMP: &str = "impl ::zelk::extract::FromRef<Second> for Pool { fn from_ref(state: &Second) -> Self { ::std::clone::Clone::clone(&state.0) } }";
 
 /// Failing derives next to a successful one, and a derive that succeeds
 /// with a compile error inside its output (still dumped).
@@ -121,8 +118,7 @@ pub struct Fine {
 
 const FIELD_ERROR_DUMP: &str = "::core::compile_error! { \"expected `skip`\" }";
 
-const FINE_DUMP: &str = "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)] \
-    impl ::zelk::extract::FromRef<Fine> for u16 { fn from_ref(state: &Fine) -> Self { state.value.clone() } }";
+const FINE_DUMP: &str = "impl ::zelk::extract::FromRef<Fine> for u16 { fn from_ref(state: &Fine) -> Self { ::std::clone::Clone::clone(&state.value) } }";
 
 /// The text without whitespace: the host's rendering spaces and breaks
 /// lines as it likes.
@@ -163,9 +159,9 @@ fn debug_dump_follows_the_variable() {
             squeeze(APP_STATE_DUMP) + &squeeze(SECOND_DUMP),
             "{name}"
         );
-        assert!(stderr.starts_with("#[allow("), "{name}: {stderr:?}");
+        assert!(stderr.starts_with("impl "), "{name}: {stderr:?}");
         assert!(
-            stderr.ends_with("} }\n") && !stderr.ends_with("\n\n"),
+            stderr.ends_with("}\n") && !stderr.ends_with("\n\n"),
             "{name}: {stderr:?}"
         );
         assert!(!stderr.contains("\n\n"), "{name}: {stderr:?}");

@@ -247,3 +247,85 @@ fn self_in_a_field_type_is_the_state_struct() {
     assert_eq!(Vec::<Node>::from_ref(&root).len(), 2);
     assert_eq!(<&'static str>::from_ref(&root), "root");
 }
+
+/// Without the prelude: the generated code calls `clone` by its absolute
+/// path, so `Clone` need not be in scope.
+#[no_implicit_prelude]
+mod without_prelude {
+    #[derive(::std::clone::Clone, ::std::fmt::Debug, ::std::cmp::PartialEq)]
+    pub struct Pool(pub u32);
+
+    /// A reference the derive cannot see as one: cloned as what it is.
+    pub type Label = &'static ::std::string::String;
+
+    #[derive(::std::clone::Clone, ::zelk_macros::FromRef)]
+    pub struct AppState {
+        pub pool: Pool,
+        pub label: Label,
+        pub name: &'static str,
+    }
+
+    #[derive(::zelk_macros::FromRef)]
+    pub struct Pair(pub u8, pub ::std::vec::Vec<u8>);
+}
+
+#[test]
+fn from_ref_needs_no_prelude() {
+    use without_prelude::{AppState, Label, Pair, Pool};
+    static LABEL: String = String::new();
+    let state = AppState {
+        pool: Pool(3),
+        label: &LABEL,
+        name: "n",
+    };
+    assert_eq!(Pool::from_ref(&state), Pool(3));
+    assert!(std::ptr::eq(Label::from_ref(&state), &LABEL));
+    assert_eq!(<&str>::from_ref(&state), "n");
+    let pair = Pair(1, vec![2]);
+    assert_eq!((u8::from_ref(&pair), Vec::<u8>::from_ref(&pair)), (1, vec![2]));
+}
+
+/// Deprecated state structs and fields: the implementations that name them
+/// allow it, so that only the user's own uses warn (this file denies
+/// warnings, the uses below allow them).
+mod deprecated_state {
+    use zelk_macros::FromRef;
+
+    #[derive(Clone, Debug, PartialEq)]
+    pub struct Pool(pub u32);
+
+    #[deprecated(note = "use NewState")]
+    #[derive(Clone, FromRef)]
+    pub struct OldState {
+        pub pool: Pool,
+        pub name: &'static str,
+    }
+
+    #[derive(Clone, FromRef)]
+    pub struct PartlyOld {
+        #[deprecated]
+        pub pool: Pool,
+        pub retries: u8,
+    }
+
+    #[deprecated]
+    #[derive(FromRef)]
+    pub struct OldTuple(pub Pool);
+}
+
+#[test]
+#[allow(deprecated)]
+fn deprecated_states_project_their_fields() {
+    use deprecated_state::{OldState, OldTuple, PartlyOld, Pool};
+    let state = OldState {
+        pool: Pool(1),
+        name: "old",
+    };
+    assert_eq!((Pool::from_ref(&state), <&str>::from_ref(&state)), (Pool(1), "old"));
+    let state = PartlyOld {
+        pool: Pool(2),
+        retries: 3,
+    };
+    assert_eq!((Pool::from_ref(&state), u8::from_ref(&state)), (Pool(2), 3));
+    assert_eq!(Pool::from_ref(&OldTuple(Pool(4))), Pool(4));
+}

@@ -525,3 +525,108 @@ fn a_bounded_generic_wrapper_keeps_its_bounds() {
     let got: SelfBounded = extract(post_json("/", "[4]"), &()).unwrap();
     assert_eq!(got, SelfBounded(vec![4]));
 }
+
+/// Deprecated extractors and fields: the implementations that name them
+/// allow it (this file denies warnings; the uses below allow them).
+mod deprecated_extractors {
+    use zelk::extract::Extension;
+    use zelk_macros::{FromRequest, FromRequestParts};
+
+    #[deprecated]
+    #[derive(FromRequestParts)]
+    pub struct OldParts {
+        pub user: Extension<u32>,
+    }
+
+    #[derive(FromRequest)]
+    pub struct OldField {
+        #[deprecated(note = "read `user`")]
+        pub id: Extension<u32>,
+        pub user: Extension<u32>,
+    }
+
+    #[deprecated]
+    #[derive(FromRequestParts, Clone)]
+    #[from_request(via(Extension))]
+    pub struct OldBody {
+        pub id: u32,
+    }
+
+    #[deprecated]
+    #[derive(FromRequestParts, Clone, Debug, PartialEq)]
+    #[from_request(via(Extension))]
+    pub enum OldCommand {
+        Stop,
+    }
+}
+
+#[test]
+#[allow(deprecated)]
+fn deprecated_extractors_extract() {
+    use deprecated_extractors::{OldBody, OldCommand, OldField, OldParts};
+    let mut req = get("/");
+    req.extensions_mut().insert(5u32);
+    let (mut parts, _) = req.into_parts();
+    let got: OldParts = extract_parts(&mut parts, &()).unwrap();
+    assert_eq!(got.user.0, 5);
+    let mut req = post_json("/", "{}");
+    req.extensions_mut().insert(6u32);
+    let got: OldField = extract(req, &()).unwrap();
+    assert_eq!((got.id.0, got.user.0), (6, 6));
+    let mut req = get("/");
+    req.extensions_mut().insert(OldBody { id: 7 });
+    req.extensions_mut().insert(OldCommand::Stop);
+    let (mut parts, _) = req.into_parts();
+    let got: OldBody = extract_parts(&mut parts, &()).unwrap();
+    assert_eq!(got.id, 7);
+    let got: OldCommand = extract_parts(&mut parts, &()).unwrap();
+    assert_eq!(got, OldCommand::Stop);
+}
+
+/// A rejection that says which payload type it was for.
+#[derive(Debug, PartialEq)]
+pub struct BadBody<T>(String, std::marker::PhantomData<T>);
+
+impl<T> From<JsonRejection> for BadBody<T> {
+    fn from(rejection: JsonRejection) -> Self {
+        BadBody(rejection.to_string(), std::marker::PhantomData)
+    }
+}
+
+impl<T> IntoResponse for BadBody<T> {
+    fn into_response(self) -> Response {
+        (StatusCode::UNPROCESSABLE_ENTITY, self.0).into_response()
+    }
+}
+
+/// A state generic over the payload type.
+pub struct PayloadState<T> {
+    pub limit: usize,
+    pub of: std::marker::PhantomData<fn() -> T>,
+}
+
+/// The rejection and state types name the struct's own parameter, which the
+/// implementation declares under a name of its own.
+#[derive(FromRequest, Debug, PartialEq)]
+#[from_request(via(Json), rejection(BadBody<T>))]
+pub struct GenericPayload<T>(pub T);
+
+#[derive(FromRequest, Debug, PartialEq)]
+#[from_request(via(Json), rejection(BadBody<U>), state(PayloadState<U>))]
+pub struct Limited<U: Clone = String>(pub U);
+
+#[test]
+fn rejection_and_state_name_the_structs_parameter() {
+    let got: GenericPayload<u8> = extract(post_json("/", "3"), &()).unwrap();
+    assert_eq!(got, GenericPayload(3));
+    let err = extract::<GenericPayload<u8>, _, _>(post_json("/", "x"), &()).unwrap_err();
+    assert!(err.0.contains("JSON"), "{err:?}");
+
+    let state = PayloadState::<String> {
+        limit: 1,
+        of: std::marker::PhantomData,
+    };
+    let got: Limited = extract(post_json("/", r#""a""#), &state).unwrap();
+    assert_eq!(got, Limited("a".to_owned()));
+    assert_eq!(state.limit, 1);
+}

@@ -638,3 +638,179 @@ pub mod fragments {
         );
     }
 }
+
+// ---------------------------------------------------------------------------
+// `$l:lifetime` fragments wherever a lifetime may stand
+// ---------------------------------------------------------------------------
+
+pub mod lifetime_fragments {
+
+    use std::sync::atomic::{AtomicU8, Ordering};
+    use std::sync::Arc;
+
+    use zelk::extract::{Extension, FromRef, Json};
+    use zelk::test_support::{extract, extract_parts, get, post_json};
+    use zelk_macros::{FromRef, FromRequest, FromRequestParts};
+
+    /// Turns a borrowed name into one of its own lifetime.
+    pub type Trim = Arc<dyn for<'x> Fn(&'x str) -> &'x str + Send + Sync>;
+
+    macro_rules! with_lifetime {
+        ($l:lifetime) => {
+            #[derive(Clone, FromRef)]
+            pub struct AppState {
+                pub name: &$l str,
+                pub trim: Arc<dyn for<'x> Fn(&'x str) -> &'x str + Send + Sync + $l>,
+            }
+
+            #[derive(FromRequestParts)]
+            pub struct Ctx {
+                pub tag: Extension<&$l str>,
+                pub bump: Extension<fn(&$l mut u8)>,
+            }
+
+            #[derive(FromRequest, Debug, PartialEq)]
+            #[from_request(via(Json))]
+            pub struct Wrapped<T: Clone + $l>(pub T);
+        };
+    }
+
+    with_lifetime!('static);
+
+    static BUMPED: AtomicU8 = AtomicU8::new(0);
+
+    fn bump(n: &'static mut u8) {
+        *n += 1;
+        BUMPED.store(*n, Ordering::Relaxed);
+    }
+
+    #[test]
+    fn lifetime_fragments_after_references_and_in_bounds() {
+        let state = AppState {
+            name: "app",
+            trim: Arc::new(|s: &str| s.trim()),
+        };
+        assert_eq!(<&str>::from_ref(&state), "app");
+        let trim = Trim::from_ref(&state);
+        assert_eq!(trim(" a "), "a");
+
+        let mut req = get("/");
+        req.extensions_mut().insert::<&'static str>("tag");
+        req.extensions_mut().insert::<fn(&'static mut u8)>(bump);
+        let (mut parts, _) = req.into_parts();
+        let ctx: Ctx = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(ctx.tag.0, "tag");
+        let n: &'static mut u8 = Box::leak(Box::new(1));
+        (ctx.bump.0)(n);
+        assert_eq!(BUMPED.load(Ordering::Relaxed), 2);
+
+        let got: Wrapped<u8> = extract(post_json("/", "3"), &()).unwrap();
+        assert_eq!(got, Wrapped(3));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Macro-made items without the prelude, deprecated, and naming the struct's
+// type parameter in container attributes
+// ---------------------------------------------------------------------------
+
+pub mod made_items {
+
+    use zelk::extract::{Extension, FromRef, Json};
+    use zelk::http::StatusCode;
+    use zelk::response::{IntoResponse, Response};
+    use zelk::test_support::{extract, extract_parts, get, post_json};
+
+    #[derive(Clone, Debug, PartialEq)]
+    pub struct Pool(pub u32);
+
+    /// A module of its own without the prelude, as a macro may write it.
+    macro_rules! no_prelude_state {
+        ($m:ident, $t:ty) => {
+            #[no_implicit_prelude]
+            pub mod $m {
+                #[derive(::std::clone::Clone, ::zelk_macros::FromRef)]
+                pub struct AppState {
+                    pub pool: $t,
+                    pub name: &'static str,
+                }
+            }
+        };
+    }
+
+    no_prelude_state!(without_prelude, super::Pool);
+
+    /// Deprecated items and fields, under each derive.
+    macro_rules! deprecated_items {
+        ($(#[$old:meta])*) => {
+            $(#[$old])*
+            #[derive(Clone, ::zelk_macros::FromRef)]
+            pub struct OldState {
+                pub pool: Pool,
+            }
+
+            #[derive(::zelk_macros::FromRequestParts)]
+            pub struct OldFields {
+                $(#[$old])*
+                pub user: Extension<u32>,
+            }
+
+            $(#[$old])*
+            #[derive(::zelk_macros::TypedPath, Debug, PartialEq)]
+            #[typed_path("/old")]
+            pub struct OldRoot;
+        };
+    }
+
+    deprecated_items!(#[deprecated(note = "made by a macro")]);
+
+    /// A rejection generic over the payload.
+    #[derive(Debug)]
+    pub struct Rejected<T>(pub std::marker::PhantomData<T>);
+
+    impl<T> From<zelk::extract::rejection::JsonRejection> for Rejected<T> {
+        fn from(_: zelk::extract::rejection::JsonRejection) -> Self {
+            Rejected(std::marker::PhantomData)
+        }
+    }
+
+    impl<T> IntoResponse for Rejected<T> {
+        fn into_response(self) -> Response {
+            StatusCode::BAD_REQUEST.into_response()
+        }
+    }
+
+    /// The struct's parameter named in the rejection, through a fragment.
+    macro_rules! wrapper_rejecting_with {
+        ($name:ident<$p:ident>, $r:ty) => {
+            #[derive(::zelk_macros::FromRequest, Debug, PartialEq)]
+            #[from_request(via(Json), rejection($r))]
+            pub struct $name<$p: Clone = u8>(pub $p);
+        };
+    }
+
+    wrapper_rejecting_with!(Wrapped<T>, Rejected<T>);
+    wrapper_rejecting_with!(Other<U>, Rejected<Vec<U>>);
+
+    #[test]
+    #[allow(deprecated)]
+    fn made_items_compile_and_run() {
+        let state = without_prelude::AppState {
+            pool: Pool(1),
+            name: "n",
+        };
+        assert_eq!(Pool::from_ref(&state), Pool(1));
+
+        assert_eq!(Pool::from_ref(&OldState { pool: Pool(2) }), Pool(2));
+        let mut req = get("/old");
+        req.extensions_mut().insert(3u32);
+        let (mut parts, _) = req.into_parts();
+        let got: OldFields = extract_parts(&mut parts, &()).unwrap();
+        assert_eq!(got.user.0, 3);
+        assert_eq!(extract_parts::<OldRoot, ()>(&mut parts, &()), Ok(OldRoot));
+
+        let got: Wrapped = extract(post_json("/", "4"), &()).unwrap();
+        assert_eq!(got, Wrapped(4));
+        assert!(extract::<Other<u8>, _, _>(post_json("/", "x"), &()).is_err());
+    }
+}

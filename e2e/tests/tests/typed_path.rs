@@ -164,12 +164,6 @@ struct KeywordCapture {
 }
 
 #[derive(TypedPath, Deserialize, Debug, PartialEq)]
-#[typed_path("/kinds/:r#type")]
-struct RawCapture {
-    r#type: String,
-}
-
-#[derive(TypedPath, Deserialize, Debug, PartialEq)]
 #[typed_path("/match/:match")]
 struct KeywordTuple(u8);
 
@@ -182,7 +176,6 @@ fn keyword_captures_bind_raw_identifiers() {
         .to_string(),
         "/kinds/a%20b"
     );
-    assert_eq!(RawCapture { r#type: "t".into() }.to_string(), "/kinds/t");
     assert_eq!(KeywordTuple(9).to_string(), "/match/9");
     assert_eq!(
         extract_routed::<KeywordCapture>("/kinds/x").unwrap(),
@@ -627,4 +620,86 @@ fn keywords_of_every_edition_are_captured() {
         extract_routed::<KeywordsInATuple>("/kw/1/x/2").unwrap(),
         value
     );
+}
+
+/// Deprecated typed paths and fields: the implementations that name them
+/// allow it (this file denies warnings; the user's own uses allow them).
+mod deprecated_paths {
+    use serde::{Deserialize, Deserializer};
+    use zelk_macros::TypedPath;
+
+    #[deprecated]
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/old/:id")]
+    pub struct OldPath {
+        pub id: u32,
+    }
+
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/items/:id/:slug")]
+    pub struct OldSlug {
+        pub id: u32,
+        #[deprecated(note = "ids are enough")]
+        pub slug: String,
+    }
+
+    #[derive(TypedPath, Debug, PartialEq)]
+    #[typed_path("/tuple/:id")]
+    pub struct OldTupleField(#[deprecated] pub u32);
+
+    #[deprecated]
+    #[derive(TypedPath)]
+    #[typed_path("/old")]
+    pub struct OldUnit;
+
+    // The extraction deserialises through serde; these impls, written by
+    // hand, allow their own uses.
+    #[derive(Deserialize)]
+    struct Raw {
+        id: u32,
+        #[serde(default)]
+        slug: String,
+    }
+
+    #[allow(deprecated)]
+    impl<'de> Deserialize<'de> for OldPath {
+        fn deserialize<D: Deserializer<'de>>(d: D) -> Result<Self, D::Error> {
+            Raw::deserialize(d).map(|raw| OldPath { id: raw.id })
+        }
+    }
+
+    #[allow(deprecated)]
+    impl<'de> Deserialize<'de> for OldSlug {
+        fn deserialize<D: Deserializer<'de>>(d: D) -> Result<Self, D::Error> {
+            Raw::deserialize(d).map(|raw| OldSlug {
+                id: raw.id,
+                slug: raw.slug,
+            })
+        }
+    }
+
+    #[allow(deprecated)]
+    impl<'de> Deserialize<'de> for OldTupleField {
+        fn deserialize<D: Deserializer<'de>>(d: D) -> Result<Self, D::Error> {
+            u32::deserialize(d).map(OldTupleField)
+        }
+    }
+}
+
+#[test]
+#[allow(deprecated)]
+fn deprecated_paths_print_and_extract() {
+    use deprecated_paths::{OldPath, OldSlug, OldTupleField, OldUnit};
+    assert_eq!(OldPath { id: 1 }.to_string(), "/old/1");
+    assert_eq!(extract_routed::<OldPath>("/old/2").unwrap(), OldPath { id: 2 });
+    let slug = OldSlug {
+        id: 3,
+        slug: "a b".to_owned(),
+    };
+    assert_eq!(slug.to_string(), "/items/3/a%20b");
+    assert_eq!(extract_routed::<OldSlug>("/items/3/a%20b").unwrap(), slug);
+    assert_eq!(OldTupleField(4).to_string(), "/tuple/4");
+    assert_eq!(extract_routed::<OldTupleField>("/tuple/5").unwrap(), OldTupleField(5));
+    assert_eq!(OldUnit.to_string(), "/old");
+    assert!(extract_routed::<OldUnit>("/old").is_ok());
 }

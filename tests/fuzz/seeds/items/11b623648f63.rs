@@ -1,0 +1,3 @@
+#[derive(FromRef)]
+#[from_ref(skip)]
+pub struct Skipped { pub a: A }

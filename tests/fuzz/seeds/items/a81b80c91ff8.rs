@@ -1,0 +1,2 @@
+#[derive(FromRef)]
+pub struct AppState { pub name: &'static str, pub m: &'a mut u8, pub trim: Arc<dyn for<'x> Fn(&'x str) -> &'x str + Send + Sync + 'static> }
