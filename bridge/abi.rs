@@ -37,6 +37,18 @@ extern "C" {
     fn zelk_output_free(out: *mut zelk_output);
 }
 
+#[cfg(feature = "checks")]
+extern "C" {
+    fn zelk_debug_handler_checks(
+        tokens: *const zelk_token,
+        token_count: usize,
+        text: *const c_char,
+        text_length: usize,
+        call_site: u32,
+        out: *mut zelk_output,
+    ) -> c_int;
+}
+
 /// What the core hands back: plain token records, or a plan for the host.
 #[derive(Clone, Copy)]
 pub(crate) enum Form {
@@ -51,8 +63,8 @@ pub(crate) struct Output {
 }
 
 impl Output {
-    pub(crate) fn expand(macro_index: u32, input: &Flat, form: Form) -> Output {
-        let mut output = Output {
+    fn empty() -> Output {
+        Output {
             raw: zelk_output {
                 tokens: std::ptr::null_mut(),
                 token_count: 0,
@@ -60,7 +72,30 @@ impl Output {
                 text_length: 0,
                 ok: 0,
             },
-        };
+        }
+    }
+
+    /// The checks of `#[debug_handler]`: `input` is the attribute's
+    /// arguments as one parenthesized group, then the item.
+    #[cfg(feature = "checks")]
+    pub(crate) fn debug_handler_checks(input: &Flat) -> Output {
+        let mut output = Output::empty();
+        // SAFETY: as for `expand`.
+        unsafe {
+            zelk_debug_handler_checks(
+                input.tokens.as_ptr(),
+                input.tokens.len(),
+                input.text.as_ptr().cast(),
+                input.text.len(),
+                CALL_SITE,
+                &mut output.raw,
+            );
+        }
+        output
+    }
+
+    pub(crate) fn expand(macro_index: u32, input: &Flat, form: Form) -> Output {
+        let mut output = Output::empty();
         // SAFETY: the pointers and lengths describe live vectors, and `raw`
         // is a valid output record; the core reads the input only during the
         // call and always fills the record.
