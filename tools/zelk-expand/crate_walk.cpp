@@ -39,7 +39,8 @@ bool file_exists(const fs::path& p) {
 
 class Walker {
  public:
-  explicit Walker(fs::path crate_dir) : crate_dir_(std::move(crate_dir)) {}
+  Walker(fs::path crate_dir, bool handler_checks)
+      : crate_dir_(std::move(crate_dir)), handler_checks_(handler_checks) {}
 
   Crate run(SourceFile root, bool follow) {
     const fs::path opened = root.name();
@@ -57,7 +58,8 @@ class Walker {
   bool add(SourceFile source, std::string display, std::vector<std::string> module) {
     crate_.files.push_back({std::move(source), std::move(display), std::move(module), {}, {}});
     CrateFile& f = crate_.files.back();
-    auto expansion = expand_source(f.source);
+    auto expansion =
+        expand_source(f.source, std::numeric_limits<std::size_t>::max(), handler_checks_);
     if (!expansion) {
       f.diagnostics = diagnostics_of(expansion.error(), f.source);
       crate_.io_error = true;
@@ -173,6 +175,7 @@ class Walker {
   }
 
   fs::path crate_dir_;
+  bool handler_checks_;
   Crate crate_;
   std::vector<fs::path> chain_;  // the files from the root to the one being read
   std::set<fs::path> loaded_;    // every module file read so far
@@ -204,8 +207,8 @@ bool read_file(const fs::path& path, std::string& text, std::string& error) {
   return true;
 }
 
-Crate load_crate(SourceFile root, const std::optional<CrateRoot>& location) {
-  Walker walker(location ? location->dir : fs::path());
+Crate load_crate(SourceFile root, const std::optional<CrateRoot>& location, bool handler_checks) {
+  Walker walker(location ? location->dir : fs::path(), handler_checks);
   return walker.run(std::move(root), location.has_value());
 }
 

@@ -44,7 +44,7 @@ int usage_error(std::string_view message) {
 }
 
 // The crate as PATH names it; nullopt after reporting a usage or I/O error.
-std::optional<Crate> load(const std::string& input) {
+std::optional<Crate> load(const std::string& input, bool handler_checks) {
   std::string text;
   if (input == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -56,7 +56,7 @@ std::optional<Crate> load(const std::string& input) {
       usage_error("`<stdin>` is too large");
       return std::nullopt;
     }
-    return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt);
+    return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt, handler_checks);
   }
   CrateRoot root;
   std::string error;
@@ -68,7 +68,7 @@ std::optional<Crate> load(const std::string& input) {
     usage_error("cannot read `" + root.file.string() + "`: " + error);
     return std::nullopt;
   }
-  return load_crate(SourceFile(root.file.string(), std::move(text)), root);
+  return load_crate(SourceFile(root.file.string(), std::move(text)), root, handler_checks);
 }
 
 std::vector<std::string> full_path(const CrateFile& file, const std::vector<std::string>& path) {
@@ -128,7 +128,7 @@ int run(int argc, char** argv) {
     }
   }
 
-  std::optional<Crate> loaded = load(options.input);
+  std::optional<Crate> loaded = load(options.input, options.handler_checks);
   if (!loaded) return 2;
   const Crate& crate = *loaded;
 

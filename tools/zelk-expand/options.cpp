@@ -74,6 +74,21 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "unknown color choice `" + *value + "` (auto, always or never)";
         return false;
       }
+    } else if (option_value("--features", argc, argv, i, value, error)) {
+      if (!value) return false;
+      // As cargo takes them: separated by commas or spaces.
+      std::string_view list = *value;
+      while (!list.empty()) {
+        const std::size_t cut = list.find_first_of(", ");
+        const std::string_view feature = list.substr(0, cut);
+        list = cut == std::string_view::npos ? std::string_view() : list.substr(cut + 1);
+        if (feature.empty()) continue;
+        if (feature != "checks") {
+          error = "unknown feature `" + std::string(feature) + "` (checks)";
+          return false;
+        }
+        options.handler_checks = true;
+      }
     } else if (option_value("--item", argc, argv, i, value, error)) {
       if (!value) return false;
       options.item = std::move(value);
@@ -124,6 +139,8 @@ std::string help_text() {
          "Options:\n"
          "      --item PATH          expand only this item's derives, or those of every item\n"
          "                           in this module (e.g. routes::users::UserPath)\n"
+         "      --features checks    also the checks #[debug_handler] writes with the crate's\n"
+         "                           `checks` feature\n"
          "      --error-format FMT   human (default), short or json\n"
          "      --color WHEN         auto (default: color when standard error is a terminal\n"
          "                           and NO_COLOR is not set), always or never\n"

@@ -16,6 +16,7 @@ struct Options {
   ErrorFormat format = ErrorFormat::Human;
   ColorChoice color = ColorChoice::Auto;
   bool rustfmt = true;
+  bool handler_checks = false;      // `--features checks`
   std::optional<std::string> item;  // `--item PATH`, as written
   std::string input;                // a file, a crate directory or `-`
 };
