@@ -18,10 +18,12 @@ void write_state(Builder& b, const Type* state) {
 // call then spans the tokens from `first` to `last`.
 void write_call(Builder& b, const HandlerSignature& sig, const CheckNames& names, Span first,
                 Span last) {
-  b.ident(Ident{sig.ident.name, sig.ident.raw, first}).span(last).parens([&](Builder& args) {
-    args.separated(sig.params, ",",
-                   [&](Builder& a, const HandlerParam&) { a.ident(names.value).code("()"); });
-  });
+  b.ident(Ident{sig.ident.name, sig.ident.raw, first}).span(last).open(Delimiter::Parenthesis);
+  for (std::size_t i = 0; i < sig.params.size(); ++i) {
+    if (i > 0) b.code(",");
+    b.ident(names.value).code("()");
+  }
+  b.close();
 }
 
 }  // namespace
@@ -48,64 +50,60 @@ void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type
   const std::size_t count = sig.params.size();
   const bool output_named = sig.output && !mentions_impl(*sig.output);
   Builder b(out, call_site);
-  b.code("const _: () =").braces([&](Builder& block) {
-    if (count > 1) {
-      block.code("fn ").ident(names.parts_extractor).code("<").ident(names.t);
-      block.code(": ::zelk::extract::FromRequestParts<");
-      write_state(block, state);
-      block.code(">>() {}");
+  b.code("const _: () =").open(Delimiter::Brace);
+  if (count > 1) {
+    b.code("fn ").ident(names.parts_extractor).code("<").ident(names.t);
+    b.code(": ::zelk::extract::FromRequestParts<");
+    write_state(b, state);
+    b.code(">>() {}");
+  }
+  if (count > 0) {
+    b.code("fn ").ident(names.request_extractor).code("<").ident(names.m).code(",");
+    b.ident(names.t).code(": ::zelk::extract::FromRequest<");
+    write_state(b, state);
+    b.code(",").ident(names.m).code(">>() {}");
+  }
+  if (output_named) {
+    b.code("fn ").ident(names.response).code("<").ident(names.t);
+    b.code(": ::zelk::response::IntoResponse>() {}");
+  } else if (sig.output) {
+    b.code("fn ").ident(names.response_output).code("<").ident(names.f);
+    b.code(": ::std::future::Future<Output = ").ident(names.t).code(">,").ident(names.t);
+    b.code(": ::zelk::response::IntoResponse>(_: ").ident(names.f).code(") {}");
+  }
+  b.code("fn ").ident(names.send_future).code("<").ident(names.f);
+  b.code(": ::std::marker::Send>(_: ").ident(names.f).code(") {}");
+  if (count > 0) {
+    b.code("fn ").ident(names.value).code("<").ident(names.t).code(">() -> ");
+    b.ident(names.t).code("{ ::std::unimplemented!() }");
+  }
+  b.code("let _ = ||").open(Delimiter::Brace);
+  // Each statement at the span of the tokens it checks: rustc reports an
+  // unmet bound at the type given in the turbofish.
+  for (std::size_t i = 0; i < count; ++i) {
+    const Type& ty = *sig.params[i].ty;
+    b.span(ty.range.first_span(call_site));
+    if (i + 1 < count) {
+      b.ident(names.parts_extractor).code("::<").tokens(ty).code(">();");
+    } else {
+      b.ident(names.request_extractor).code("::<_,").tokens(ty).code(">();");
     }
-    if (count > 0) {
-      block.code("fn ").ident(names.request_extractor).code("<").ident(names.m).code(",");
-      block.ident(names.t).code(": ::zelk::extract::FromRequest<");
-      write_state(block, state);
-      block.code(",").ident(names.m).code(">>() {}");
-    }
-    if (output_named) {
-      block.code("fn ").ident(names.response).code("<").ident(names.t);
-      block.code(": ::zelk::response::IntoResponse>() {}");
-    } else if (sig.output) {
-      block.code("fn ").ident(names.response_output).code("<").ident(names.f);
-      block.code(": ::std::future::Future<Output = ").ident(names.t).code(">,").ident(names.t);
-      block.code(": ::zelk::response::IntoResponse>(_: ").ident(names.f).code(") {}");
-    }
-    block.code("fn ").ident(names.send_future).code("<").ident(names.f);
-    block.code(": ::std::marker::Send>(_: ").ident(names.f).code(") {}");
-    if (count > 0) {
-      block.code("fn ").ident(names.value).code("<").ident(names.t).code(">() -> ");
-      block.ident(names.t).code("{ ::std::unimplemented!() }");
-    }
-    block.code("let _ = ||").braces([&](Builder& body) {
-      // Each statement at the span of the tokens it checks: rustc reports
-      // an unmet bound at the type given in the turbofish.
-      for (std::size_t i = 0; i < count; ++i) {
-        const Type& ty = *sig.params[i].ty;
-        body.span(ty.range.first_span(call_site));
-        if (i + 1 < count) {
-          body.ident(names.parts_extractor).code("::<").tokens(ty).code(">();");
-        } else {
-          body.ident(names.request_extractor).code("::<_,").tokens(ty).code(">();");
-        }
-      }
-      if (output_named) {
-        body.span(sig.output->range.first_span(call_site));
-        body.ident(names.response).code("::<").tokens(*sig.output).code(">();");
-      } else if (sig.output) {
-        const Span first = sig.output->range.first_span(call_site);
-        const Span last = sig.output->range.last_span(call_site);
-        body.span(first).ident(names.response_output).span(last).parens([&](Builder& arg) {
-          write_call(arg, sig, names, first, last);
-        });
-        body.code(";");
-      }
-      body.span(sig.ident.span).ident(names.send_future).parens([&](Builder& arg) {
-        write_call(arg, sig, names, sig.ident.span, sig.ident.span);
-      });
-      body.code(";");
-    });
-    block.span(call_site).code(";");
-  });
-  b.code(";");
+  }
+  if (output_named) {
+    b.span(sig.output->range.first_span(call_site));
+    b.ident(names.response).code("::<").tokens(*sig.output).code(">();");
+  } else if (sig.output) {
+    const Span first = sig.output->range.first_span(call_site);
+    const Span last = sig.output->range.last_span(call_site);
+    b.span(first).ident(names.response_output).span(last).open(Delimiter::Parenthesis);
+    write_call(b, sig, names, first, last);
+    b.close().code(";");
+  }
+  b.span(sig.ident.span).ident(names.send_future).open(Delimiter::Parenthesis);
+  write_call(b, sig, names, sig.ident.span, sig.ident.span);
+  b.close().code(";");
+  b.close().span(call_site).code(";");
+  b.close().code(";");
 }
 
 }  // namespace zelk::debug_handler
