@@ -8,6 +8,7 @@
 
 #include "debug_handler/debug_handler.hpp"
 #include "harness.hpp"
+#include "large_stack.hpp"
 #include "lexer/lexer.hpp"
 #include "lib/c_abi.h"
 #include "zelk-expand/token_text.hpp"
@@ -176,6 +177,35 @@ TEST(DebugHandlerChecks, MistakesAreOneErrorAtTheTokenToChange) {
     ASSERT_EQ(e.errors.size(), 1u) << c.source << "\n" << e.code;
     EXPECT_EQ(e.errors[0].message, c.message) << c.source;
     EXPECT_EQ(e.errors[0].at, c.at) << c.source;
+  }
+}
+
+std::string nested(int depth) {
+  std::string ty;
+  for (int i = 0; i < depth; ++i) ty += "Option<";
+  ty += "u8";
+  for (int i = 0; i < depth; ++i) ty += ">";
+  return ty;
+}
+
+// Types nest as deep as the parser accepts, in the arguments and in the
+// signature; deeper is one clean error, on an ordinary thread's stack too.
+TEST(DebugHandlerChecks, DeepTypesAreCheckedOrRejectedCleanly) {
+  const std::string fits = nested(testing::kAcceptedDepth);
+  testing::run_with_large_stack([&] {
+    const testing::Expanded e = expand_handler_checks("#[debug_handler(state = " + fits +
+                                                      ")] async fn h(a: " + fits + ") {}");
+    EXPECT_TRUE(e.ok);
+    EXPECT_NE(e.code.find("request_extractor ::< _ , Option"), std::string::npos);
+  });
+  const std::string too_deep = nested(100000);
+  for (const std::string& source : {"#[debug_handler(state = " + too_deep + ")] async fn h() {}",
+                                    "#[debug_handler] async fn h(a: " + too_deep + ") {}",
+                                    "#[debug_handler] async fn h() -> " + too_deep + " {}"}) {
+    const testing::Expanded e = expand_handler_checks(source);
+    EXPECT_FALSE(e.ok);
+    ASSERT_EQ(e.errors.size(), 1u);
+    EXPECT_EQ(e.errors[0].message, "nesting too deep");
   }
 }
 
