@@ -47,8 +47,11 @@ CheckNames check_names(const TokenBuffer& input) {
 
 void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type* state,
                        const CheckNames& names, Span call_site) {
-  const std::size_t count = sig.params.size();
+  bool conditional = false;
+  for (const HandlerParam& param : sig.params) conditional = conditional || param.conditional;
+  const std::size_t count = conditional ? 0 : sig.params.size();
   const bool output_named = sig.output && !mentions_impl(*sig.output);
+  const bool calls = !conditional;
   Builder b(out, call_site);
   b.code("const _: () =").open(Delimiter::Brace);
   if (count > 1) {
@@ -66,13 +69,15 @@ void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type
   if (output_named) {
     b.code("fn ").ident(names.response).code("<").ident(names.t);
     b.code(": ::zelk::response::IntoResponse>() {}");
-  } else if (sig.output) {
+  } else if (sig.output && calls) {
     b.code("fn ").ident(names.response_output).code("<").ident(names.f);
     b.code(": ::std::future::Future<Output = ").ident(names.t).code(">,").ident(names.t);
     b.code(": ::zelk::response::IntoResponse>(_: ").ident(names.f).code(") {}");
   }
-  b.code("fn ").ident(names.send_future).code("<").ident(names.f);
-  b.code(": ::std::marker::Send>(_: ").ident(names.f).code(") {}");
+  if (calls) {
+    b.code("fn ").ident(names.send_future).code("<").ident(names.f);
+    b.code(": ::std::marker::Send>(_: ").ident(names.f).code(") {}");
+  }
   if (count > 0) {
     b.code("fn ").ident(names.value).code("<").ident(names.t).code(">() -> ");
     b.ident(names.t).code("{ ::std::unimplemented!() }");
@@ -92,16 +97,18 @@ void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type
   if (output_named) {
     b.span(sig.output->range.first_span(call_site));
     b.ident(names.response).code("::<").tokens(*sig.output).code(">();");
-  } else if (sig.output) {
+  } else if (sig.output && calls) {
     const Span first = sig.output->range.first_span(call_site);
     const Span last = sig.output->range.last_span(call_site);
     b.span(first).ident(names.response_output).span(last).open(Delimiter::Parenthesis);
     write_call(b, sig, names, first, last);
     b.close().code(";");
   }
-  b.span(sig.ident.span).ident(names.send_future).open(Delimiter::Parenthesis);
-  write_call(b, sig, names, sig.ident.span, sig.ident.span);
-  b.close().code(";");
+  if (calls) {
+    b.span(sig.ident.span).ident(names.send_future).open(Delimiter::Parenthesis);
+    write_call(b, sig, names, sig.ident.span, sig.ident.span);
+    b.close().code(";");
+  }
   b.close().span(call_site).code(";");
   b.close().code(";");
 }

@@ -37,7 +37,9 @@ struct CheckNames {
 CheckNames check_names(const TokenBuffer& input);
 
 // Appends the check items of `sig` (a function without receiver or generic
-// parameters) for the state type `state`, `()` when null.
+// parameters) for the state type `state`, `()` when null. When a parameter
+// is conditional, which parameters there are is rustc's to decide: only the
+// return type is checked then, if it can be named.
 void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type* state,
                        const CheckNames& names, Span call_site);
 

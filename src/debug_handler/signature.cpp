@@ -47,7 +47,13 @@ std::optional<Span> receiver(const ParseStream& in) {
 // One parameter: attributes, a pattern (skipped: trees up to the single `:`
 // that ends it) and its type.
 Status parse_param(ParseStream& in, HandlerParam& param) {
-  ZELK_TRY(parse_outer_attributes(in));
+  ZELK_TRY_ASSIGN(const std::vector<Attribute> attrs, parse_outer_attributes(in));
+  for (const Attribute& attr : attrs) {
+    const Ident* name = attr.path.as_ident();
+    if (name && !name->raw && (name->name == "cfg" || name->name == "cfg_attr")) {
+      param.conditional = true;
+    }
+  }
   param.self_span = receiver(in);
   while (!in.is_empty() && !in.peek_punct(',') && !detail::peek_single_colon(in)) {
     if (in.peek_punct(':', ':')) in.skip_tree();

@@ -16,6 +16,8 @@ struct HandlerParam {
   // A receiver (`self`, `&mut self`, `self: Box<Self>`): its `self`.
   std::optional<Span> self_span;
   std::optional<Type> ty;  // absent for `self`, `&self`, ...
+  // Under `#[cfg(...)]` or `#[cfg_attr(...)]`: the parameter may not exist.
+  bool conditional = false;
 };
 
 struct HandlerSignature {

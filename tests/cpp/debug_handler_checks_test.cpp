@@ -83,6 +83,14 @@ TEST(DebugHandlerChecks, WholeOutputs) {
            "let _ = || { parts_extractor::<A>(); parts_extractor::<B>(); "
            "request_extractor::<_, (C, D)>(); response::<R>(); "
            "send_future(h(value(), value(), value())); }; };"},
+      // Which arguments exist under `#[cfg]` is rustc's to decide.
+      {"a conditional argument leaves only the return type to check",
+       "#[debug_handler] async fn h(#[cfg(test)] a: A, b: B) -> R {}",
+       "const _: () = { fn response<T: ::zelk::response::IntoResponse>() {}"
+       "let _ = || { response::<R>(); }; };"},
+      {"and with an `impl Trait` return type nothing",
+       "#[debug_handler] async fn h(#[cfg_attr(x, y)] a: A) -> impl R {}",
+       "const _: () = { let _ = || {}; };"},
       // Each name the checks declare must not capture or shadow the user's.
       {"names the item spells are not declared again",
        "#[debug_handler(state = T)] async fn value(a: [u8; send_future], b: M) -> F {}",

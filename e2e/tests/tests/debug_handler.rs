@@ -85,6 +85,17 @@ async fn send_future(_state: State<T>, Path(response): Path<[u8; value]>) -> Str
     format!("{response:?}")
 }
 
+// Which arguments there are under `#[cfg]` is rustc's to decide.
+#[debug_handler]
+async fn conditional(#[cfg(not(test))] _never: NoSuchType, Path(id): Path<u32>) -> String {
+    id.to_string()
+}
+
+#[debug_handler]
+async fn conditional_opaque(#[cfg(test)] Path(id): Path<u32>) -> impl IntoResponse {
+    id.to_string()
+}
+
 // `debug_middleware` stays a pass-through, with the checks too: a middleware
 // is not a handler.
 #[debug_middleware]
@@ -131,5 +142,8 @@ fn handlers_keep_their_behaviour() {
     );
     assert_eq!(block_on(send_future(State(T), Path([1, 2]))), "[1, 2]");
     assert_eq!(middleware(1), 2);
+    assert_eq!(block_on(conditional(Path(5))), "5");
+    let response = block_on(conditional_opaque(Path(6))).into_response();
+    assert_eq!(response.status(), StatusCode::OK);
     let _ = get("/");
 }
