@@ -36,6 +36,18 @@ extern "C" {
     fn zelk_output_free(out: *mut zelk_output);
 }
 
+#[cfg(feature = "checks")]
+extern "C" {
+    fn zelk_debug_handler_checks(
+        tokens: *const zelk_token,
+        token_count: usize,
+        text: *const c_char,
+        text_length: usize,
+        call_site: u32,
+        out: *mut zelk_output,
+    ) -> c_int;
+}
+
 /// An expansion's output: token records and copies of input leaves (see
 /// src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
 /// borrow from it.
@@ -44,8 +56,8 @@ pub(crate) struct Output {
 }
 
 impl Output {
-    pub(crate) fn expand(macro_index: u32, input: &Flat) -> Output {
-        let mut output = Output {
+    fn empty() -> Output {
+        Output {
             raw: zelk_output {
                 tokens: std::ptr::null_mut(),
                 token_count: 0,
@@ -53,7 +65,30 @@ impl Output {
                 text_length: 0,
                 ok: 0,
             },
-        };
+        }
+    }
+
+    /// The checks of `#[debug_handler]`: `input` is the attribute's
+    /// arguments as one parenthesized group, then the item.
+    #[cfg(feature = "checks")]
+    pub(crate) fn debug_handler_checks(input: &Flat) -> Output {
+        let mut output = Output::empty();
+        // SAFETY: as for `expand`.
+        unsafe {
+            zelk_debug_handler_checks(
+                input.tokens.as_ptr(),
+                input.tokens.len(),
+                input.text.as_ptr().cast(),
+                input.text.len(),
+                CALL_SITE,
+                &mut output.raw,
+            );
+        }
+        output
+    }
+
+    pub(crate) fn expand(macro_index: u32, input: &Flat) -> Output {
+        let mut output = Output::empty();
         // SAFETY: the pointers and lengths describe live vectors, and `raw`
         // is a valid output record; the core reads the input only during the
         // call and always fills the record.

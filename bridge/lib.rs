@@ -116,6 +116,14 @@ pub fn derive_from_request_parts(item: TokenStream) -> TokenStream {
 /// Marks a request handler. The function (or any other item) is returned
 /// unchanged; whatever arguments the attribute has are ignored.
 ///
+/// With the crate's `checks` feature, the function is followed by checks
+/// that make each way it fails to be a handler one error at the token to
+/// change: an argument that is not an extractor (all but the last from the
+/// request head), a return type that is not a response, a future that is
+/// not `Send`. `#[debug_handler(state = AppState)]` names the state type the
+/// extractors are checked with; without it, the one type that the `State<T>`
+/// arguments name, or `()`.
+///
 /// ```
 /// use zelk_macros::debug_handler;
 ///
@@ -125,8 +133,51 @@ pub fn derive_from_request_parts(item: TokenStream) -> TokenStream {
 /// }
 /// ```
 #[proc_macro_attribute]
+#[cfg(not(feature = "checks"))]
 pub fn debug_handler(_args: TokenStream, item: TokenStream) -> TokenStream {
     item
+}
+
+/// Marks a request handler and checks it: see the documentation without the
+/// `checks` feature.
+///
+/// ```
+/// use zelk::extract::{Json, State};
+/// use zelk_macros::debug_handler;
+///
+/// #[derive(Clone)]
+/// struct AppState;
+///
+/// #[debug_handler]
+/// async fn handler(_state: State<AppState>, Json(body): Json<String>) -> String {
+///     body
+/// }
+/// ```
+#[proc_macro_attribute]
+#[cfg(feature = "checks")]
+pub fn debug_handler(args: TokenStream, item: TokenStream) -> TokenStream {
+    // The function goes back as it came, whatever the checks say.
+    let checks = match panic::catch_unwind(AssertUnwindSafe(|| handler_checks(args, item.clone())))
+    {
+        Ok(Ok(checks)) => checks,
+        Ok(Err(message)) => internal_error(&message),
+        Err(_) => internal_error("the token bridge panicked"),
+    };
+    let mut out = item;
+    out.extend(checks);
+    out
+}
+
+/// The check items of `#[debug_handler]`, or its compile errors. The core
+/// takes the arguments and the item as one stream, the arguments as its
+/// first (parenthesized) tree.
+#[cfg(feature = "checks")]
+fn handler_checks(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
+    let mut stream: TokenStream = TokenTree::Group(Group::new(Delimiter::Parenthesis, args)).into();
+    stream.extend(item);
+    let input = Flat::from_stream(stream)?;
+    let output = Output::debug_handler_checks(&input);
+    rebuild::rebuild(output.tokens(), output.text(), &input)
 }
 
 /// Marks a middleware function. The item is returned unchanged; whatever

@@ -10,6 +10,7 @@
 #
 # usage: scripts/bench.sh [number of structs] [repetitions]
 #        scripts/bench.sh expansion [number of structs]   (only (c); default 200)
+#        scripts/bench.sh handlers [number of handlers]   (only (c)'s debug_handler rows)
 #        scripts/bench.sh core                            (only (e))
 # ZELK_BENCH_ONLY="fromref_zelk ..." re-measures only the crates named in (c)
 # and takes the others' counts from the previous run's logs.
@@ -19,17 +20,10 @@ bench="$root/target/bench"
 cargo=("$root/scripts/cargo.sh")
 mkdir -p "$bench"
 
-# (c) Instructions per derive inside rustc, over the same impls written by
-# hand, for a dev `cargo check` (the macro crates unoptimised, as cargo builds
-# them): the bench crate's rustc process alone runs under cachegrind, through
-# a RUSTC_WRAPPER; every other crate compiles normally. Incremental
-# compilation is off so that each run does the whole check.
-expansion_cost() {
-  local n="$1" dir="$bench/expansion"
-  command -v valgrind >/dev/null || { echo "expansion cost: valgrind not found" >&2; return 1; }
-  python3 "$root/scripts/gen_bench_crates.py" --expansion "$dir/crates" "$root" "$n"
-  mkdir -p "$dir/logs"
-  cat >"$dir/rustc-wrapper" <<'SH'
+# A RUSTC_WRAPPER that runs the bench crates' rustc (and no other) under
+# cachegrind, its log in $ZELK_BENCH_CG_LOGS, unless ZELK_BENCH_CG_OFF is set.
+write_rustc_wrapper() {
+  cat >"$1" <<'SH'
 #!/bin/sh
 # cargo runs: rustc-wrapper RUSTC ARGS...; only the bench crates are measured.
 name=
@@ -47,7 +41,20 @@ case "$name" in
 esac
 exec "$@"
 SH
-  chmod +x "$dir/rustc-wrapper"
+  chmod +x "$1"
+}
+
+# (c) Instructions per derive inside rustc, over the same impls written by
+# hand, for a dev `cargo check` (the macro crates unoptimised, as cargo builds
+# them): the bench crate's rustc process alone runs under cachegrind, through
+# a RUSTC_WRAPPER; every other crate compiles normally. Incremental
+# compilation is off so that each run does the whole check.
+expansion_cost() {
+  local n="$1" dir="$bench/expansion"
+  command -v valgrind >/dev/null || { echo "expansion cost: valgrind not found" >&2; return 1; }
+  python3 "$root/scripts/gen_bench_crates.py" --expansion "$dir/crates" "$root" "$n"
+  mkdir -p "$dir/logs"
+  write_rustc_wrapper "$dir/rustc-wrapper"
   local crate
   local -A irefs
   for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
@@ -97,8 +104,51 @@ SH
   done
 }
 
+# (c, continued) Instructions per `#[debug_handler]` on a handler of five
+# arguments, measured as the derives are: with the `checks` feature over the
+# same checks written by hand (the expansion itself), without it over no
+# attribute (the pass-through), and the checks' own cost in rustc (written by
+# hand, over none).
+handler_cost() {
+  local n="$1" dir="$bench/handler"
+  command -v valgrind >/dev/null || { echo "handler cost: valgrind not found" >&2; return 1; }
+  python3 "$root/scripts/gen_bench_crates.py" --handlers "$dir/crates" "$root" "$n"
+  mkdir -p "$dir/logs"
+  local wrapper="$dir/rustc-wrapper"
+  write_rustc_wrapper "$wrapper"
+  local crate
+  local -A irefs
+  for crate in handler_plain handler_passthrough handler_zelk handler_handwritten; do
+    local manifest="$dir/crates/$crate/Cargo.toml"
+    ZELK_BENCH_CG_OFF=1 CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
+      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+      >/dev/null
+    touch "$dir/crates/$crate/src/lib.rs"
+    rm -f "$dir/logs/bench_$crate.log"
+    ZELK_BENCH_CG_LOGS="$dir/logs" CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
+      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+      >/dev/null
+    irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+  done
+  per() { awk -v a="${irefs[$1]}" -v b="${irefs[$2]}" -v n="$n" 'BEGIN { printf "%.0f", (a - b) / n }'; }
+  printf '\ninstructions per #[debug_handler] (dev cargo check, %s handlers of 5 arguments)\n' "$n"
+  printf '%-44s %12s\n' "handler" "instructions"
+  printf '%-44s %12s\n' "checks, zelk_macros (over the same by hand)" "$(per handler_zelk handler_handwritten)"
+  printf '%-44s %12s\n' "pass-through (over no attribute)" "$(per handler_passthrough handler_plain)"
+  printf '%-44s %12s\n' "the checks by hand (over no checks)" "$(per handler_handwritten handler_plain)"
+  printf '%-44s\n' "rustc totals (I refs):"
+  for crate in handler_plain handler_passthrough handler_zelk handler_handwritten; do
+    printf '  %-42s %14s\n' "$crate" "${irefs[$crate]}"
+  done
+}
+
 if [ "${1:-}" = expansion ]; then
   expansion_cost "${2:-200}"
+  handler_cost "${2:-200}"
+  exit
+fi
+if [ "${1:-}" = handlers ]; then
+  handler_cost "${2:-200}"
   exit
 fi
 if [ "${1:-}" = core ]; then
@@ -146,6 +196,7 @@ printf '%-52s %10s\n' "cargo check, $n structs with #[derive(FromRef)]" "$derive
 printf '%-52s %10s\n' "cargo check, $n structs with hand-written impls" "$handwritten"
 
 expansion_cost 200
+handler_cost 200
 
 # (d) build cost, cpu-seconds and wall, paired against the syn/quote reference
 # derive (bench/syn_ref), and the compile of the C++ core alone.

@@ -17,7 +17,14 @@ fields each in every one:
   frp_{handwritten,zelk,empty}  #[derive(FromRequestParts)] likewise (there is
       no syn reference for it).
 
-usage: gen_bench_crates.py [--expansion] OUT_DIR REPO_ROOT [N]
+--handlers: the crates of the debug_handler row, N handlers of five
+arguments each in every one:
+  handler_plain  the handlers alone;
+  handler_passthrough  under #[debug_handler] without the `checks` feature;
+  handler_zelk  under #[debug_handler] with it;
+  handler_handwritten  the handlers and the checks it writes, by hand.
+
+usage: gen_bench_crates.py [--expansion | --handlers] OUT_DIR REPO_ROOT [N]
 """
 import os
 import sys
@@ -221,15 +228,90 @@ def write_expansion_crates(out, root, n):
         write_variant(os.path.join(out, f"frp_{variant}"), f"bench_frp_{variant}", root, dep, body)
 
 
+HANDLER_PRELUDE = """#![allow(dead_code, clippy::unused_async)]
+use zelk::extract::{Extension, Json, Path, State};
+
+#[derive(Clone)]
+pub struct AppState;
+#[derive(Clone)]
+pub struct User(pub u64);
+#[derive(Clone)]
+pub struct Role(pub u8);
+"""
+HANDLER_ARGS = [
+    ("Path(id)", "Path<u32>"),
+    ("State(_state)", "State<AppState>"),
+    ("Extension(user)", "Extension<User>"),
+    ("Extension(role)", "Extension<Role>"),
+    ("Json(body)", "Json<String>"),
+]
+
+
+def handler(i, attr):
+    args = ", ".join(f"{pat}: {ty}" for pat, ty in HANDLER_ARGS)
+    head = f"{attr}\n" if attr else ""
+    return (
+        f"{head}pub async fn handler{i}({args}) -> String {{\n"
+        '    format!("{id} {} {} {body}", user.0, role.0)\n'
+        "}\n"
+    )
+
+
+def handler_checks(i):
+    """What #[debug_handler] writes after handler{i} with `checks`, by hand."""
+    parts = "".join(f"        parts_extractor::<{ty}>();\n" for _, ty in HANDLER_ARGS[:-1])
+    values = ", ".join("value()" for _ in HANDLER_ARGS)
+    return (
+        "const _: () = {\n"
+        "    fn parts_extractor<T: ::zelk::extract::FromRequestParts<AppState>>() {}\n"
+        "    fn request_extractor<M, T: ::zelk::extract::FromRequest<AppState, M>>() {}\n"
+        "    fn response<T: ::zelk::response::IntoResponse>() {}\n"
+        "    fn send_future<F: ::std::marker::Send>(_: F) {}\n"
+        "    fn value<T>() -> T { ::std::unimplemented!() }\n"
+        "    let _ = || {\n"
+        f"{parts}"
+        f"        request_extractor::<_, {HANDLER_ARGS[-1][1]}>();\n"
+        "        response::<String>();\n"
+        f"        send_future(handler{i}({values}));\n"
+        "    };\n"
+        "};\n"
+    )
+
+
+def write_handler_crates(out, root, n):
+    # Formatted with the root by write_variant.
+    macros = 'zelk_macros = {{ path = "{root}" }}'
+    checked = 'zelk_macros = {{ path = "{root}", features = ["checks"] }}'
+    attr = "#[::zelk_macros::debug_handler]"
+    variants = {
+        "plain": (None, None),
+        "passthrough": (macros, attr),
+        "zelk": (checked, attr),
+        "handwritten": (None, None),
+    }
+    for variant, (dep, attr) in variants.items():
+        body = HANDLER_PRELUDE
+        for i in range(n):
+            body += "\n" + handler(i, attr)
+            if variant == "handwritten":
+                body += handler_checks(i)
+        write_variant(
+            os.path.join(out, f"handler_{variant}"), f"bench_handler_{variant}", root, dep, body
+        )
+
+
 def main():
     args = sys.argv[1:]
-    expansion = bool(args) and args[0] == "--expansion"
-    if expansion:
+    mode = args[0] if args and args[0] in ("--expansion", "--handlers") else None
+    if mode:
         args = args[1:]
     out, root = args[0], os.path.abspath(args[1])
     n = int(args[2]) if len(args) > 2 else 1000
-    if expansion:
+    if mode == "--expansion":
         write_expansion_crates(out, root, n)
+        return
+    if mode == "--handlers":
+        write_handler_crates(out, root, n)
         return
     write_crate(os.path.join(out, "derived"), "bench_derived", root, True, n)
     write_crate(os.path.join(out, "handwritten"), "bench_handwritten", root, False, n)

@@ -97,6 +97,14 @@ grep -qx 'cargo:rustc-cfg=zelk_tokens_library' "$output" \
   || { echo "the per-tree bridge code was not built as a library" >&2; exit 1; }
 scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
 
+step "The checks feature: #[debug_handler] checking its functions, the e2e tests, doc tests and clippy"
+# The tests above ran without it (debug_handler a pass-through); these run
+# the same e2e tests with it, and the trybuild cases of the checks.
+scripts/cargo.sh test -p zelk_macros_tests --features checks
+scripts/cargo.sh test -p zelk_macros --features checks --doc
+scripts/cargo.sh clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
+  -- -D warnings
+
 step "The per-tree bridge code as the module the crate falls back to: lints and the bridge's tests"
 ZELK_MACROS_TOKENS=module scripts/cargo.sh clippy -p zelk_macros --all-targets -- -D warnings
 ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros

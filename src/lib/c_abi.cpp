@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "debug_handler/debug_handler.hpp"
 #include "errors/error.hpp"
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
@@ -330,6 +331,47 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
     mark_input_copies(result.tokens, input, sc.by_span);
     const bool filled = fill(out, result.tokens, result.ok);
     if (!filled) fill_error(out, "out of memory", call_site);
+    Builder::recycle(result.tokens);
+    trim_abi_scratch(sc);
+  } catch (const std::exception& e) {
+    fill_error(out, e.what(), call_site);
+  } catch (...) {
+    fill_error(out, "unknown exception", call_site);
+  }
+  return out->ok;
+}
+
+extern "C" int zelk_debug_handler_checks(const zelk_token* tokens, size_t token_count,
+                                         const char* text, size_t text_length, uint32_t call_site,
+                                         zelk_output* out) noexcept {
+  using namespace zelk;
+  if (out == nullptr) return 0;
+  try {
+    if (text_length > 0 && text == nullptr) {
+      fill_error(out, "malformed token input (null text)", call_site);
+      return out->ok;
+    }
+    size_t at = kWholeInput;
+    AbiScratch& sc = abi_scratch;
+    trim_abi_scratch(sc);
+    TokenBuffer& input = sc.input;
+    if (const char* problem = convert_records(tokens, token_count, text_length, input.tokens, at)) {
+      std::string what = at == kWholeInput ? std::string("malformed token input (")
+                                           : numbered("malformed token input (token ", at, ": ");
+      what += problem;
+      what += ')';
+      fill_error(out, what, call_site);
+      return out->ok;
+    }
+    input.text.assign(text_length > 0 ? text : "", text_length);
+    Expansion result = run_guarded(
+        [&]() -> Result<TokenBuffer> { return debug_handler::expand(input, call_site); },
+        call_site);
+    if (result.tokens.tokens.empty() || !fill(out, result.tokens, result.ok)) {
+      fill_error(out,
+                 result.tokens.tokens.empty() ? "the checks produced no output" : "out of memory",
+                 call_site);
+    }
     Builder::recycle(result.tokens);
     trim_abi_scratch(sc);
   } catch (const std::exception& e) {

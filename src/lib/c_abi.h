@@ -82,6 +82,16 @@ int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_cou
                 const char* text, size_t text_length, uint32_t call_site,
                 zelk_output* out) ZELK_NOEXCEPT;
 
+/* The checks of `#[debug_handler]` (the crate's `checks` feature). The first
+ * record is a parenthesized group holding the attribute's arguments, the
+ * records after it are the item. Fills `out` with plain token records: the
+ * check items the host writes after the unchanged item (ok 1), or compile
+ * errors (ok 0); returns `out->ok`. Malformed input records or an internal
+ * failure become a compile error at `call_site`. */
+int zelk_debug_handler_checks(const zelk_token* tokens, size_t token_count, const char* text,
+                              size_t text_length, uint32_t call_site,
+                              zelk_output* out) ZELK_NOEXCEPT;
+
 void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -49,11 +49,16 @@ std::vector<std::string> Expanded::token_spans() const {
   return out;
 }
 
-Expanded expand_derive(std::string_view source) {
+namespace {
+
+Expanded expand_first(std::string_view source, bool handler_checks) {
   Expanded e;
   e.source = std::string(source);
   SourceFile file("test.rs", e.source);
-  auto derives = expand_tool::expand_file(file, 1);
+  auto expansion = expand_tool::expand_source(file, 1, Edition::Rust2021, handler_checks);
+  auto derives = expansion
+                     ? Result<std::vector<expand_tool::DeriveOutput>>(std::move(expansion->derives))
+                     : Result<std::vector<expand_tool::DeriveOutput>>(std::move(expansion).error());
   e.span_ranges = file.span_ranges();
   if (!derives) {
     e.errors = to_test_diagnostics(expand_tool::diagnostics_of(derives.error(), file), file);
@@ -69,6 +74,16 @@ Expanded expand_derive(std::string_view source) {
   e.code = to_string(e.tokens);
   e.errors = to_test_diagnostics(expand_tool::find_compile_errors(e.tokens, file), file);
   return e;
+}
+
+}  // namespace
+
+Expanded expand_derive(std::string_view source) {
+  return expand_first(source, false);
+}
+
+Expanded expand_handler_checks(std::string_view source) {
+  return expand_first(source, true);
 }
 
 }  // namespace zelk::testing

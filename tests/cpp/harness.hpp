@@ -40,4 +40,8 @@ struct Expanded {
 // found is expanded). The call-site span is X inside `#[derive(...)]`.
 Expanded expand_derive(std::string_view source);
 
+// `source` holds a `#[debug_handler]` item: its check items, as with the
+// crate's `checks` feature. The call-site span is `debug_handler`.
+Expanded expand_handler_checks(std::string_view source);
+
 }  // namespace zelk::testing

@@ -40,8 +40,9 @@ TEST(ZelkExpandCli, HelpListsEveryOptionAndEveryOptionItListsWorks) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(scratch.run("-h").out, help.out);
   const std::set<std::string> options = {
-      "--item",  "--edition",    "--manifest-path", "--package", "-p", "--error-format",
-      "--color", "--no-rustfmt", "--help",          "--version", "-h", "-V"};
+      "--item",  "--edition",  "--manifest-path", "--package", "-p",        "--error-format",
+      "--color", "--features", "--no-rustfmt",    "--help",    "--version", "-h",
+      "-V"};
   std::set<std::string> listed;
   const std::regex option("(^|[ ,])(--?[a-zA-Z][a-z-]*)");
   for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
@@ -58,9 +59,9 @@ TEST(ZelkExpandCli, HelpListsEveryOptionAndEveryOptionItListsWorks) {
   }
   // Each option, with a value where it takes one, is accepted.
   const std::string file = scratch.write("a.rs", "#[derive(FromRef)] struct A { b: B }\n");
-  for (const char* args :
-       {"--item A", "--item=A", "--error-format json", "--error-format=short", "--color never",
-        "--color=always", "--no-rustfmt", "--edition 2015", "--edition=2024", "--"}) {
+  for (const char* args : {"--item A", "--item=A", "--error-format json", "--error-format=short",
+                           "--color never", "--color=always", "--no-rustfmt", "--edition 2015",
+                           "--edition=2024", "--features checks", "--features=checks", "--"}) {
     ToolRun r = scratch.run(std::string(args) + " " + sh_quote(file));
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_NE(r.out.find("impl ::zelk::extract::FromRef<A> for B {"), std::string::npos) << args;
@@ -89,6 +90,7 @@ TEST(ZelkExpandCli, UsageErrors) {
       {"-p app a.rs", "error: PATH cannot be given with --manifest-path or --package\n"},
       {"--manifest-path=Cargo.toml a.rs",
        "error: PATH cannot be given with --manifest-path or --package\n"},
+      {"--features=checks,tls a.rs", "error: unknown feature `tls` (checks)\n"},
   };
   for (const Case& c : cases) {
     ToolRun r = scratch.run(c.args);
@@ -217,6 +219,25 @@ TEST(ZelkExpandCli, ColorsOfWarningsShortFormAndJson) {
   ToolRun json = scratch.run("--no-rustfmt --color=always --error-format=json lib.rs");
   EXPECT_EQ(json.err, scratch.run("--no-rustfmt --color=never --error-format=json lib.rs").err);
   EXPECT_EQ(json.err.find('\x1b'), std::string::npos) << json.err;
+}
+
+// `--features checks` adds what `#[debug_handler]` writes with the crate's
+// `checks` feature; without it the attribute writes nothing.
+TEST(ZelkExpandCli, FeaturesChecksShowsTheChecksOfHandlers) {
+  ScratchDir scratch;
+  const std::string file =
+      scratch.write("a.rs",
+                    "#[zelk_macros::debug_handler]\nasync fn ok(a: A) {}\n#[debug_handler(x)]\n"
+                    "async fn bad() {}\n#[derive(FromRef)] struct S { b: B }\n");
+  ToolRun plain = scratch.run("--no-rustfmt " + sh_quote(file));
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("request_extractor"), std::string::npos) << plain.out;
+  ToolRun checked = scratch.run("--no-rustfmt --features checks " + sh_quote(file));
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("request_extractor::< _, A > ();"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("impl ::zelk::extract::FromRef<S> for B"), std::string::npos);
+  EXPECT_EQ(checked.err.rfind("error: expected `state`\n --> ", 0), 0u) << checked.err;
+  EXPECT_NE(checked.err.find("a.rs:3:17"), std::string::npos) << checked.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "debug_handler/debug_handler.hpp"
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "tokens/token.hpp"
@@ -16,6 +17,13 @@ inline constexpr std::array<Macro, 4> kDerives = {Macro::FromRequest, Macro::Fro
 
 inline Expansion run_derive(Macro macro, const TokenBuffer& input, Span call_site) {
   return expand_with(macro, input, call_site);
+}
+
+// The checks of `#[debug_handler]`: `input` is the arguments as one
+// parenthesis group, then the item.
+inline Expansion run_handler_checks(const TokenBuffer& input, Span call_site) {
+  return run_guarded(
+      [&]() -> Result<TokenBuffer> { return debug_handler::expand(input, call_site); }, call_site);
 }
 
 inline const char* derive_name(Macro macro) {

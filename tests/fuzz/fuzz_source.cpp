@@ -1,15 +1,18 @@
-// Source text through the lexer and the four derives.
+// Source text through the lexer, the four derives and the checks of
+// `#[debug_handler]`.
 //
 // Input: a 12-byte header, then Rust source text. The header shapes the
 // lexed tokens the way macro fragments do before the derives see them:
 //   [0]      bits 0-1: how many invisible groups to wrap (0-3); bit 2:
 //            make one path start with `$crate`; bit 5: run the derive
-//            chosen by bits 3-4 through the C ABI too and compare; bits
-//            6-7: the edition the source is lexed (and read back) by:
-//            2021, 2015, 2018, 2024
+//            chosen by bits 3-4 through the C ABI too and compare (the
+//            checks as well); bits 6-7: the edition the source is lexed
+//            (and read back) by: 2021, 2015, 2018, 2024
 //   [1..9]   per invisible group: the first token (u16, little endian,
 //            modulo the token count + 1) and how many sibling trees it holds
-//   [10..11] which path starts with `$crate` (u16, modulo their count)
+//   [10..11] which path starts with `$crate` (u16, modulo their count);
+//            bit 7 of [11]: the checks take the first tree, when it is a
+//            group, as the attribute's arguments (else none)
 // Missing header bytes read as zero.
 #include <cstddef>
 #include <cstdint>
@@ -124,10 +127,40 @@ void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct
   }
 }
 
-void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
-                  const std::vector<Span>& known, Edition edition) {
-  const Expansion x = run_derive(m, *input, kCallSite);
-  const std::string name = derive_name(m);
+// The arguments as the host gives them, a parenthesis group, then the item.
+// With `first_as_args`, a leading group of `in` holds the arguments.
+TokenBuffer handler_input(const TokenBuffer& in, bool first_as_args) {
+  TokenBuffer out;
+  out.text = in.text;
+  std::uint32_t item = 0;
+  const bool args = first_as_args && in.size() > 0 && in.tokens[0].kind == TokenKind::Group;
+  const Span span = args ? in.tokens[0].span : kCallSite;
+  const std::uint32_t group = out.open_group(Delimiter::Parenthesis, span);
+  if (args) {
+    item = in.tokens[0].end;
+    out.append_range(in, 1, item);
+  }
+  out.close_group(group, args ? in.tokens[0].close_span : kCallSite);
+  out.append_range(in, item, in.size());
+  return out;
+}
+
+void check_handler_abi_agrees(const TokenBuffer& input, const Expansion& direct) {
+  const std::vector<zelk_token> records = to_records(input);
+  zelk_output out{};
+  const int ok = zelk_debug_handler_checks(records.data(), records.size(), input.text.data(),
+                                           input.text.size(), kCallSite, &out);
+  if (ok != out.ok) fail("zelk_debug_handler_checks's return value differs from out->ok");
+  const TokenBuffer got = from_output(out, records, input.text);
+  zelk_output_free(&out);
+  if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
+    fail("debug_handler checks: the C ABI and the direct call disagree",
+         "direct: " + to_string(direct.tokens) + "\nabi:    " + to_string(got));
+  }
+}
+
+void check_output(const std::string& name, const Expansion& x, const std::vector<Span>& known,
+                  Edition edition) {
   if (std::string bad = malformation(x.tokens, true); !bad.empty()) {
     fail(name + " output is malformed: " + bad, to_string(x.tokens));
   }
@@ -148,6 +181,11 @@ void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
   if (std::string diff = round_trip_difference(x.tokens, pretty, edition); !diff.empty()) {
     fail(name + " output, laid out, lexes differently: " + diff, pretty);
   }
+}
+
+void check_derive(Macro m, const std::shared_ptr<const TokenBuffer>& input,
+                  const std::vector<Span>& known, Edition edition) {
+  check_output(derive_name(m), run_derive(m, *input, kCallSite), known, edition);
 }
 
 }  // namespace
@@ -216,5 +254,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Macro m = kDerives[(h[0] >> 3) & 3u];
     check_abi_agrees(m, *input, run_derive(m, *input, kCallSite));
   }
+  const TokenBuffer handler = handler_input(*input, (h[11] & 0x80u) != 0);
+  const Expansion checks = run_handler_checks(handler, kCallSite);
+  check_output("debug_handler checks", checks, known, edition);
+  if (h[0] & 0x20u) check_handler_abi_agrees(handler, checks);
   return 0;
 }

@@ -39,8 +39,8 @@ bool file_exists(const fs::path& p) {
 
 class Walker {
  public:
-  Walker(fs::path crate_dir, Edition edition)
-      : crate_dir_(std::move(crate_dir)), edition_(edition) {}
+  Walker(fs::path crate_dir, Edition edition, bool handler_checks)
+      : crate_dir_(std::move(crate_dir)), edition_(edition), handler_checks_(handler_checks) {}
 
   Crate run(SourceFile root, bool follow) {
     const fs::path opened = root.name();
@@ -58,7 +58,8 @@ class Walker {
   bool add(SourceFile source, std::string display, std::vector<std::string> module) {
     crate_.files.push_back({std::move(source), std::move(display), std::move(module), {}, {}});
     CrateFile& f = crate_.files.back();
-    auto expansion = expand_source(f.source, std::numeric_limits<std::size_t>::max(), edition_);
+    auto expansion =
+        expand_source(f.source, std::numeric_limits<std::size_t>::max(), edition_, handler_checks_);
     if (!expansion) {
       f.diagnostics = diagnostics_of(expansion.error(), f.source);
       crate_.io_error = true;
@@ -175,6 +176,7 @@ class Walker {
 
   fs::path crate_dir_;
   Edition edition_;
+  bool handler_checks_;
   Crate crate_;
   std::vector<fs::path> chain_;  // the files from the root to the one being read
   std::set<fs::path> loaded_;    // every module file read so far
@@ -206,8 +208,9 @@ bool read_file(const fs::path& path, std::string& text, std::string& error) {
   return true;
 }
 
-Crate load_crate(SourceFile root, const std::optional<CrateRoot>& location, Edition edition) {
-  Walker walker(location ? location->dir : fs::path(), edition);
+Crate load_crate(SourceFile root, const std::optional<CrateRoot>& location, Edition edition,
+                 bool handler_checks) {
+  Walker walker(location ? location->dir : fs::path(), edition, handler_checks);
   return walker.run(std::move(root), location.has_value());
 }
 

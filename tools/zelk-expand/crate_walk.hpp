@@ -34,8 +34,9 @@ struct Crate {
 // Expands `root` and, when `location` is given, every module file it leads to
 // (standard input has no directory to look in), lexing each by `edition`'s
 // rules. Module files nested deeper than kMaxModDepth are not followed.
+// `handler_checks`: as in expand_source.
 Crate load_crate(SourceFile root, const std::optional<CrateRoot>& location,
-                 Edition edition = Edition::Rust2021);
+                 Edition edition = Edition::Rust2021, bool handler_checks = false);
 
 // Reads a whole file; false with the system's reason in `error`.
 bool read_file(const std::filesystem::path& path, std::string& text, std::string& error);

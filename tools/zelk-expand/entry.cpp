@@ -112,7 +112,8 @@ std::optional<Crate> load(const std::string& input, const Options& options, Edit
       usage_error(options, "`<stdin>` is too large");
       return std::nullopt;
     }
-    return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt, edition);
+    return load_crate(SourceFile("<stdin>", std::move(text)), std::nullopt, edition,
+                      options.handler_checks);
   }
   CrateRoot root;
   std::string error;
@@ -128,7 +129,8 @@ std::optional<Crate> load(const std::string& input, const Options& options, Edit
     usage_error(options, "cannot read `" + root.file.string() + "`: " + error);
     return std::nullopt;
   }
-  return load_crate(SourceFile(root.file.string(), std::move(text)), root, edition);
+  return load_crate(SourceFile(root.file.string(), std::move(text)), root, edition,
+                    options.handler_checks);
 }
 
 std::vector<std::string> full_path(const CrateFile& file, const std::vector<std::string>& path) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "debug_handler/debug_handler.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_stream.hpp"
@@ -88,6 +89,25 @@ bool read_derive(const TokenBuffer& b, std::uint32_t bracket,
   return true;
 }
 
+// Whether the attribute whose bracket group is at `bracket` is
+// `#[debug_handler]` or `#[debug_handler(...)]`, by the last segment of its
+// path; `args` is then its parenthesis group (0 when it has none).
+bool read_debug_handler(const TokenBuffer& b, std::uint32_t bracket, std::uint32_t& args) {
+  const std::uint32_t end = b.tokens[bracket].end;
+  std::uint32_t i = bracket + 1;
+  std::uint32_t last = 0;
+  while (i < end && (b.tokens[i].kind == TokenKind::Ident || is_punct(b, i, ':'))) {
+    if (b.tokens[i].kind == TokenKind::Ident) last = i;
+    ++i;
+  }
+  if (last == 0 || !is_ident(b, last, "debug_handler")) return false;
+  args = 0;
+  if (i == end) return true;
+  if (!is_group(b, i, Delimiter::Parenthesis) || b.tokens[i].end != end) return false;
+  args = i;
+  return true;
+}
+
 // The name after `struct`, `enum`, `union` or `mod` among the item's
 // top-level trees [i, end), which start after its attributes.
 std::optional<std::string> item_name(const TokenBuffer& b, std::uint32_t i, std::uint32_t end) {
@@ -124,7 +144,8 @@ std::optional<std::string> path_attr(const TokenBuffer& b, const std::vector<Att
 
 class Scanner {
  public:
-  Scanner(Buf buf, std::size_t max_derives) : buf_(std::move(buf)), max_(max_derives) {}
+  Scanner(Buf buf, std::size_t max_derives, bool handler_checks)
+      : buf_(std::move(buf)), max_(max_derives), handler_checks_(handler_checks) {}
 
   void scan(std::uint32_t begin, std::uint32_t end, Span end_span) {
     const TokenBuffer& b = *buf_;
@@ -139,9 +160,14 @@ class Scanner {
       std::uint32_t item_begin = i;
       std::vector<AttrRange> attrs;
       std::vector<std::pair<Macro, Span>> derives;
+      std::optional<std::size_t> handler;  // the `#[debug_handler]` among `attrs`
+      std::uint32_t handler_args = 0;
       while (i + 1 < end && is_punct(b, i, '#') && is_group(b, i + 1, Delimiter::Bracket)) {
         std::uint32_t attr_end = b.tokens[i + 1].end;
         attrs.push_back({i, attr_end, read_derive(b, i + 1, derives)});
+        if (handler_checks_ && !handler && read_debug_handler(b, i + 1, handler_args)) {
+          handler = attrs.size() - 1;
+        }
         i = attr_end;
       }
       std::uint32_t body_begin = i;
@@ -157,6 +183,9 @@ class Scanner {
       }
 
       std::optional<std::string> name = item_name(b, body_begin, item_end);
+      if (handler && out_.derives.size() < max_) {
+        run_handler_checks(attrs, *handler, handler_args, body_begin, item_end);
+      }
       if (!derives.empty()) run(attrs, body_begin, item_end, derives, name);
       if (item.ok() && name) {
         if (item->kind == ItemKind::Mod) {
@@ -234,15 +263,42 @@ class Scanner {
     }
   }
 
+  // The arguments as one parenthesis group, then the item without the
+  // attribute, as the bridge hands them to the checks.
+  void run_handler_checks(const std::vector<AttrRange>& attrs, std::size_t handler,
+                          std::uint32_t args, std::uint32_t body_begin, std::uint32_t item_end) {
+    const TokenBuffer& b = *buf_;
+    const std::uint32_t bracket = attrs[handler].hash + 1;
+    std::uint32_t name = bracket + 1;
+    for (std::uint32_t k = name; k < b.tokens[bracket].end; ++k) {
+      if (b.tokens[k].kind == TokenKind::Ident) name = k;
+    }
+    const Span call_site = b.tokens[name].span;
+    TokenBuffer input;
+    const std::uint32_t group = input.open_group(Delimiter::Parenthesis, call_site);
+    if (args != 0) input.append_range(b, args + 1, b.tokens[args].end);
+    input.close_group(group, args != 0 ? b.tokens[args].close_span : call_site);
+    for (std::size_t a = 0; a < attrs.size(); ++a) {
+      if (a != handler) input.append_range(b, attrs[a].hash, attrs[a].end);
+    }
+    input.append_range(b, body_begin, item_end);
+    Expansion checks = run_guarded(
+        [&]() -> Result<TokenBuffer> { return debug_handler::expand(input, call_site); },
+        call_site);
+    out_.derives.push_back({Macro::DebugHandler, call_site, std::move(checks), {}});
+  }
+
   Buf buf_;
   std::size_t max_;
+  bool handler_checks_;
   std::vector<InlineModule> inside_;
   FileExpansion out_;
 };
 
 }  // namespace
 
-Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives, Edition edition) {
+Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives, Edition edition,
+                                    bool handler_checks) {
   if (auto bad = file.first_invalid_utf8()) {
     Span s = file.make_span(*bad, *bad + 1);
     return Error::at(s, "stream did not contain valid UTF-8");
@@ -256,7 +312,7 @@ Result<FileExpansion> expand_source(SourceFile& file, std::size_t max_derives, E
   auto size = static_cast<std::uint32_t>(file.text().size());
   Span eof = file.make_span(size, size);
   std::uint32_t count = tokens->size();
-  Scanner scanner(std::move(tokens), max_derives);
+  Scanner scanner(std::move(tokens), max_derives, handler_checks);
   scanner.scan(0, count, eof);
   return std::move(scanner).take();
 }

@@ -1,7 +1,9 @@
 // Expands every FromRequest, FromRequestParts, TypedPath and FromRef derive of
 // a source file as rustc would: each item, at top level or inside inline
 // `mod` blocks, is handed over without its `#[derive]` attributes, with the
-// derive's name inside `#[derive(...)]` as the call site. The scan also
+// derive's name inside `#[derive(...)]` as the call site. With the checks of
+// the crate's `checks` feature, a `#[debug_handler]` item gives its check
+// items too (Macro::DebugHandler, the attribute's name as the call site). The scan also
 // collects what a crate walk needs: the `mod name;` declarations to follow and
 // the names of the file's types and modules.
 #pragma once
@@ -59,11 +61,12 @@ struct FileExpansion {
 inline constexpr int kMaxModDepth = 64;
 
 // Lexes the file by `edition`'s rules (filling its span table) and runs the
-// derives in source order, at most `max_derives` of them. Fails only when the
-// text does not lex.
+// derives in source order, at most `max_derives` of them, and with
+// `handler_checks` the checks of each `#[debug_handler]` item among them.
+// Fails only when the text does not lex.
 Result<FileExpansion> expand_source(
     SourceFile& file, std::size_t max_derives = std::numeric_limits<std::size_t>::max(),
-    Edition edition = Edition::Rust2021);
+    Edition edition = Edition::Rust2021, bool handler_checks = false);
 
 // The derives of `expand_source` alone.
 Result<std::vector<DeriveOutput>> expand_file(

@@ -91,6 +91,21 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "unknown color choice `" + *value + "` (auto, always or never)";
         return false;
       }
+    } else if (option_value("--features", argc, argv, i, value, error)) {
+      if (!value) return false;
+      // As cargo takes them: separated by commas or spaces.
+      std::string_view list = *value;
+      while (!list.empty()) {
+        const std::size_t cut = list.find_first_of(", ");
+        const std::string_view feature = list.substr(0, cut);
+        list = cut == std::string_view::npos ? std::string_view() : list.substr(cut + 1);
+        if (feature.empty()) continue;
+        if (feature != "checks") {
+          error = "unknown feature `" + std::string(feature) + "` (checks)";
+          return false;
+        }
+        options.handler_checks = true;
+      }
     } else if (option_value("--item", argc, argv, i, value, error)) {
       if (!value) return false;
       options.item = std::move(value);
@@ -175,6 +190,8 @@ std::string help_text(bool cargo_subcommand) {
       "      --item PATH          expand only this item's derives, or those of every item\n"
       "                           in this module (e.g. routes::users::UserPath)\n"
       "      --edition YEAR       2015, 2018, 2021 or 2024, over the package's own\n"
+      "      --features checks    also the checks #[debug_handler] writes with the crate's\n"
+      "                           `checks` feature\n"
       "      --manifest-path FILE the package of this Cargo.toml (instead of PATH)\n"
       "  -p, --package NAME       the workspace member of this name (instead of PATH)\n"
       "      --error-format FMT   human (default), short or json\n"

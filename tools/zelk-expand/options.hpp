@@ -20,6 +20,7 @@ struct Options {
   ErrorFormat format = ErrorFormat::Human;
   ColorChoice color = ColorChoice::Auto;
   bool rustfmt = true;
+  bool handler_checks = false;               // `--features checks`
   std::optional<std::string> item;           // `--item PATH`, as written
   std::optional<Edition> edition;            // `--edition`, over the package's own
   std::optional<std::string> manifest_path;  // `--manifest-path`

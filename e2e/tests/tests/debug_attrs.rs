@@ -1,5 +1,8 @@
 //! `#[debug_handler]` and `#[debug_middleware]` hand back their item
 //! unchanged, whatever the item and whatever the arguments.
+// With the `checks` feature `#[debug_handler]` checks its item instead
+// (tests/debug_handler.rs).
+#![cfg(not(feature = "checks"))]
 #![deny(warnings)]
 
 use zelk::test_support::block_on;

@@ -1,0 +1,2 @@
+#[debug_handler(state = (), state)]
+fn h<T>(&'a mut self, t: impl X) {}
