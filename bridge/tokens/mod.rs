@@ -1,14 +1,9 @@
 //! The bridge's per-tree work: the host's input stream into the core's flat
 //! records, and the core's output back into a host stream.
 //!
-//! This code runs once or more for every token of every expansion. A user's
-//! debug profile would compile it unoptimised, where each slice index and
-//! each call into the host's generic collection code costs many times more,
-//! so the build script compiles this directory on its own, optimised, as the
-//! library `zelk_macros_tokens`. Where that cannot be done it is compiled
-//! into the crate as a module, with the same result.
-
-extern crate proc_macro;
+//! This code runs once or more for every token of every expansion; a
+//! user's debug profile compiles it unoptimised unless the profile override
+//! of bridge/README.md asks otherwise.
 
 pub mod flat;
 pub mod rebuild;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "lib/compiler.hpp"
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "lib/output_plan.hpp"
@@ -55,12 +56,6 @@ namespace {
 constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
-
-#if defined(__GNUC__)
-#define ZELK_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_NOINLINE
-#endif
 
 // A stack of group ends: the usual nesting fits the array, deeper nesting
 // goes on in the vector, out of line so that the check's loop stays small.

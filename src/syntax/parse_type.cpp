@@ -6,18 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "lib/compiler.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
 
 #define ZELK_ENTER_LEVEL(in)        \
   const ParseLevel zelk_level_(in); \
   if (zelk_level_.too_deep()) return nesting_too_deep(in)
-
-#if defined(__GNUC__)
-#define ZELK_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_NOINLINE
-#endif
 
 namespace zelk {
 namespace detail {
