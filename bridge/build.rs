@@ -4,7 +4,8 @@
 //! The core is compiled as the fixed unity units of `bridge/units/` (each
 //! includes a group of the core's `.cpp` files), so the standard headers and
 //! the inline library code the sources share are compiled once per unit
-//! instead of once per file. cc runs the compilers, as many at a time as
+//! instead of once per file. Two units: each more costs its own copy of
+//! those, fewer would put the whole core on one compiler's path. cc runs the compilers, as many at a time as
 //! cargo's jobserver allows, with its own flags, object names and runtime
 //! for each compiler family.
 //!
@@ -77,10 +78,13 @@ fn main() {
     }
 }
 
-/// The optimisation level of GCC and Clang (see bridge/README.md): -O1
-/// costs about 60% of the compile time of -O2 for an expansion within a few
-/// percent of it.
-const GNU_OPT_LEVEL: &str = "1";
+/// The optimisation level of GCC and Clang (Clang reads -Og as -O1). A
+/// user's clean build pays for the core's compile, every expansion for the
+/// code it gets: -Og is the cheapest level to compile (cheaper than -O0,
+/// which emits every inline library function it uses), and keeps each
+/// derive far below what rustc spends on the derive's output anyway (see
+/// bridge/README.md for the figures).
+const GNU_OPT_LEVEL: &str = "g";
 
 /// The environment cc reads to pick and drive the compiler, in every form it
 /// looks for (`VAR_<target>`, `VAR_<target_with_underscores>`,

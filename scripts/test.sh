@@ -55,7 +55,7 @@ scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
 
 step "The core cross-compiled for Windows (MinGW-w64), warning-free"
 for unit in bridge/units/*.cpp; do
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -I src -c "$unit" \
+  x86_64-w64-mingw32-g++-posix -std=c++20 -Og -Wall -Wextra -Werror -I src -c "$unit" \
     -o "build/mingw-$(basename "$unit" .cpp).o"
 done
 echo "ok"
@@ -63,8 +63,10 @@ echo "ok"
 step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++ and with g++ 11"
 consumer=(--quiet --manifest-path e2e/consumer/Cargo.toml)
 scripts/cargo.sh doc "${consumer[@]}" --target-dir target/consumer
-[ -f target/consumer/doc/zelk_macros/index.html ] && [ -f target/consumer/doc/zelk/index.html ] \
-  || { echo "cargo doc did not document the consumer's dependencies" >&2; exit 1; }
+if [ ! -f target/consumer/doc/zelk_macros/index.html ] || [ ! -f target/consumer/doc/zelk/index.html ]; then
+  echo "cargo doc did not document the consumer's dependencies" >&2
+  exit 1
+fi
 expect_run() {  # target-dir, then the environment of the build
   local dir="$1" out
   shift
@@ -73,9 +75,21 @@ expect_run() {  # target-dir, then the environment of the build
 }
 expect_run target/consumer-libcxx CXX=clang++ CXXFLAGS=-stdlib=libc++
 # The macro library links libc++, not libstdc++, without CXXSTDLIB.
-needed=$(readelf -d target/consumer-libcxx/debug/deps/libzelk_macros-*.so)
-grep -q 'libc++\.so' <<<"$needed" && ! grep -q 'libstdc++' <<<"$needed" \
-  || { echo "the libc++ build does not link libc++ alone: $needed" >&2; exit 1; }
+needed=$(readelf -d "$(ls -t target/consumer-libcxx/debug/deps/libzelk_macros-*.so | head -n 1)")
+if ! grep -q 'libc++\.so' <<<"$needed" || grep -q 'libstdc++' <<<"$needed"; then
+  echo "the libc++ build does not link libc++ alone: $needed" >&2
+  exit 1
+fi
+# A runtime other than the core's: a link error that names the symbols.
+log=$(mktemp)
+if CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=stdc++ \
+  scripts/cargo.sh build "${consumer[@]}" --target-dir target/consumer-libcxx >"$log" 2>&1 \
+  || ! grep -Eq 'undefined (symbol|reference).*std::__1::' "$log" || grep -q "can't find crate" "$log"; then
+  echo "linking libstdc++ to a libc++ core is not a link error naming the symbols:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+rm -f "$log"
 expect_run target/consumer-gcc11 CXX=g++-11
 echo "ok"
 

@@ -1,12 +1,15 @@
-// Unity unit 1: lexer, tokens, errors, builder, type parser of the C++ core, compiled by bridge/build.rs and by the
-// CMake build (ZELK_UNITY_CHECK). Every .cpp under src/ is included by
-// exactly one unit in bridge/units/ (CMake checks it); paths are relative
-// to src/, the include directory.
+// Unity unit 1 of the C++ core: the platform: errors, lexer, tokens, syntax tree.
+// Compiled by bridge/build.rs and, with ZELK_UNITY_CHECK, by CMake. Every
+// .cpp under src/ is included by exactly one unit of bridge/units/ (CMake
+// checks it), by its path under src/, the include directory.
 #include "errors/error.cpp"
 #include "lexer/lexer.cpp"
 #include "lexer/unicode_tables.cpp"
-#include "quote/builder.cpp"
-#include "quote/compile_error.cpp"
-#include "quote/template_cache.cpp"
-#include "tokens/token.cpp"
+#include "syntax/ast.cpp"
+#include "syntax/fresh_names.cpp"
+#include "syntax/parse_attr.cpp"
+#include "syntax/parse_generics.cpp"
+#include "syntax/parse_item.cpp"
+#include "syntax/parse_stream.cpp"
 #include "syntax/parse_type.cpp"
+#include "tokens/token.cpp"

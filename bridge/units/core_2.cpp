@@ -1,10 +1,32 @@
-// Unity unit 2: the rest of the syntax tree parser of the C++ core, compiled by bridge/build.rs and by the
-// CMake build (ZELK_UNITY_CHECK). Every .cpp under src/ is included by
-// exactly one unit in bridge/units/ (CMake checks it); paths are relative
-// to src/, the include directory.
-#include "syntax/ast.cpp"
-#include "syntax/fresh_names.cpp"
-#include "syntax/parse_attr.cpp"
-#include "syntax/parse_generics.cpp"
-#include "syntax/parse_item.cpp"
-#include "syntax/parse_stream.cpp"
+// Unity unit 2 of the C++ core: the builder, the C ABI, helper attributes, derives.
+// Compiled by bridge/build.rs and, with ZELK_UNITY_CHECK, by CMake. Every
+// .cpp under src/ is included by exactly one unit of bridge/units/ (CMake
+// checks it), by its path under src/, the include directory.
+#include "attr_parsing/attr_parsing.cpp"
+#include "from_ref/from_ref.cpp"
+#include "from_request/attr/from_request_container_attrs.cpp"
+#include "from_request/attr/from_request_field_attrs.cpp"
+#include "from_request/extract_fields.cpp"
+#include "from_request/from_request.cpp"
+#include "from_request/generated_names.cpp"
+#include "from_request/generics_check.cpp"
+#include "from_request/impl_enum_by_extracting_all_at_once.cpp"
+#include "from_request/impl_struct_by_extracting_all_at_once.cpp"
+#include "from_request/impl_struct_by_extracting_each_field.cpp"
+#include "from_request/impl_writer.cpp"
+#include "from_request/state.cpp"
+#include "from_request/trait.cpp"
+#include "lib/c_abi.cpp"
+#include "lib/frame.cpp"
+#include "lib/infer_state_types.cpp"
+#include "lib/output_plan.cpp"
+#include "quote/builder.cpp"
+#include "quote/compile_error.cpp"
+#include "quote/template_cache.cpp"
+#include "typed_path/attrs.cpp"
+#include "typed_path/expand_fields.cpp"
+#include "typed_path/generated_names.cpp"
+#include "typed_path/impls.cpp"
+#include "typed_path/path_template.cpp"
+#include "typed_path/rejection.cpp"
+#include "typed_path/typed_path.cpp"
