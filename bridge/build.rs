@@ -13,7 +13,7 @@
 //! expansion (see `GNU_OPT_LEVEL`).
 
 use std::ffi::OsString;
-use std::path::{Path, PathBuf};
+use std::path::PathBuf;
 use std::process::Stdio;
 use std::{env, fs};
 
@@ -57,7 +57,7 @@ fn main() {
     build.use_plt(false);
     build.debug(false).warnings(true).extra_warnings(true);
     let compiler = build.get_compiler();
-    check_compiler(&compiler, &src, msvc);
+    check_compiler(&compiler, msvc);
     if links_libcxx(&compiler) {
         build.cpp_link_stdlib("c++");
     }
@@ -71,8 +71,11 @@ fn main() {
     }
 
     if build.try_compile("zelk_core").is_err() {
+        // The probe passed, so the compiler is new enough: the cause is in
+        // its errors (or in CXXFLAGS).
         fail(&format!(
-            "the C++ core failed to compile with `{}` (its errors are above as warnings); {NEEDS}",
+            "the C++ core of zelk_macros failed to compile with `{}` and the flags of the \
+             `running:` lines above; its errors are the `cargo:warning=` lines",
             compiler.path().display()
         ));
     }
@@ -161,9 +164,9 @@ fn links_libcxx(compiler: &cc::Tool) -> bool {
 }
 
 /// Compiles the core's compiler check (`src/lib/compiler.hpp`) with the
-/// flags of the units, so that a missing or too old compiler gets one
-/// message instead of a unit's worth of errors.
-fn check_compiler(compiler: &cc::Tool, src: &Path, msvc: bool) {
+/// flags of the units (the include directory among them), so that a missing
+/// or too old compiler gets one message instead of a unit's worth of errors.
+fn check_compiler(compiler: &cc::Tool, msvc: bool) {
     let out = PathBuf::from(env::var_os("OUT_DIR").expect("set by cargo"));
     let probe = out.join("compiler_check.cpp");
     if let Err(e) = fs::write(&probe, "#include \"lib/compiler.hpp\"\n") {
@@ -176,8 +179,6 @@ fn check_compiler(compiler: &cc::Tool, src: &Path, msvc: bool) {
         cmd.arg("-fsyntax-only");
     }
     cmd.arg(&probe)
-        .arg(if msvc { "/I" } else { "-I" })
-        .arg(src)
         .stdin(Stdio::null())
         .stdout(Stdio::piped())
         .stderr(Stdio::piped());
