@@ -23,10 +23,6 @@
 //! compiled by its build script); this file only moves token streams across.
 
 mod abi;
-// Built by the build script as an optimised library where it can be.
-#[cfg(zelk_tokens_library)]
-extern crate zelk_macros_tokens as tokens;
-#[cfg(not(zelk_tokens_library))]
 mod tokens;
 
 use std::io::Write;

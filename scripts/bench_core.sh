@@ -2,7 +2,7 @@
 # Stable figures for the C++ core, counted in instructions with cachegrind
 # (wall clocks on a shared machine swing too much to compare small changes):
 #   - the compile of the core as the build script compiles it (g++ with its
-#     flags), as one unit and as the units of each table of bridge/units.txt;
+#     flags), as one unit and as the units of bridge/units;
 #   - instructions per derive of the core compiled so, for the inputs of
 #     bench/expand_bench.cpp (bench/derive_count.cpp runs each derive N and
 #     N+100 times; the difference over 100 is one derive).
@@ -22,43 +22,9 @@ mkdir -p "$work"
 flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra
   -I "$root/src" -std=c++20)
 
-# The units as build.rs deals them: for each table of units.txt (a `[N]`
-# line and the lines after it), each source to the first line naming it
-# (dir/file.cpp under src/), else to the first naming its top directory, else
-# to the table's first line. Unit files are unit_<table>_<line>.cpp;
-# dirs_of[table,line] keeps each line's entries.
-mapfile -t sources < <(cd "$root" && find src -name '*.cpp' | LC_ALL=C sort)
-declare -A dirs_of
-tables=()
-while read -r line; do
-  if [[ $line =~ ^\[([0-9]+)\]$ ]]; then
-    table=${BASH_REMATCH[1]} line_no=0
-    tables+=("$table")
-  else
-    dirs_of[$table,$line_no]=$line
-    : >"$work/unit_${table}_$line_no.cpp"
-    line_no=$((line_no + 1))
-  fi
-done < <(sed -e 's/#.*//' "$root/bridge/units.txt" | awk 'NF { $1 = $1; print }')
-: >"$work/one.cpp"
-for f in "${sources[@]}"; do
-  top=${f#src/}
-  top=${top%%/*}
-  for table in "${tables[@]}"; do
-    # The first line naming the file itself, else its directory.
-    unit=
-    for wanted in "${f#src/}" "$top"; do
-      for ((i = 0; ; i++)); do
-        [ -n "${dirs_of[$table,$i]+set}" ] || break
-        if [[ " ${dirs_of[$table,$i]} " == *" $wanted "* ]]; then unit=$i; break; fi
-      done
-      [ -z "$unit" ] || break
-    done
-    unit=${unit:-0}
-    echo "#include \"$root/$f\"" >>"$work/unit_${table}_$unit.cpp"
-  done
-  echo "#include \"$root/$f\"" >>"$work/one.cpp"
-done
+# The units of bridge/units, and all of their sources as one unit.
+units=("$root"/bridge/units/*.cpp)
+grep -h '^#include' "${units[@]}" >"$work/one.cpp"
 
 irefs() {  # command... -> total instructions of it and its children
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null --trace-children=yes \
@@ -70,23 +36,21 @@ if [ "${1:-}" = derive ]; then
   "$cxx" "${flags[@]}" -c "$work/one.cpp" -o "$work/one.o"
 else
 # The compiles, side by side (the counts do not depend on load).
-for unit in "$work"/one.cpp "$work"/unit_*.cpp; do
-  irefs "$cxx" "${flags[@]}" -c "$unit" -o "${unit%.cpp}.o" >"${unit%.cpp}.count" &
+for unit in "$work/one.cpp" "${units[@]}"; do
+  name=$(basename "$unit" .cpp)
+  irefs "$cxx" "${flags[@]}" -c "$unit" -o "$work/$name.o" >"$work/$name.count" &
 done
 wait
-printf '\ncompile of the C++ core (%s, instructions)\n' "$("$cxx" --version | head -n1)"
+printf '\ncompile of the C++ core (%s, %s, instructions)\n' "$("$cxx" --version | head -n1)" "${flags[*]:0:2}"
 printf '  %-58s %8s G\n' "as one unit" "$(giga "$(cat "$work/one.count")")"
-for table in "${tables[@]}"; do
-  total=0 count=0
-  for ((i = 0; ; i++)); do
-    [ -n "${dirs_of[$table,$i]+set}" ] || break
-    c=$(cat "$work/unit_${table}_$i.count")
-    total=$(awk -v a="$total" -v b="$c" 'BEGIN { printf "%.0f", a + b }')
-    count=$((count + 1))
-    printf '  %-58s %8s G\n' "[$table] unit $i (${dirs_of[$table,$i]})" "$(giga "$c")"
-  done
-  printf '  %-58s %8s G\n' "[$table] the $count units together" "$(giga "$total")"
+total=0
+for unit in "${units[@]}"; do
+  name=$(basename "$unit" .cpp)
+  c=$(cat "$work/$name.count")
+  total=$(awk -v a="$total" -v b="$c" 'BEGIN { printf "%.0f", a + b }')
+  printf '  %-58s %8s G\n' "bridge/units/$name.cpp" "$(giga "$c")"
 done
+printf '  %-58s %8s G\n' "the ${#units[@]} units together" "$(giga "$total")"
 fi
 
 "$cxx" "${flags[@]}" -c "$root/bench/derive_count.cpp" -o "$work/derive_count.o"

@@ -30,7 +30,8 @@ else
     libbenchmark-dev
     librust-async-trait-dev librust-http-dev librust-percent-encoding-dev
     librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
-    librust-futures-executor-dev librust-trybuild-dev librust-cc-dev
+    librust-futures-executor-dev librust-trybuild-dev librust-cc-dev librust-cc+jobserver-dev
+    libc++-14-dev libc++abi-14-dev g++-mingw-w64-x86-64-posix
     librust-syn-dev librust-quote-dev librust-proc-macro2-dev
   )
   for p in "${packages[@]}"; do

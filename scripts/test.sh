@@ -2,7 +2,9 @@
 # Runs every test: the C++ unit tests (plain build with g++, and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build with clang), a short run
 # of the fuzz targets, a build with g++ 11, the real-code corpus check, the
-# formatting check, the package contents, and the cargo tests with clippy.
+# formatting check, the package contents, the cargo tests with clippy, the
+# core cross-compiled for Windows, and a user's crate built with each
+# supported compiler and standard library (and with none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -90,11 +92,6 @@ echo "ok"
 
 step "Cargo tests and clippy"
 scripts/cargo.sh test --workspace
-# The build script compiled the bridge's per-tree code as the optimised
-# library, not the module it falls back to.
-output=$(ls -td target/debug/build/zelk_macros-*/output | head -n 1)
-grep -qx 'cargo:rustc-cfg=zelk_tokens_library' "$output" \
-  || { echo "the per-tree bridge code was not built as a library" >&2; exit 1; }
 scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
 
 step "The checks feature: #[debug_handler] checking its functions, the e2e tests, doc tests and clippy"
@@ -105,34 +102,89 @@ scripts/cargo.sh test -p zelk_macros --features checks --doc
 scripts/cargo.sh clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
   -- -D warnings
 
-step "The per-tree bridge code as the module the crate falls back to: lints and the bridge's tests"
-ZELK_MACROS_TOKENS=module scripts/cargo.sh clippy -p zelk_macros --all-targets -- -D warnings
-ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros
-ZELK_MACROS_TOKENS=module scripts/cargo.sh test -p zelk_macros_tests \
-  --test macro_made --test from_ref
-
-step "The build script's unity units are the ones the C++ build checked"
-# Both read bridge/units.txt; this catches the two dealings drifting apart,
-# for the table of the tests' own build (the machine's job count) and for
-# that of a two-job build. Only the newest build script output counts: a
-# reused target directory keeps the outputs of earlier versions beside it.
-scripts/cargo.sh build -q -p zelk_macros -j 2 --target-dir target/units-j2
-units_checked=0
-for target in target target/units-j2; do
-  dir=$(ls -td "$target"/debug/build/zelk_macros-*/out/core | head -n 1)
-  for unit in "$dir"/core_*.cpp; do
-    [ -f "$unit" ] || continue
-    # Both name a unit after its table (core_ALL for a one-job build).
-    name=$(basename "$unit")
-    if ! diff <(sed 's|.*/src/|src/|' "$unit") <(sed 's|.*/src/|src/|' "build/unity/$name") >/dev/null; then
-      echo "build.rs and CMake deal $name differently" >&2
-      exit 1
-    fi
-    units_checked=$((units_checked + 1))
-  done
+step "The core cross-compiled for Windows (MinGW-w64), warning-free"
+for unit in bridge/units/*.cpp; do
+  x86_64-w64-mingw32-g++-posix -std=c++20 -Og -Wall -Wextra -Werror -I src -c "$unit" \
+    -o "build/mingw-$(basename "$unit" .cpp).o"
 done
-[ "$units_checked" -gt 0 ] || { echo "no unity units of the build script found" >&2; exit 1; }
-echo "ok ($units_checked units)"
+echo "ok"
+
+step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++ and with g++ 11"
+consumer=(--quiet --manifest-path e2e/consumer/Cargo.toml)
+scripts/cargo.sh doc "${consumer[@]}" --target-dir target/consumer
+if [ ! -f target/consumer/doc/zelk_macros/index.html ] || [ ! -f target/consumer/doc/zelk/index.html ]; then
+  echo "cargo doc did not document the consumer's dependencies" >&2
+  exit 1
+fi
+expect_run() {  # target-dir, then the environment of the build
+  local dir="$1" out
+  shift
+  out=$(env "$@" scripts/cargo.sh run "${consumer[@]}" --target-dir "$dir")
+  [ "$out" = "Pool(3) app" ] || { echo "consumer ($*) printed: $out" >&2; exit 1; }
+}
+expect_run target/consumer-libcxx CXX=clang++ CXXFLAGS=-stdlib=libc++
+# The macro library links libc++, not libstdc++, without CXXSTDLIB.
+needed=$(readelf -d "$(ls -t target/consumer-libcxx/debug/deps/libzelk_macros-*.so | head -n 1)")
+if ! grep -q 'libc++\.so' <<<"$needed" || grep -q 'libstdc++' <<<"$needed"; then
+  echo "the libc++ build does not link libc++ alone: $needed" >&2
+  exit 1
+fi
+# A runtime other than the core's: a link error that names the symbols.
+log=$(mktemp)
+if CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=stdc++ \
+  scripts/cargo.sh build "${consumer[@]}" --target-dir target/consumer-libcxx >"$log" 2>&1 \
+  || ! grep -Eq 'undefined (symbol|reference).*std::__1::' "$log" || grep -q "can't find crate" "$log"; then
+  echo "linking libstdc++ to a libc++ core is not a link error naming the symbols:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+rm -f "$log"
+expect_run target/consumer-gcc11 CXX=g++-11
+echo "ok"
+
+step "Build script: compiler settings tracked, clear failures without a C++20 compiler"
+# A changed CXXFLAGS reruns the build script with it.
+dir=target/consumer-gcc11
+CXX=g++-11 CXXFLAGS=-DZELK_REBUILD_PROBE scripts/cargo.sh build "${consumer[@]}" --target-dir "$dir"
+grep -q -- '-DZELK_REBUILD_PROBE' "$(ls -td "$dir"/debug/build/zelk_macros-*/output | head -n 1)" \
+  || { echo "a changed CXXFLAGS did not rebuild the core" >&2; exit 1; }
+# Each failure is one message naming the compilers needed, and no panic.
+expect_failure() {  # what, then the environment of the build
+  local what="$1" log
+  shift
+  log=$(mktemp)
+  if env "$@" scripts/cargo.sh build "${consumer[@]}" --target-dir target/consumer-failures >"$log" 2>&1; then
+    echo "$what: the build succeeded" >&2
+    exit 1
+  fi
+  if ! grep -q 'error: zelk_macros needs a C++20 compiler (g++ 11+, clang 14+, MSVC 19.29+' "$log" \
+    || grep -q 'panicked\|stack backtrace' "$log"; then
+    echo "$what: not the one clear message:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+fake=$(mktemp -d)
+# A PATH without any C++ compiler (the linker cc stays: rustc needs it).
+mkdir "$fake/bin"
+for tool in /usr/bin/*; do
+  case "$(basename "$tool")" in
+    *++* | g++* | clang* | x86_64-linux-gnu-g*) ;;
+    *) ln -s "$tool" "$fake/bin/" ;;
+  esac
+done
+expect_failure "no C++ compiler" PATH="$fake/bin:$(dirname "$(command -v cargo)")"
+# A compiler that rejects -std=c++20, and one that accepts it but is older.
+printf '#!/bin/sh\nfor a; do [ "$a" = -std=c++20 ] && { echo "unrecognized option $a" >&2; exit 1; }; done\nexec g++ "$@"\n' \
+  >"$fake/refuses"
+printf '#!/bin/sh\nfor a; do shift; [ "$a" = -std=c++20 ] && a=-std=c++17; set -- "$@" "$a"; done\nexec g++ "$@"\n' \
+  >"$fake/cxx17"
+chmod +x "$fake/refuses" "$fake/cxx17"
+expect_failure "a compiler without -std=c++20" CXX="$fake/refuses"
+expect_failure "a C++17 compiler" CXX="$fake/cxx17"
+rm -rf "$fake"
+echo "ok"
 
 echo
 echo "all tests passed"

@@ -16,6 +16,7 @@
 
 #include "debug_handler/debug_handler.hpp"
 #include "errors/error.hpp"
+#include "lib/compiler.hpp"
 #include "lib/frame.hpp"
 #include "lib/macros.hpp"
 #include "quote/builder.hpp"
@@ -54,12 +55,6 @@ namespace {
 constexpr const char* kInternal = "internal error in zelk_macros: ";
 
 constexpr std::size_t kWholeInput = SIZE_MAX;
-
-#if defined(__GNUC__)
-#define ZELK_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_NOINLINE
-#endif
 
 // A stack of group ends: the usual nesting fits the array, deeper nesting
 // goes on in the vector, out of line so that the check's loop stays small.

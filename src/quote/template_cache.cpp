@@ -4,16 +4,11 @@
 #include <string>
 
 #include "lexer/lex_into.hpp"
+#include "lib/compiler.hpp"
 
 namespace zelk::quote_detail {
 
 namespace {
-
-#if defined(__GNUC__)
-#define ZELK_TEMPLATE_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_TEMPLATE_NOINLINE
-#endif
 
 constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
@@ -165,7 +160,7 @@ StoreHandle::~StoreHandle() {
   store_of_thread = nullptr;
 }
 
-ZELK_TEMPLATE_NOINLINE TemplateStore& new_store() {
+ZELK_NOINLINE TemplateStore& new_store() {
   handle.store = new TemplateStore();
   store_of_thread = handle.store;
   return *handle.store;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "errors/error.hpp"
+#include "lib/compiler.hpp"  // ZELK_NOINLINE
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
 
@@ -12,14 +13,6 @@
 #define ZELK_ENTER_LEVEL(in)        \
   const ParseLevel zelk_level_(in); \
   if (zelk_level_.too_deep()) return nesting_too_deep(in)
-
-// Keeps a large frame out of its caller's, so that the common path stays
-// small on the stack.
-#if defined(__GNUC__)
-#define ZELK_NOINLINE __attribute__((noinline))
-#else
-#define ZELK_NOINLINE
-#endif
 
 namespace zelk::detail {
 

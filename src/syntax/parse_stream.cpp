@@ -10,17 +10,6 @@ bool is_invisible(const Token& t) {
   return t.kind == TokenKind::Group && t.delim == Delimiter::None;
 }
 
-// The current stack position. Stacks grow downwards on every platform the
-// crate builds for.
-std::uintptr_t stack_position() {
-#if defined(__GNUC__)
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-#else
-  volatile char here = 0;
-  return reinterpret_cast<std::uintptr_t>(&here);
-#endif
-}
-
 }  // namespace
 
 ParseContext::ParseContext(const TokenBuffer& buf)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "lib/compiler.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
 
@@ -77,12 +78,7 @@ class ParseContext {
   // since the context was made. Inline: it runs at every level.
   bool too_deep() const {
     if (depth_ > kMaxParseDepth) return true;
-#if defined(__GNUC__)
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-#else
-    volatile char mark = 0;
-    const auto here = reinterpret_cast<std::uintptr_t>(&mark);
-#endif
+    const std::uintptr_t here = stack_position();
     return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "lib/compiler.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
 
