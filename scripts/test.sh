@@ -7,10 +7,20 @@
 # supported compiler and standard library (and with none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Nothing here reads standard input; cargo's probe of rustc (`rustc -`) would
+# read whatever an inherited one holds.
+exec </dev/null
 scripts/install-deps.sh
 
 jobs=$(nproc)
 step() { printf '\n==> %s\n' "$*"; }
+# clippy in a target directory of its own: cargo keeps its probes of the
+# compiler in the target directory (target/.rustc_info.json), and the nested
+# cargo runs of the trybuild tests, which share target/, have been seen to
+# leave a failed probe of clippy-driver there, failing every later clippy.
+clippy() {
+  scripts/cargo.sh clippy --target-dir target/clippy "$@"
+}
 
 step "C++ build and tests (g++, -Wall -Wextra -Werror)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
@@ -92,14 +102,14 @@ echo "ok"
 
 step "Cargo tests and clippy"
 scripts/cargo.sh test --workspace
-scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
+clippy --workspace --all-targets -- -D warnings
 
 step "The checks feature: #[debug_handler] checking its functions, the e2e tests, doc tests and clippy"
 # The tests above ran without it (debug_handler a pass-through); these run
 # the same e2e tests with it, and the trybuild cases of the checks.
 scripts/cargo.sh test -p zelk_macros_tests --features checks
 scripts/cargo.sh test -p zelk_macros --features checks --doc
-scripts/cargo.sh clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
+clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
   -- -D warnings
 
 step "The core cross-compiled for Windows (MinGW-w64), warning-free"
