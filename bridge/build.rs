@@ -5,9 +5,9 @@
 //! includes a group of the core's `.cpp` files), so the standard headers and
 //! the inline library code the sources share are compiled once per unit
 //! instead of once per file. Two units: each more costs its own copy of
-//! those, fewer would put the whole core on one compiler's path. cc runs the compilers, as many at a time as
-//! cargo's jobserver allows, with its own flags, object names and runtime
-//! for each compiler family.
+//! those, fewer would put the whole core on one compiler's path. cc runs
+//! the compilers, as many at a time as cargo's jobserver allows, with its
+//! own flags, object names and runtime for each compiler family.
 //!
 //! The core is optimised whatever the profile: it runs inside rustc on every
 //! expansion (see `GNU_OPT_LEVEL`).
@@ -127,13 +127,16 @@ fn compiler_named() -> bool {
 fn fallback_compiler() -> Option<PathBuf> {
     let target = env::var("TARGET").unwrap_or_default();
     let host = env::var("HOST").unwrap_or_default();
-    if compiler_named() || target != host || target.contains("windows") || target.contains("apple") {
+    if compiler_named() || target != host || target.contains("windows") || target.contains("apple")
+    {
         return None;
     }
     if find_in_path("c++").is_some() {
         return None;
     }
-    ["clang++", "g++"].iter().find_map(|name| find_in_path(name))
+    ["clang++", "g++"]
+        .iter()
+        .find_map(|name| find_in_path(name))
 }
 
 fn find_in_path(name: &str) -> Option<PathBuf> {

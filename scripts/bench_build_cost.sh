@@ -54,13 +54,18 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f", a - b }'; }
 
-# "cpu wall" of one command, children included.
+# "cpu wall" of one command, children included; a failing command stops the
+# benchmark with its output.
 measure() {
-  local out
-  out=$(mktemp)
-  /usr/bin/time -o "$out" -f '%U %S %e' "$@" >/dev/null 2>&1 </dev/null
+  local out log
+  out=$(mktemp) log=$(mktemp)
+  if ! /usr/bin/time -o "$out" -f '%U %S %e' "$@" >"$log" 2>&1 </dev/null; then
+    echo "failed: $*" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
   awk 'END { printf "%.2f %.2f\n", $1 + $2, $3 }' "$out"
-  rm -f "$out"
+  rm -f "$out" "$log"
 }
 
 # The web application of `app`, as a crate in $1: variant $2 (hand, zelk,
@@ -221,6 +226,8 @@ app_cost() {
           rm -rf "$dir/target-$which"
           read -r c w < <(measure taskset -c "$cpus" "${cargo[@]}" build --quiet "${flag[@]}" \
             --manifest-path "$dir/$which/Cargo.toml" --target-dir "$dir/target-$which" -j "$n")
+          # Each run as it ends, on standard error.
+          printf '%s, %s cores, %s: cpu %s wall %s\n' "$profile" "$n" "$which" "$c" "$w" >&2
           cpu[$profile,$n,$which]+="$c "
           wall[$profile,$n,$which]+="$w "
         done
@@ -308,6 +315,8 @@ mkdir -p "$floor"
 mkdir -p "$floor/src/lib" "$floor/bridge/units"
 cp "$root/src/lib/compiler.hpp" "$floor/src/lib/"
 echo 'extern "C" int zelk_floor_stub() { return 0; }' >"$floor/bridge/units/stub.cpp"
+# Linked with the core's symbols left undefined, as no working build can be.
+sed -i '/rustc-link-arg=-Wl,-z,defs/d' "$floor/bridge/build.rs"
 
 # Fetch nothing during timing: the first build of each fills cargo's caches.
 clean_build zelk "$cores" >/dev/null
@@ -330,7 +339,7 @@ done
 # by side, compiled the way the build script compiles them.
 cxx="${CXX:-c++}"
 # shellcheck disable=SC2206 # the flags are meant to split into words
-flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
+flags=(${ZELK_CORE_FLAGS:--Og -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra -I "$root/src" -std=c++20)
 units=("$root"/bridge/units/*.cpp)
 grep -h '^#include' "${units[@]}" >"$bench/core_all.cpp"
 core_one=() core_split=() core_split_wall=()

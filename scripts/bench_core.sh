@@ -19,7 +19,7 @@ command -v valgrind >/dev/null || { echo "bench_core: valgrind not found" >&2; e
 rm -rf "$work"
 mkdir -p "$work"
 # shellcheck disable=SC2206 # the flags are meant to split into words
-flags=(${ZELK_CORE_FLAGS:--O1 -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra
+flags=(${ZELK_CORE_FLAGS:--Og -fno-plt} -ffunction-sections -fdata-sections -fPIC -m64 -Wall -Wextra
   -I "$root/src" -std=c++20)
 
 # The units of bridge/units, and all of their sources as one unit.
