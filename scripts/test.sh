@@ -14,13 +14,6 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 step() { printf '\n==> %s\n' "$*"; }
-# clippy in a target directory of its own: cargo keeps its probes of the
-# compiler in the target directory (target/.rustc_info.json), and the nested
-# cargo runs of the trybuild tests, which share target/, have been seen to
-# leave a failed probe of clippy-driver there, failing every later clippy.
-clippy() {
-  scripts/cargo.sh clippy --target-dir target/clippy "$@"
-}
 
 step "C++ build and tests (g++, -Wall -Wextra -Werror)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
@@ -100,17 +93,22 @@ if [ -n "$missing" ]; then
 fi
 echo "ok"
 
-step "Cargo tests and clippy"
-scripts/cargo.sh test --workspace
-clippy --workspace --all-targets -- -D warnings
+step "Clippy, without and with the checks feature"
+# Before the cargo tests: right after the trybuild runs, clippy-driver's
+# first probe of the compiler has been seen to fail on this machine, reading
+# trybuild's cargo output as its source.
+scripts/cargo.sh clippy --workspace --all-targets -- -D warnings
+scripts/cargo.sh clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
+  -- -D warnings
 
-step "The checks feature: #[debug_handler] checking its functions, the e2e tests, doc tests and clippy"
+step "Cargo tests"
+scripts/cargo.sh test --workspace
+
+step "The checks feature: #[debug_handler] checking its functions, the e2e tests and doc tests"
 # The tests above ran without it (debug_handler a pass-through); these run
 # the same e2e tests with it, and the trybuild cases of the checks.
 scripts/cargo.sh test -p zelk_macros_tests --features checks
 scripts/cargo.sh test -p zelk_macros --features checks --doc
-clippy -p zelk_macros -p zelk_macros_tests --features checks --all-targets \
-  -- -D warnings
 
 step "The core cross-compiled for Windows (MinGW-w64), warning-free"
 for unit in bridge/units/*.cpp; do
