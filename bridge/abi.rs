@@ -72,37 +72,34 @@ impl Output {
     /// arguments as one parenthesized group, then the item.
     #[cfg(feature = "checks")]
     pub(crate) fn debug_handler_checks(input: &Flat) -> Output {
-        let mut output = Output::empty();
-        // SAFETY: as for `expand`.
-        unsafe {
-            zelk_debug_handler_checks(
-                input.tokens.as_ptr(),
-                input.tokens.len(),
-                input.text.as_ptr().cast(),
-                input.text.len(),
-                CALL_SITE,
-                &mut output.raw,
-            );
-        }
-        output
+        // SAFETY: as for `call`.
+        Output::call(input, |tokens, count, text, length, out| unsafe {
+            zelk_debug_handler_checks(tokens, count, text, length, CALL_SITE, out)
+        })
     }
 
     pub(crate) fn expand(macro_index: u32, input: &Flat) -> Output {
+        // SAFETY: as for `call`.
+        Output::call(input, |tokens, count, text, length, out| unsafe {
+            zelk_expand(macro_index, tokens, count, text, length, CALL_SITE, out)
+        })
+    }
+
+    /// Runs an entry of the core on `input`. The pointers and lengths it
+    /// passes describe live vectors and `raw` is a valid output record; the
+    /// core reads the input only during the call and always fills the record.
+    fn call(
+        input: &Flat,
+        entry: impl FnOnce(*const zelk_token, usize, *const c_char, usize, *mut zelk_output) -> c_int,
+    ) -> Output {
         let mut output = Output::empty();
-        // SAFETY: the pointers and lengths describe live vectors, and `raw`
-        // is a valid output record; the core reads the input only during the
-        // call and always fills the record.
-        unsafe {
-            zelk_expand(
-                macro_index,
-                input.tokens.as_ptr(),
-                input.tokens.len(),
-                input.text.as_ptr().cast(),
-                input.text.len(),
-                CALL_SITE,
-                &mut output.raw,
-            );
-        }
+        entry(
+            input.tokens.as_ptr(),
+            input.tokens.len(),
+            input.text.as_ptr().cast(),
+            input.text.len(),
+            &mut output.raw,
+        );
         output
     }
 

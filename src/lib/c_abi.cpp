@@ -21,6 +21,7 @@
 #include "lib/macros.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
+#include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
 
 // The record layout the bridge declares (bridge/lib.rs checks the same
@@ -291,16 +292,17 @@ extern "C" const char* zelk_macro_name(size_t index, size_t* length) noexcept {
   return zelk::kMacros[index].name.data();
 }
 
-extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
-                           const char* text, size_t text_length, uint32_t call_site,
-                           zelk_output* out) noexcept {
-  using namespace zelk;
-  if (out == nullptr) return 0;
+namespace zelk {
+namespace {
+
+// The body every expansion entry shares: checks and copies the host's
+// records, runs `run` on them, and fills `out` (an internal error as compile
+// errors when anything fails). `copies`: output leaves that repeat an input
+// leaf become references the host clones.
+int run_entry(const zelk_token* tokens, size_t token_count, const char* text, size_t text_length,
+              uint32_t call_site, zelk_output* out, bool copies, const char* empty_output,
+              FunctionRef<Expansion(const TokenBuffer&)> run) noexcept {
   try {
-    if (!is_derive(macro_index)) {
-      fill_error(out, numbered("macro ", macro_index, " is not a derive"), call_site);
-      return out->ok;
-    }
     if (text_length > 0 && text == nullptr) {
       fill_error(out, "malformed token input (null text)", call_site);
       return out->ok;
@@ -318,12 +320,12 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
       return out->ok;
     }
     input.text.assign(text_length > 0 ? text : "", text_length);
-    Expansion result = expand_with(static_cast<Macro>(macro_index), input, call_site);
+    Expansion result = run(input);
     if (!result.ok && result.tokens.tokens.empty()) {
-      fill_error(out, "the derive produced no output", call_site);
+      fill_error(out, empty_output, call_site);
       return out->ok;
     }
-    mark_input_copies(result.tokens, input, sc.by_span);
+    if (copies) mark_input_copies(result.tokens, input, sc.by_span);
     const bool filled = fill(out, result.tokens, result.ok);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);
@@ -336,45 +338,36 @@ extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_
   return out->ok;
 }
 
+}  // namespace
+}  // namespace zelk
+
+extern "C" int zelk_expand(uint32_t macro_index, const zelk_token* tokens, size_t token_count,
+                           const char* text, size_t text_length, uint32_t call_site,
+                           zelk_output* out) noexcept {
+  using namespace zelk;
+  if (out == nullptr) return 0;
+  if (!is_derive(macro_index)) {
+    fill_error(out, numbered("macro ", macro_index, " is not a derive"), call_site);
+    return out->ok;
+  }
+  return run_entry(tokens, token_count, text, text_length, call_site, out, true,
+                   "the derive produced no output", [&](const TokenBuffer& input) {
+                     return expand_with(static_cast<Macro>(macro_index), input, call_site);
+                   });
+}
+
 extern "C" int zelk_debug_handler_checks(const zelk_token* tokens, size_t token_count,
                                          const char* text, size_t text_length, uint32_t call_site,
                                          zelk_output* out) noexcept {
   using namespace zelk;
   if (out == nullptr) return 0;
-  try {
-    if (text_length > 0 && text == nullptr) {
-      fill_error(out, "malformed token input (null text)", call_site);
-      return out->ok;
-    }
-    size_t at = kWholeInput;
-    AbiScratch& sc = abi_scratch;
-    trim_abi_scratch(sc);
-    TokenBuffer& input = sc.input;
-    if (const char* problem = convert_records(tokens, token_count, text_length, input.tokens, at)) {
-      std::string what = at == kWholeInput ? std::string("malformed token input (")
-                                           : numbered("malformed token input (token ", at, ": ");
-      what += problem;
-      what += ')';
-      fill_error(out, what, call_site);
-      return out->ok;
-    }
-    input.text.assign(text_length > 0 ? text : "", text_length);
-    Expansion result = run_guarded(
-        [&]() -> Result<TokenBuffer> { return debug_handler::expand(input, call_site); },
-        call_site);
-    if (result.tokens.tokens.empty() || !fill(out, result.tokens, result.ok)) {
-      fill_error(out,
-                 result.tokens.tokens.empty() ? "the checks produced no output" : "out of memory",
-                 call_site);
-    }
-    Builder::recycle(result.tokens);
-    trim_abi_scratch(sc);
-  } catch (const std::exception& e) {
-    fill_error(out, e.what(), call_site);
-  } catch (...) {
-    fill_error(out, "unknown exception", call_site);
-  }
-  return out->ok;
+  return run_entry(
+      tokens, token_count, text, text_length, call_site, out, false,
+      "the checks produced no output", [&](const TokenBuffer& input) {
+        return run_guarded(
+            [&]() -> Result<TokenBuffer> { return debug_handler::expand(input, call_site); },
+            call_site);
+      });
 }
 
 extern "C" void zelk_output_free(zelk_output* out) noexcept {
