@@ -44,6 +44,26 @@ SH
   chmod +x "$1"
 }
 
+# The instruction count (cachegrind's I refs) in a log of the wrapper's.
+irefs_in() { awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$1"; }
+
+# Checks the bench crate $2 of $1/crates through the wrapper $3 and sets
+# irefs[$2] (the caller's array) to its rustc's instructions: dependencies
+# first, outside the measurement, then the crate alone under cachegrind.
+measure_crate() {
+  local dir="$1" crate="$2" wrapper="$3"
+  local manifest="$dir/crates/$crate/Cargo.toml"
+  ZELK_BENCH_CG_OFF=1 CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
+    "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+    >/dev/null
+  touch "$dir/crates/$crate/src/lib.rs"
+  rm -f "$dir/logs/bench_$crate.log"
+  ZELK_BENCH_CG_LOGS="$dir/logs" CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
+    "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
+    >/dev/null
+  irefs[$crate]=$(irefs_in "$dir/logs/bench_$crate.log")
+}
+
 # (c) Instructions per derive inside rustc, over the same impls written by
 # hand, for a dev `cargo check` (the macro crates unoptimised, as cargo builds
 # them): the bench crate's rustc process alone runs under cachegrind, through
@@ -59,22 +79,12 @@ expansion_cost() {
   local -A irefs
   for crate in fromref_handwritten fromref_zelk fromref_syn fromref_empty \
     fromref_floor fromref_floor_opt fromref_zelk_opt frp_handwritten frp_zelk frp_empty; do
-    local manifest="$dir/crates/$crate/Cargo.toml"
     if [ -n "${ZELK_BENCH_ONLY:-}" ] && [[ " $ZELK_BENCH_ONLY " != *" $crate "* ]] &&
       [ -s "$dir/logs/bench_$crate.log" ]; then
-      irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+      irefs[$crate]=$(irefs_in "$dir/logs/bench_$crate.log")
       continue
     fi
-    # Dependencies first, outside the measurement.
-    ZELK_BENCH_CG_OFF=1 CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$dir/rustc-wrapper" \
-      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
-      >/dev/null
-    touch "$dir/crates/$crate/src/lib.rs"
-    rm -f "$dir/logs/bench_$crate.log"
-    ZELK_BENCH_CG_LOGS="$dir/logs" CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$dir/rustc-wrapper" \
-      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
-      >/dev/null
-    irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+    measure_crate "$dir" "$crate" "$dir/rustc-wrapper"
   done
   per() { awk -v a="${irefs[$1]}" -v b="${irefs[$2]}" -v n="$n" 'BEGIN { printf "%.0f", (a - b) / n }'; }
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2fx", a / b }'; }
@@ -119,16 +129,7 @@ handler_cost() {
   local crate
   local -A irefs
   for crate in handler_plain handler_passthrough handler_zelk handler_handwritten; do
-    local manifest="$dir/crates/$crate/Cargo.toml"
-    ZELK_BENCH_CG_OFF=1 CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
-      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
-      >/dev/null
-    touch "$dir/crates/$crate/src/lib.rs"
-    rm -f "$dir/logs/bench_$crate.log"
-    ZELK_BENCH_CG_LOGS="$dir/logs" CARGO_INCREMENTAL=0 RUSTC_WRAPPER="$wrapper" \
-      "${cargo[@]}" check --quiet --manifest-path "$manifest" --target-dir "$dir/target" \
-      >/dev/null
-    irefs[$crate]=$(awk '/I *refs:/ { gsub(",", "", $NF); print $NF }' "$dir/logs/bench_$crate.log")
+    measure_crate "$dir" "$crate" "$wrapper"
   done
   per() { awk -v a="${irefs[$1]}" -v b="${irefs[$2]}" -v n="$n" 'BEGIN { printf "%.0f", (a - b) / n }'; }
   printf '\ninstructions per #[debug_handler] (dev cargo check, %s handlers of 5 arguments)\n' "$n"

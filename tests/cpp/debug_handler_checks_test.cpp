@@ -16,15 +16,8 @@
 namespace zelk {
 namespace {
 
+using testing::canon;
 using testing::expand_handler_checks;
-
-std::string canon(std::string_view rust) {
-  TokenBuffer b;
-  Status s = lex(
-      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, b);
-  EXPECT_TRUE(s.ok()) << rust;
-  return to_string(b);
-}
 
 constexpr const char* kSend = "fn send_future<F: ::std::marker::Send>(_: F) {}";
 constexpr const char* kValue = "fn value<T>() -> T { ::std::unimplemented!() }";

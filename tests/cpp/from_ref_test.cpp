@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "lexer/lexer.hpp"
-#include "zelk-expand/token_text.hpp"
 
 namespace zelk {
 namespace {
 
+using testing::canon;
 using testing::Diagnostic;
 using testing::expand_derive;
-
-// Rust text in the printed form of its tokens, to compare whole outputs.
-std::string canon(std::string_view rust) {
-  TokenBuffer b;
-  Status s = lex(
-      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, b);
-  EXPECT_TRUE(s.ok()) << rust;
-  return to_string(b);
-}
 
 std::string impl(std::string_view state, std::string_view ty, std::string_view body) {
   return "impl ::zelk::extract::FromRef<" + std::string(state) + "> for " + std::string(ty) +

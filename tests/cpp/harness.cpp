@@ -1,5 +1,9 @@
 #include "harness.hpp"
 
+#include <gtest/gtest.h>
+
+#include "lexer/lexer.hpp"
+
 #include "zelk-expand/diagnostics.hpp"
 #include "zelk-expand/expand_file.hpp"
 #include "zelk-expand/source_file.hpp"
@@ -19,6 +23,14 @@ std::vector<Diagnostic> to_test_diagnostics(const std::vector<expand_tool::Diagn
 }
 
 }  // namespace
+
+std::string canon(std::string_view rust) {
+  TokenBuffer b;
+  Status s = lex(
+      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, b);
+  EXPECT_TRUE(s.ok()) << rust;
+  return to_string(b);
+}
 
 std::string Expanded::source_of(Span span) const {
   if (span >= span_ranges.size()) return "<unknown span " + std::to_string(span) + ">";

@@ -35,6 +35,10 @@ struct Expanded {
   std::vector<std::string> token_spans() const;
 };
 
+// Rust text in the printed form of its tokens (zelk::to_string), to compare
+// whole outputs; text that does not lex fails the running test.
+std::string canon(std::string_view rust);
+
 // `source` holds one item carrying `#[derive(X)]` with X one of FromRequest,
 // FromRequestParts, TypedPath, FromRef (possibly more items; the first derive
 // found is expanded). The call-site span is X inside `#[derive(...)]`.

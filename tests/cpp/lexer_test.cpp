@@ -205,6 +205,17 @@ struct ErrorCase {
   std::string at;  // byte range of the error's span
 };
 
+// `c.source` lexed into `l`, which must fail with the one message
+// `c.message` starting on a span over `c.at`.
+void lex_to_one_error(const ErrorCase& c, Lexed& l) {
+  l = lex_source(c.source);
+  ASSERT_FALSE(l.status.ok()) << c.source;
+  const auto& msgs = l.status.error().messages();
+  ASSERT_EQ(msgs.size(), 1u) << c.source;
+  EXPECT_EQ(msgs[0].message, c.message) << c.source;
+  EXPECT_EQ(range_of(l, msgs[0].start), c.at) << c.source;
+}
+
 TEST(Lexer, Errors) {
   const ErrorCase cases[] = {
       {"a \"abc", "unterminated double quote string", "2..6"},
@@ -238,12 +249,9 @@ TEST(Lexer, Errors) {
       {"a\xF0\x9F", "invalid UTF-8 in source", "1..2"},     // truncated
   };
   for (const auto& c : cases) {
-    const Lexed l = lex_source(c.source);
-    ASSERT_FALSE(l.status.ok()) << c.source;
+    Lexed l;
+    ASSERT_NO_FATAL_FAILURE(lex_to_one_error(c, l));
     const auto& msgs = l.status.error().messages();
-    ASSERT_EQ(msgs.size(), 1u) << c.source;
-    EXPECT_EQ(msgs[0].message, c.message) << c.source;
-    EXPECT_EQ(range_of(l, msgs[0].start), c.at) << c.source;
     EXPECT_EQ(msgs[0].start, msgs[0].end) << c.source;
   }
 }
@@ -282,13 +290,9 @@ TEST(Lexer, ErrorsLieOnCharacterBoundaries) {
     return p >= s.size() || (static_cast<unsigned char>(s[p]) & 0xC0) != 0x80;
   };
   for (const auto& c : cases) {
-    const Lexed l = lex_source(c.source);
-    ASSERT_FALSE(l.status.ok()) << c.source;
-    const auto& msgs = l.status.error().messages();
-    ASSERT_EQ(msgs.size(), 1u) << c.source;
-    EXPECT_EQ(msgs[0].message, c.message) << c.source;
-    EXPECT_EQ(range_of(l, msgs[0].start), c.at) << c.source;
-    const auto [b, e] = l.ranges[msgs[0].start];
+    Lexed l;
+    ASSERT_NO_FATAL_FAILURE(lex_to_one_error(c, l));
+    const auto [b, e] = l.ranges[l.status.error().messages()[0].start];
     EXPECT_TRUE(on_boundary(c.source, b) && on_boundary(c.source, e)) << c.source;
   }
 }

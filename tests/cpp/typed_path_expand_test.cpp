@@ -15,18 +15,12 @@
 namespace zelk::typed_path {
 namespace {
 
+// Expected Rust text goes through canon, the printer's form. Adjacent
+// punctuation in the text is joint, so the expectation also fixes which pairs
+// are joined.
+using zelk::testing::canon;
 using zelk::testing::expand_derive;
 using zelk::testing::Expanded;
-
-// Expected Rust text in the printer's form. Adjacent punctuation in the text
-// is joint, so the expectation also fixes which pairs are joined.
-std::string norm(std::string_view rust) {
-  TokenBuffer buf;
-  Status lexed = lex(
-      rust, [](std::uint32_t, std::uint32_t) { return Span{0}; }, buf);
-  EXPECT_TRUE(lexed.ok()) << rust;
-  return to_string(buf);
-}
 
 std::string expand_ok(const std::string& source) {
   Expanded out = expand_derive(source);
@@ -76,95 +70,95 @@ TEST(TypedPathExpand, NamedFieldsWithoutRejection) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id\")] struct UserPath { id: "
                 "u32 }"),
-      norm(std::string(kUserPathItems12) + path_extractor_impl("UserPath", kPathRejection, "")));
+      canon(std::string(kUserPathItems12) + path_extractor_impl("UserPath", kPathRejection, "")));
 }
 
 TEST(TypedPathExpand, NamedFieldsWithRejection) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id\", rejection(MyRejection))] "
                 "struct UserPath { id: u32 }"),
-      norm(std::string(kUserPathItems12) +
-           path_extractor_impl(
-               "UserPath", "MyRejection",
-               ".map_err(|rejection| { <MyRejection as ::std::convert::From< "
-               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
-               ">>::from(rejection) })")));
+      canon(std::string(kUserPathItems12) +
+            path_extractor_impl(
+                "UserPath", "MyRejection",
+                ".map_err(|rejection| { <MyRejection as ::std::convert::From< "
+                "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+                ">>::from(rejection) })")));
 }
 
 TEST(TypedPathExpand, RejectionPathIsCopiedAsWritten) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(::errors::Wrapped<E>))] "
                 "struct Root {}"),
-      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
-           "  const PATH: &'static str = \"/\"; }"
-           "#[automatically_derived] impl ::std::fmt::Display for Root {"
-           "  #[allow(clippy::unnecessary_to_owned)]"
-           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
-           path_extractor_impl(
-               // The user's tokens keep their own spacing: `>` and `<` stand alone.
-               "Root", "::errors::Wrapped<E> ",
-               ".map_err(|rejection| { < ::errors::Wrapped<E> as ::std::convert::From< "
-               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
-               ">>::from(rejection) })")));
+      canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
+            "  const PATH: &'static str = \"/\"; }"
+            "#[automatically_derived] impl ::std::fmt::Display for Root {"
+            "  #[allow(clippy::unnecessary_to_owned)]"
+            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+            "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
+            path_extractor_impl(
+                // The user's tokens keep their own spacing: `>` and `<` stand alone.
+                "Root", "::errors::Wrapped<E> ",
+                ".map_err(|rejection| { < ::errors::Wrapped<E> as ::std::convert::From< "
+                "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+                ">>::from(rejection) })")));
 }
 
 TEST(TypedPathExpand, NamedCapturesInTemplateOrderWhateverTheFieldOrder) {
   EXPECT_EQ(expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id/posts/*post_id\")] "
                       "struct P { post_id: u32, id: u32 }"),
-            norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
-                 "  const PATH: &'static str = \"/users/:id/posts/*post_id\"; }"
-                 "#[automatically_derived] impl ::std::fmt::Display for P {"
-                 "  #[allow(clippy::unnecessary_to_owned)]"
-                 "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-                 "    let Self { id, post_id, } = self;"
-                 "    ::std::write!(f, \"/users/{id}/posts/{post_id}\","
-                 "      id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        & ::std::string::ToString::to_string(id), "
-                 "::zelk_extra::__private::PATH_SEGMENT,),"
-                 "      post_id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        & ::std::string::ToString::to_string(post_id), "
-                 "::zelk_extra::__private::PATH_SEGMENT,))"
-                 "  }"
-                 "}" +
-                 path_extractor_impl("P", kPathRejection, "")));
+            canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
+                  "  const PATH: &'static str = \"/users/:id/posts/*post_id\"; }"
+                  "#[automatically_derived] impl ::std::fmt::Display for P {"
+                  "  #[allow(clippy::unnecessary_to_owned)]"
+                  "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+                  "    let Self { id, post_id, } = self;"
+                  "    ::std::write!(f, \"/users/{id}/posts/{post_id}\","
+                  "      id = ::zelk_extra::__private::utf8_percent_encode("
+                  "        & ::std::string::ToString::to_string(id), "
+                  "::zelk_extra::__private::PATH_SEGMENT,),"
+                  "      post_id = ::zelk_extra::__private::utf8_percent_encode("
+                  "        & ::std::string::ToString::to_string(post_id), "
+                  "::zelk_extra::__private::PATH_SEGMENT,))"
+                  "  }"
+                  "}" +
+                  path_extractor_impl("P", kPathRejection, "")));
 }
 
 TEST(TypedPathExpand, TupleFieldsBindCapturesByPosition) {
   EXPECT_EQ(expand_ok("#[derive(TypedPath)] #[typed_path(\"/users/:id/teams/:team\")] "
                       "struct TeamPath(u32, String);"),
-            norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for TeamPath {"
-                 "  const PATH: &'static str = \"/users/:id/teams/:team\"; }"
-                 "#[automatically_derived] impl ::std::fmt::Display for TeamPath {"
-                 "  #[allow(clippy::unnecessary_to_owned)]"
-                 "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-                 "    let Self { 0: id, 1: team, } = self;"
-                 "    ::std::write!(f, \"/users/{id}/teams/{team}\","
-                 "      id = ::zelk_extra::__private::utf8_percent_encode("
-                 "        & ::std::string::ToString::to_string(id), "
-                 "::zelk_extra::__private::PATH_SEGMENT,),"
-                 "      team = ::zelk_extra::__private::utf8_percent_encode("
-                 "        & ::std::string::ToString::to_string(team), "
-                 "::zelk_extra::__private::PATH_SEGMENT,))"
-                 "  }"
-                 "}" +
-                 path_extractor_impl("TeamPath", kPathRejection, "")));
+            canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for TeamPath {"
+                  "  const PATH: &'static str = \"/users/:id/teams/:team\"; }"
+                  "#[automatically_derived] impl ::std::fmt::Display for TeamPath {"
+                  "  #[allow(clippy::unnecessary_to_owned)]"
+                  "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+                  "    let Self { 0: id, 1: team, } = self;"
+                  "    ::std::write!(f, \"/users/{id}/teams/{team}\","
+                  "      id = ::zelk_extra::__private::utf8_percent_encode("
+                  "        & ::std::string::ToString::to_string(id), "
+                  "::zelk_extra::__private::PATH_SEGMENT,),"
+                  "      team = ::zelk_extra::__private::utf8_percent_encode("
+                  "        & ::std::string::ToString::to_string(team), "
+                  "::zelk_extra::__private::PATH_SEGMENT,))"
+                  "  }"
+                  "}" +
+                  path_extractor_impl("TeamPath", kPathRejection, "")));
 }
 
 TEST(TypedPathExpand, TupleWithoutFieldsAndWithRejection) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(R))] struct P();"),
-      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
-           "  const PATH: &'static str = \"/\"; }"
-           "#[automatically_derived] impl ::std::fmt::Display for P {"
-           "  #[allow(clippy::unnecessary_to_owned)]"
-           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
-           path_extractor_impl(
-               "P", "R",
-               ".map_err(|rejection| { <R as ::std::convert::From< "
-               "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
-               ">>::from(rejection) })")));
+      canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for P {"
+            "  const PATH: &'static str = \"/\"; }"
+            "#[automatically_derived] impl ::std::fmt::Display for P {"
+            "  #[allow(clippy::unnecessary_to_owned)]"
+            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+            "    let Self {} = self; ::std::write!(f, \"/\",) } }" +
+            path_extractor_impl(
+                "P", "R",
+                ".map_err(|rejection| { <R as ::std::convert::From< "
+                "<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection"
+                ">>::from(rejection) })")));
 }
 
 // Pieces of the Display body, where the struct shapes and the template
@@ -199,7 +193,9 @@ TEST(TypedPathExpand, DisplayBodies) {
     const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
     const std::string out = expand_ok(source);
     for (const char* piece : c.pieces) {
-      EXPECT_NE(out.find(norm(piece)), std::string::npos) << source << "\n" << piece << "\n" << out;
+      EXPECT_NE(out.find(canon(piece)), std::string::npos) << source << "\n"
+                                                           << piece << "\n"
+                                                           << out;
     }
   }
 }
@@ -207,40 +203,40 @@ TEST(TypedPathExpand, DisplayBodies) {
 TEST(TypedPathExpand, UnitStructWithoutRejection) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/health\")] struct Health;"),
-      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Health {"
-           "  const PATH: &'static str = \"/health\"; }"
-           "#[automatically_derived] impl ::std::fmt::Display for Health {"
-           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    ::std::write!(f, \"/health\") } }"
-           "#[::zelk::async_trait] #[automatically_derived]"
-           " impl<S> ::zelk::extract::FromRequestParts<S> for Health where S: ::std::marker::Send "
-           "+ ::std::marker::Sync, {"
-           "  type Rejection = ::zelk::http::StatusCode;"
-           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
-           "      -> ::std::result::Result<Self, Self::Rejection> {"
-           "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
-           "    { ::std::result::Result::Ok(Self) } else { "
-           "::std::result::Result::Err(::zelk::http::StatusCode::NOT_FOUND) } } }"));
+      canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Health {"
+            "  const PATH: &'static str = \"/health\"; }"
+            "#[automatically_derived] impl ::std::fmt::Display for Health {"
+            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+            "    ::std::write!(f, \"/health\") } }"
+            "#[::zelk::async_trait] #[automatically_derived]"
+            " impl<S> ::zelk::extract::FromRequestParts<S> for Health where S: ::std::marker::Send "
+            "+ ::std::marker::Sync, {"
+            "  type Rejection = ::zelk::http::StatusCode;"
+            "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
+            "      -> ::std::result::Result<Self, Self::Rejection> {"
+            "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
+            "    { ::std::result::Result::Ok(Self) } else { "
+            "::std::result::Result::Err(::zelk::http::StatusCode::NOT_FOUND) } } }"));
 }
 
 TEST(TypedPathExpand, UnitStructWithRejection) {
   EXPECT_EQ(
       expand_ok("#[derive(TypedPath)] #[typed_path(\"/\", rejection(my::Rejection))] struct Root;"),
-      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
-           "  const PATH: &'static str = \"/\"; }"
-           "#[automatically_derived] impl ::std::fmt::Display for Root {"
-           "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    ::std::write!(f, \"/\") } }"
-           "#[::zelk::async_trait] #[automatically_derived]"
-           " impl<S> ::zelk::extract::FromRequestParts<S> for Root where S: ::std::marker::Send + "
-           "::std::marker::Sync, {"
-           "  type Rejection = my::Rejection;"
-           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
-           "      -> ::std::result::Result<Self, Self::Rejection> {"
-           "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
-           "    { ::std::result::Result::Ok(Self) } else { "
-           "::std::result::Result::Err(<my::Rejection as ::std::default::Default>::default()) }"
-           "  } }"));
+      canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for Root {"
+            "  const PATH: &'static str = \"/\"; }"
+            "#[automatically_derived] impl ::std::fmt::Display for Root {"
+            "  fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+            "    ::std::write!(f, \"/\") } }"
+            "#[::zelk::async_trait] #[automatically_derived]"
+            " impl<S> ::zelk::extract::FromRequestParts<S> for Root where S: ::std::marker::Send + "
+            "::std::marker::Sync, {"
+            "  type Rejection = my::Rejection;"
+            "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, _state: &S,)"
+            "      -> ::std::result::Result<Self, Self::Rejection> {"
+            "    if parts.uri.path() == <Self as ::zelk_extra::routing::TypedPath>::PATH"
+            "    { ::std::result::Result::Ok(Self) } else { "
+            "::std::result::Result::Err(<my::Rejection as ::std::default::Default>::default()) }"
+            "  } }"));
 }
 
 TEST(TypedPathExpand, UnitStructDisplayBodies) {
@@ -259,7 +255,7 @@ TEST(TypedPathExpand, UnitStructDisplayBodies) {
     const std::string source =
         std::string("#[derive(TypedPath)] #[typed_path(") + c.path + ")] struct P;";
     const std::string out = expand_ok(source);
-    EXPECT_NE(out.find(norm(std::string("-> ::std::fmt::Result { ") + c.body + " }")),
+    EXPECT_NE(out.find(canon(std::string("-> ::std::fmt::Result { ") + c.body + " }")),
               std::string::npos)
         << source << "\n"
         << out;
@@ -401,31 +397,31 @@ TEST(TypedPathExpand, GeneratedNamesAvoidTheItemsNames) {
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(
       out.code,
-      norm("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for S {"
-           "  const PATH: &'static str = \"/:f/:None\"; }"
-           "#[automatically_derived] impl ::std::fmt::Display for S {"
-           "  #[allow(clippy::unnecessary_to_owned)]"
-           "  fn fmt(&self, f0: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
-           "    let Self { 0: f, 1: capture1, } = self;"
-           "    ::std::write!(f0, \"/{f}/{None}\","
-           "      f = ::zelk_extra::__private::utf8_percent_encode("
-           "        & ::std::string::ToString::to_string(f), "
-           "::zelk_extra::__private::PATH_SEGMENT,),"
-           "      None = ::zelk_extra::__private::utf8_percent_encode("
-           "        & ::std::string::ToString::to_string(capture1),"
-           "        ::zelk_extra::__private::PATH_SEGMENT,))"
-           "  }"
-           "}"
-           "#[::zelk::async_trait] #[automatically_derived]"
-           " impl<S0> ::zelk::extract::FromRequestParts<S0> for S"
-           " where S0: ::std::marker::Send + ::std::marker::Sync, {"
-           "  type Rejection = S;"
-           "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S0,)"
-           "      -> ::std::result::Result<Self, Self::Rejection> {"
-           "    ::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)"
-           "    .map_err(|rejection| { <S as ::std::convert::From< <::zelk::extract::Path<Self>"
-           "      as ::zelk::extract::FromRequestParts<S0>>::Rejection>>::from(rejection) })"
-           "  } }"));
+      canon("#[automatically_derived] impl ::zelk_extra::routing::TypedPath for S {"
+            "  const PATH: &'static str = \"/:f/:None\"; }"
+            "#[automatically_derived] impl ::std::fmt::Display for S {"
+            "  #[allow(clippy::unnecessary_to_owned)]"
+            "  fn fmt(&self, f0: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {"
+            "    let Self { 0: f, 1: capture1, } = self;"
+            "    ::std::write!(f0, \"/{f}/{None}\","
+            "      f = ::zelk_extra::__private::utf8_percent_encode("
+            "        & ::std::string::ToString::to_string(f), "
+            "::zelk_extra::__private::PATH_SEGMENT,),"
+            "      None = ::zelk_extra::__private::utf8_percent_encode("
+            "        & ::std::string::ToString::to_string(capture1),"
+            "        ::zelk_extra::__private::PATH_SEGMENT,))"
+            "  }"
+            "}"
+            "#[::zelk::async_trait] #[automatically_derived]"
+            " impl<S0> ::zelk::extract::FromRequestParts<S0> for S"
+            " where S0: ::std::marker::Send + ::std::marker::Sync, {"
+            "  type Rejection = S;"
+            "  async fn from_request_parts(parts: &mut ::zelk::http::request::Parts, state: &S0,)"
+            "      -> ::std::result::Result<Self, Self::Rejection> {"
+            "    ::zelk::extract::Path::from_request_parts(parts, state).await.map(|path| path.0)"
+            "    .map_err(|rejection| { <S as ::std::convert::From< <::zelk::extract::Path<Self>"
+            "      as ::zelk::extract::FromRequestParts<S0>>::Rejection>>::from(rejection) })"
+            "  } }"));
   // The new names are spanned like the ones they replace.
   const std::string lit = "\"/:f/:None\"";
   EXPECT_EQ(
@@ -479,9 +475,9 @@ TEST(TypedPathExpand, GeneratedNamesAvoidTheItemsNames) {
     const std::string source = std::string("#[derive(TypedPath)] ") + c.source;
     const std::string code = expand_ok(source);
     for (const char* piece : c.pieces) {
-      EXPECT_NE(code.find(norm(piece)), std::string::npos) << source << "\n"
-                                                           << piece << "\n"
-                                                           << code;
+      EXPECT_NE(code.find(canon(piece)), std::string::npos) << source << "\n"
+                                                            << piece << "\n"
+                                                            << code;
     }
   }
 }
@@ -623,7 +619,7 @@ TEST(TypedPathExpand, LongTemplates) {
   const Expanded unit =
       expand_derive("#[derive(TypedPath)] #[typed_path(\"" + fixed + "{\")] struct P;");
   EXPECT_TRUE(unit.ok);
-  EXPECT_NE(unit.code.find(norm("::std::write!(f, \"{}\", \"" + fixed + "{\")")),
+  EXPECT_NE(unit.code.find(canon("::std::write!(f, \"{}\", \"" + fixed + "{\")")),
             std::string::npos);
 
   const Expanded bad =
@@ -647,7 +643,7 @@ TEST(TypedPathExpand, LongTemplates) {
   const Expanded fresh = expand_derive("#[derive(TypedPath)] #[typed_path(\"" + upper +
                                        "\")] struct P(" + fields + ");");
   ASSERT_TRUE(fresh.ok);
-  EXPECT_NE(fresh.code.find(norm("19999: capture19999,")), std::string::npos);
+  EXPECT_NE(fresh.code.find(canon("19999: capture19999,")), std::string::npos);
 }
 
 // `#[allow(deprecated)]` stands before each implementation that names a
@@ -671,7 +667,7 @@ TEST(TypedPathExpand, DeprecatedItemsAreAllowedWhereTheImplementationsNameThem) 
       {"#[typed_path(\"/u\")] @ struct P {}", {kTypedPath, kDisplay, kParts}},
       {"#[typed_path(\"/u/:id\")] struct P { #[serde(deprecated)] id: u8 }", {}},
   };
-  const std::string allow = norm("#[allow(deprecated)]");
+  const std::string allow = canon("#[allow(deprecated)]");
   for (const Case& c : cases) {
     std::string plain = std::string("#[derive(TypedPath)] ") + c.source;
     std::string marked = plain;

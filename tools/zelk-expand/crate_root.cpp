@@ -5,16 +5,12 @@
 #include "zelk-expand/manifest.hpp"
 
 namespace zelk::expand_tool {
-namespace {
-
 namespace fs = std::filesystem;
 
 bool is_file(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
 }
-
-}  // namespace
 
 bool find_crate_root(const std::string& arg, CrateRoot& root, std::string& error) {
   std::error_code ec;

@@ -18,6 +18,10 @@ struct CrateRoot {
 // with a message for the user in `error`.
 bool find_crate_root(const std::string& arg, CrateRoot& root, std::string& error);
 
+// Whether `p` is a regular file (through links); false where it cannot be
+// told.
+bool is_file(const std::filesystem::path& p);
+
 // `path` relative to `dir`, both made absolute first; `path` itself when
 // they share no root.
 std::string relative_name(const std::filesystem::path& path, const std::filesystem::path& dir);

@@ -98,14 +98,20 @@ class Reader {
       tables.push_back(table_);
       return true;
     }
+    Key full;
+    return read_assignment(table_, full) && read_value(full, 0);
+  }
+
+  // `key =` with the parser left at the value; `full` is `prefix` and the key.
+  bool read_assignment(const Key& prefix, Key& full) {
     Key key;
     if (!read_key(key)) return false;
     skip_blank(false);
     if (!eat('=')) return false;
     skip_blank(false);
-    Key full = table_;
+    full = prefix;
     full.insert(full.end(), key.begin(), key.end());
-    return read_value(full, 0);
+    return true;
   }
 
   bool read_key(Key& key) {
@@ -165,14 +171,8 @@ class Reader {
       skip_blank(false);
       if (eat('}')) return true;
       for (;;) {
-        Key sub;
-        if (!read_key(sub)) return false;
-        skip_blank(false);
-        if (!eat('=')) return false;
-        skip_blank(false);
-        Key full = key;
-        full.insert(full.end(), sub.begin(), sub.end());
-        if (!read_value(full, depth + 1)) return false;
+        Key full;
+        if (!read_assignment(key, full) || !read_value(full, depth + 1)) return false;
         skip_blank(false);
         if (eat('}')) return true;
         if (!eat(',')) return false;

@@ -4,17 +4,13 @@
 #include <system_error>
 #include <vector>
 
+#include "zelk-expand/crate_root.hpp"
 #include "zelk-expand/manifest.hpp"
 
 namespace zelk::expand_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 fs::path absolute_normal(const fs::path& p) {
   std::error_code ec;

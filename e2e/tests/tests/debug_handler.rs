@@ -114,26 +114,18 @@ fn handlers_keep_their_behaviour() {
         block_on(inferred_state(State(state.clone()), payload())),
         "hi, ann"
     );
-    assert_eq!(
+    // User 3 asking for the path's id.
+    let named_state_for = |id| {
         block_on(named_state(
-            Path(3),
+            Path(id),
             Extension(User(3)),
             State(state.clone()),
             State(state.clone()),
-            payload()
-        )),
-        Ok("hi ann".to_owned())
-    );
-    assert_eq!(
-        block_on(named_state(
-            Path(4),
-            Extension(User(3)),
-            State(state.clone()),
-            State(state.clone()),
-            payload()
-        )),
-        Err(StatusCode::FORBIDDEN)
-    );
+            payload(),
+        ))
+    };
+    assert_eq!(named_state_for(3), Ok("hi ann".to_owned()));
+    assert_eq!(named_state_for(4), Err(StatusCode::FORBIDDEN));
     let response = block_on(opaque_response(State(state))).into_response();
     assert_eq!(response.status(), StatusCode::CREATED);
     assert_eq!(
