@@ -62,9 +62,8 @@ def struct(i, derive):
 def impls(i):
     out = []
     for name, ty, is_ref in FIELDS:
-        body = f"state.{name}" if is_ref else f"state.{name}.clone()"
+        body = f"state.{name}" if is_ref else f"::std::clone::Clone::clone(&state.{name})"
         out.append(
-            "#[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]\n"
             f"impl ::zelk::extract::FromRef<State{i}> for {ty} {{\n"
             f"    fn from_ref(state: &State{i}) -> Self {{\n"
             f"        {body}\n"

@@ -21,14 +21,13 @@ pub fn derive_from_ref(input: TokenStream) -> TokenStream {
         let ty = &field.ty;
         let body = match &field.ident {
             Some(name) if matches!(ty, Type::Reference(_)) => quote!(state.#name),
-            Some(name) => quote!(state.#name.clone()),
+            Some(name) => quote!(::std::clone::Clone::clone(&state.#name)),
             None => {
                 let index = Index::from(i);
-                quote!(state.#index.clone())
+                quote!(::std::clone::Clone::clone(&state.#index))
             }
         };
         quote! {
-            #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]
             impl ::zelk::extract::FromRef<#state> for #ty {
                 fn from_ref(state: &#state) -> Self {
                     #body
