@@ -83,6 +83,7 @@ echo "ok"
 step "Formatting"
 git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
   | xargs clang-format --dry-run -Werror
+scripts/cargo.sh fmt --all --check
 
 step "The published crate ships every C++ source of the core"
 missing=$(comm -13 <(scripts/cargo.sh package --list --allow-dirty -p zelk_macros | sort) \

@@ -203,7 +203,13 @@ static IDENT_BYTES: [u8; 256] = {
     while b < 128 {
         let c = b as u8;
         let letter = c.is_ascii_alphabetic() || c == b'_';
-        table[b] = if letter { 3 } else if c.is_ascii_digit() { 2 } else { 0 };
+        table[b] = if letter {
+            3
+        } else if c.is_ascii_digit() {
+            2
+        } else {
+            0
+        };
         b += 1;
     }
     table

@@ -109,7 +109,11 @@ fn handlers_keep_their_behaviour() {
     block_on(nothing_returned());
     assert_eq!(block_on(one_argument(Path(7))), "7");
     let state = AppState { greeting: "hi" };
-    let payload = || Json(Payload { name: "ann".to_owned() });
+    let payload = || {
+        Json(Payload {
+            name: "ann".to_owned(),
+        })
+    };
     assert_eq!(
         block_on(inferred_state(State(state.clone()), payload())),
         "hi, ann"

@@ -282,7 +282,10 @@ fn from_ref_needs_no_prelude() {
     assert!(std::ptr::eq(Label::from_ref(&state), &LABEL));
     assert_eq!(<&str>::from_ref(&state), "n");
     let pair = Pair(1, vec![2]);
-    assert_eq!((u8::from_ref(&pair), Vec::<u8>::from_ref(&pair)), (1, vec![2]));
+    assert_eq!(
+        (u8::from_ref(&pair), Vec::<u8>::from_ref(&pair)),
+        (1, vec![2])
+    );
 }
 
 /// Deprecated state structs and fields: the implementations that name them
@@ -321,7 +324,10 @@ fn deprecated_states_project_their_fields() {
         pool: Pool(1),
         name: "old",
     };
-    assert_eq!((Pool::from_ref(&state), <&str>::from_ref(&state)), (Pool(1), "old"));
+    assert_eq!(
+        (Pool::from_ref(&state), <&str>::from_ref(&state)),
+        (Pool(1), "old")
+    );
     let state = PartlyOld {
         pool: Pool(2),
         retries: 3,

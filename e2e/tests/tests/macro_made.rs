@@ -231,7 +231,6 @@ pub mod dollar_crate {
     use zelk::test_support::{extract_parts, get};
     use zelk_macros::{FromRef, FromRequestParts};
 
-
     #[derive(Clone, Debug, PartialEq)]
     pub struct Pool(u32);
 
@@ -268,7 +267,6 @@ pub mod dollar_crate {
         let context: MadeContext = extract_parts(&mut parts, &App(7)).unwrap();
         assert_eq!(context.state.0, App(7));
     }
-
 
     pub use zelk::extract::Json;
 
@@ -380,7 +378,10 @@ pub mod fragments {
     impl FromRequestParts<AppState> for OnlyAppState {
         type Rejection = Infallible;
 
-        async fn from_request_parts(_parts: &mut Parts, state: &AppState) -> Result<Self, Infallible> {
+        async fn from_request_parts(
+            _parts: &mut Parts,
+            state: &AppState,
+        ) -> Result<Self, Infallible> {
             Ok(OnlyAppState(state.retries))
         }
     }
@@ -402,7 +403,10 @@ pub mod fragments {
     impl<S: Send + Sync> FromRequestParts<S> for Fails {
         type Rejection = FailsRejection;
 
-        async fn from_request_parts(_parts: &mut Parts, _state: &S) -> Result<Self, FailsRejection> {
+        async fn from_request_parts(
+            _parts: &mut Parts,
+            _state: &S,
+        ) -> Result<Self, FailsRejection> {
             Err(FailsRejection)
         }
     }

@@ -489,7 +489,10 @@ fn generated_names_leave_the_items_names_alone() {
         f0: 1,
     };
     assert_eq!(value.to_string(), "/f/x%2Fy/1");
-    assert_eq!(extract_routed::<CapturesF>(&value.to_string()).unwrap(), value);
+    assert_eq!(
+        extract_routed::<CapturesF>(&value.to_string()).unwrap(),
+        value
+    );
     assert_eq!(TupleCaptureF("é".into()).to_string(), "/f/%C3%A9");
     assert_eq!(
         extract_routed::<TupleCaptureF>("/f/z").unwrap(),
@@ -691,7 +694,10 @@ mod deprecated_paths {
 fn deprecated_paths_print_and_extract() {
     use deprecated_paths::{OldPath, OldSlug, OldTupleField, OldUnit};
     assert_eq!(OldPath { id: 1 }.to_string(), "/old/1");
-    assert_eq!(extract_routed::<OldPath>("/old/2").unwrap(), OldPath { id: 2 });
+    assert_eq!(
+        extract_routed::<OldPath>("/old/2").unwrap(),
+        OldPath { id: 2 }
+    );
     let slug = OldSlug {
         id: 3,
         slug: "a b".to_owned(),
@@ -699,7 +705,10 @@ fn deprecated_paths_print_and_extract() {
     assert_eq!(slug.to_string(), "/items/3/a%20b");
     assert_eq!(extract_routed::<OldSlug>("/items/3/a%20b").unwrap(), slug);
     assert_eq!(OldTupleField(4).to_string(), "/tuple/4");
-    assert_eq!(extract_routed::<OldTupleField>("/tuple/5").unwrap(), OldTupleField(5));
+    assert_eq!(
+        extract_routed::<OldTupleField>("/tuple/5").unwrap(),
+        OldTupleField(5)
+    );
     assert_eq!(OldUnit.to_string(), "/old");
     assert!(extract_routed::<OldUnit>("/old").is_ok());
 }
