@@ -50,7 +50,7 @@ void write_check_items(TokenBuffer& out, const HandlerSignature& sig, const Type
   bool conditional = false;
   for (const HandlerParam& param : sig.params) conditional = conditional || param.conditional;
   const std::size_t count = conditional ? 0 : sig.params.size();
-  const bool output_named = sig.output && !mentions_impl(*sig.output);
+  const bool output_named = sig.output && !holds_impl_trait(*sig.output);
   const bool calls = !conditional;
   Builder b(out, call_site);
   b.code("const _: () =").open(Delimiter::Brace);

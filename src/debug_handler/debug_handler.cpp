@@ -51,7 +51,7 @@ Result<TokenBuffer> expand(const TokenBuffer& input, Span call_site) {
   }
   for (const HandlerParam& param : sig.params) {
     if (param.self_span) return Error::at(*param.self_span, "handlers must not take `self`");
-    if (mentions_impl(*param.ty)) return error_spanning(param.ty->range, call_site, kGeneric);
+    if (holds_impl_trait(*param.ty)) return error_spanning(param.ty->range, call_site, kGeneric);
   }
 
   ParseStream arg_stream = ctx.stream(1, args.end, args.close_span);

@@ -70,16 +70,6 @@ Status parse_param(ParseStream& in, HandlerParam& param) {
 
 }  // namespace
 
-bool mentions_impl(const Type& ty) {
-  const TokenBuffer* buf = ty.range.buf;
-  if (!buf) return false;
-  for (std::uint32_t i = ty.range.begin; i < ty.range.end; ++i) {
-    const Token& t = buf->tokens[i];
-    if (t.kind == TokenKind::Ident && !t.raw && buf->text_of(t) == "impl") return true;
-  }
-  return false;
-}
-
 Status parse_handler_signature(ParseStream& in, HandlerSignature& out) {
   const std::uint32_t begin = in.position();
   ZELK_TRY(parse_outer_attributes(in));

@@ -36,8 +36,4 @@ struct HandlerSignature {
 // not parse.
 Status parse_handler_signature(ParseStream& in, HandlerSignature& out);
 
-// Whether `impl` is written anywhere in the type: an anonymous type
-// parameter in argument position, a type no turbofish can name.
-bool mentions_impl(const Type& ty);
-
 }  // namespace zelk::debug_handler

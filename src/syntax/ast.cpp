@@ -233,9 +233,12 @@ bool is_deprecated(const std::vector<Attribute>& attrs) {
   return false;
 }
 
-bool holds_impl_trait_or_placeholder(const Type& ty) {
-  // A scan of the tokens: the tree keeps no nodes for the types inside
-  // `Fn(...)` arguments and bounds. Most tokens fail the length tests.
+namespace {
+
+// `impl Trait`, and with `placeholder` also `_`, anywhere in the type. A scan
+// of the tokens: the tree keeps no nodes for the types inside `Fn(...)`
+// arguments and bounds. Most tokens fail the length tests.
+bool scan_for_impl_trait(const Type& ty, bool placeholder) {
   const TokenRange& r = ty.range;
   if (!r.buf) return false;
   const Token* tokens = r.buf->tokens.data();
@@ -248,14 +251,15 @@ bool holds_impl_trait_or_placeholder(const Type& ty) {
         break;
       case TokenKind::Ident:
         if (t.raw) break;
-        if (t.text_length == 1 && text[t.text_offset] == '_') return true;
+        if (placeholder && t.text_length == 1 && text[t.text_offset] == '_') return true;
         if (t.text_length == 4 && std::string_view(text + t.text_offset, 4) == "impl") return true;
         break;
       case TokenKind::Punct:
         if (t.text_length != 1) break;
         switch (text[t.text_offset]) {
           case '_':
-            return true;
+            if (placeholder) return true;
+            break;
           case '\'':
             ++i;  // a lifetime's name, `'_` included
             break;
@@ -272,6 +276,16 @@ bool holds_impl_trait_or_placeholder(const Type& ty) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool holds_impl_trait(const Type& ty) {
+  return scan_for_impl_trait(ty, false);
+}
+
+bool holds_impl_trait_or_placeholder(const Type& ty) {
+  return scan_for_impl_trait(ty, true);
 }
 
 Type type_from_ident(const Ident& ident) {

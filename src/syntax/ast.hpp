@@ -334,5 +334,7 @@ bool is_deprecated(const std::vector<Attribute>& attrs);
 // braces, which hold expressions, and a type macro's arguments): the
 // compiler refuses both in a field's type and in an implementation's header.
 bool holds_impl_trait_or_placeholder(const Type& ty);
+// The same for `impl Trait` alone.
+bool holds_impl_trait(const Type& ty);
 
 }  // namespace zelk
