@@ -76,11 +76,6 @@ fn fields(body: TokenStream) -> Vec<(Ident, Vec<TokenTree>)> {
 
 /// The template's identifiers, made once.
 struct Words {
-    allow: Ident,
-    clippy: Ident,
-    clone_on_copy: Ident,
-    clone_on_ref_ptr: Ident,
-    noop_method_call: Ident,
     impl_: Ident,
     zelk: Ident,
     extract: Ident,
@@ -90,18 +85,15 @@ struct Words {
     from_ref: Ident,
     state: Ident,
     self_: Ident,
+    std: Ident,
     clone: Ident,
+    clone_trait: Ident,
 }
 
 impl Words {
     fn new() -> Words {
         let s = Span::call_site();
         Words {
-            allow: Ident::new("allow", s),
-            clippy: Ident::new("clippy", s),
-            clone_on_copy: Ident::new("clone_on_copy", s),
-            clone_on_ref_ptr: Ident::new("clone_on_ref_ptr", s),
-            noop_method_call: Ident::new("noop_method_call", s),
             impl_: Ident::new("impl", s),
             zelk: Ident::new("zelk", s),
             extract: Ident::new("extract", s),
@@ -111,7 +103,9 @@ impl Words {
             from_ref: Ident::new("from_ref", s),
             state: Ident::new("state", s),
             self_: Ident::new("Self", s),
+            std: Ident::new("std", s),
             clone: Ident::new("clone", s),
+            clone_trait: Ident::new("Clone", s),
         }
     }
 }
@@ -145,22 +139,6 @@ fn write_impl(out: &mut Vec<TokenTree>, w: &Words, state: &Ident, field: &Ident,
     };
     let is_ref = matches!(ty.first(), Some(TokenTree::Punct(p)) if p.as_char() == '&');
     use Spacing::Alone;
-    // #[allow(clippy::clone_on_copy, clippy::clone_on_ref_ptr, noop_method_call)]
-    p(out, '#', Alone, s);
-    let mut lints = Vec::new();
-    id(&mut lints, &w.clippy, s);
-    path_sep(&mut lints, s);
-    id(&mut lints, &w.clone_on_copy, s);
-    p(&mut lints, ',', Alone, s);
-    id(&mut lints, &w.clippy, s);
-    path_sep(&mut lints, s);
-    id(&mut lints, &w.clone_on_ref_ptr, s);
-    p(&mut lints, ',', Alone, s);
-    id(&mut lints, &w.noop_method_call, s);
-    let mut attr = Vec::new();
-    id(&mut attr, &w.allow, s);
-    group(&mut attr, Delimiter::Parenthesis, lints, s);
-    group(out, Delimiter::Bracket, attr, s);
     // impl ::zelk::extract::FromRef<State> for Ty
     id(out, &w.impl_, s);
     path_sep(out, s);
@@ -188,13 +166,27 @@ fn write_impl(out: &mut Vec<TokenTree>, w: &Words, state: &Ident, field: &Ident,
     p(&mut item, '>', Alone, s);
     id(&mut item, &w.self_, s);
     let mut expr = Vec::new();
-    id(&mut expr, &w.state, s);
-    p(&mut expr, '.', Alone, s);
-    expr.push(TokenTree::Ident(field.clone()));
-    if !is_ref {
+    if is_ref {
+        // state.field
+        id(&mut expr, &w.state, s);
         p(&mut expr, '.', Alone, s);
+        expr.push(TokenTree::Ident(field.clone()));
+    } else {
+        // ::std::clone::Clone::clone(&state.field)
+        path_sep(&mut expr, s);
+        id(&mut expr, &w.std, s);
+        path_sep(&mut expr, s);
         id(&mut expr, &w.clone, s);
-        group(&mut expr, Delimiter::Parenthesis, Vec::new(), s);
+        path_sep(&mut expr, s);
+        id(&mut expr, &w.clone_trait, s);
+        path_sep(&mut expr, s);
+        id(&mut expr, &w.clone, s);
+        let mut arg = Vec::new();
+        p(&mut arg, '&', Alone, s);
+        id(&mut arg, &w.state, s);
+        p(&mut arg, '.', Alone, s);
+        arg.push(TokenTree::Ident(field.clone()));
+        group(&mut expr, Delimiter::Parenthesis, arg, s);
     }
     group(&mut item, Delimiter::Brace, expr, s);
     group(out, Delimiter::Brace, item, s);
