@@ -44,13 +44,13 @@ pub fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
-pub fn delimiter(code: u8) -> Option<Delimiter> {
+/// The delimiter of an output group record (the core checks the code).
+pub fn delimiter(code: u8) -> Delimiter {
     match code {
-        0 => Some(Delimiter::Parenthesis),
-        1 => Some(Delimiter::Brace),
-        2 => Some(Delimiter::Bracket),
-        3 => Some(Delimiter::None),
-        _ => None,
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        _ => Delimiter::None,
     }
 }
 

@@ -18,6 +18,7 @@
 #include "errors/error.hpp"
 #include "lib/compiler.hpp"
 #include "lib/frame.hpp"
+#include "lib/ident_numbers.hpp"
 #include "lib/macros.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
@@ -167,7 +168,8 @@ std::string numbered(const char* before, size_t n, const char* after) {
 
 // Last resort when not even the error tokens can be allocated by the usual
 // means: `::core::compile_error! { "internal error in zelk_macros" }` at span
-// handle 0, in static storage that zelk_output_free recognises.
+// handle 0, in static storage that zelk_output_free recognises; its two
+// identifiers numbered as number_idents numbers them.
 constexpr char kFallbackText[] = "::core::compile_error!\"internal error in zelk_macros\"";
 constexpr uint32_t kLiteralOffset = 22;
 constexpr uint32_t kLiteralLength = sizeof(kFallbackText) - 1 - kLiteralOffset;
@@ -177,7 +179,7 @@ const zelk_token kFallbackTokens[] = {
     {0, 0, 0, 0, 0, 0, 2, 4, 3},
     {1, 0, 1, 0, 0, 0, 6, 1, 4},
     {1, 0, 0, 0, 0, 0, 7, 1, 5},
-    {0, 0, 0, 0, 0, 0, 8, 13, 6},
+    {0, 0, 0, 0, 0, 1, 8, 13, 6},
     {1, 0, 0, 0, 0, 0, 21, 1, 7},
     {3, 1, 0, 0, 0, 0, 22, 0, 9},
     {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
@@ -261,7 +263,9 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
   try {
-    if (fill(out, to_compile_errors(Error::at(call_site, kInternal + what)), false)) return;
+    TokenBuffer errors = to_compile_errors(Error::at(call_site, kInternal + what));
+    number_idents(errors);
+    if (fill(out, errors, false)) return;
   } catch (...) {
   }
   fill_fallback(out);
@@ -326,6 +330,7 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
       return out->ok;
     }
     if (copies) mark_input_copies(result.tokens, input, sc.by_span);
+    number_idents(result.tokens);
     const bool filled = fill(out, result.tokens, result.ok);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);

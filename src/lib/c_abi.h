@@ -7,21 +7,26 @@
  * caller's span table; handle 0 must be valid (the bridge maps it to the call
  * site), and the core only copies handles from input to output.
  *
- * Validation, enforced on both sides (the core checks the input, the bridge
- * checks the output before calling any host constructor):
+ * Well-formed records (the core checks the input against these rules; its
+ * output keeps them by construction, which its tests and fuzz targets check,
+ * and the bridge relies on that: a broken rule would make it panic, which it
+ * catches and reports as an internal error):
  *   - kind, delim, spacing and raw are within the ranges below;
  *   - text_offset + text_length lies inside the arena; an identifier or a
  *     literal has text, a punctuation record exactly one character;
  *   - a group's end lies past the group and not past its parent's end (or
  *     the array's); every other record's end is its index + 1;
  *   - an output record of kind ZELK_KIND_INPUT names an input record that is
- *     not a group.
- *   The bridge also checks what only the host can judge: identifier and
- *   literal text, punctuation characters, span handles within its table.
- *   Input close_span is the closing delimiter's span; output close_span is
- *   what the group record carries, and the bridge gives a rebuilt group the
- *   single span `span` (the host cannot set the two apart), so the output
- *   close_span is ignored.
+ *     not a group;
+ *   - output identifiers are valid identifiers (raw ones not `_`, `crate`,
+ *     `self`, `super` or `Self`), punctuation characters are Rust's, span
+ *     handles are the input's or the call site's.
+ *   Input close_span is the closing delimiter's span. In the output, a
+ *   group's close_span is ignored (the bridge gives a rebuilt group the
+ *   single span `span`: the host cannot set the two apart), and an
+ *   identifier's close_span is its number: identifiers of the same name and
+ *   rawness share one, counted up from 0 in the order the names first
+ *   appear, so that the host makes each name once.
  *
  * Memory: the input belongs to the caller; the output is allocated by the core
  * and must be released with zelk_output_free. */

@@ -16,6 +16,7 @@
 #include "lexer/rules.hpp"
 #include "lib/c_abi_fallback.hpp"
 #include "lib/frame.hpp"
+#include "lib/ident_numbers.hpp"
 #include "lib/macros.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
@@ -59,6 +60,7 @@ Output run(uint32_t macro, const Input& in) {
   for (size_t i = 0; i < out.token_count; ++i) {
     result.copies += out.tokens[i].kind == ZELK_KIND_INPUT ? 1 : 0;
   }
+  EXPECT_EQ(zelk::fuzz::misnumbered_ident(out), "");
   result.tokens = zelk::fuzz::from_output(out, in.tokens, in.text);
   EXPECT_EQ(zelk::fuzz::malformation(result.tokens), "");
   for (const zelk::Token& t : result.tokens.tokens) result.spans.push_back(t.span);
@@ -328,3 +330,33 @@ TEST(CAbi, SparseSpanHandlesGiveNewTokensOnly) {
 }
 
 }  // namespace
+
+// Identifier numbers: one per name and rawness, in order of first
+// appearance, also past the names the lookup table holds (whose repeats
+// then get numbers of their own, which the host makes anew: still right).
+TEST(CAbi, IdentifiersAreNumberedByNameInOrderOfFirstAppearance) {
+  zelk::TokenBuffer b;
+  const auto ident = [&](const std::string& name, bool raw) { b.push_ident(name, raw, 7); };
+  ident("a", false);
+  ident("b", false);
+  b.push_punct(',', zelk::Spacing::Alone, 7);
+  ident("a", false);
+  ident("a", true);
+  ident("ab", false);
+  ident("b", false);
+  zelk::number_idents(b);
+  std::vector<uint32_t> numbers;
+  for (const zelk::Token& t : b.tokens) {
+    if (t.kind == zelk::TokenKind::Ident) numbers.push_back(t.close_span);
+  }
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 2, 3, 1}));
+
+  zelk::TokenBuffer many;
+  for (int i = 0; i < 300; ++i) many.push_ident("n" + std::to_string(i), false, 7);
+  many.push_ident("n0", false, 7);
+  many.push_ident("n299", false, 7);
+  zelk::number_idents(many);
+  for (uint32_t i = 0; i < 300; ++i) EXPECT_EQ(many.tokens[i].close_span, i);
+  EXPECT_EQ(many.tokens[300].close_span, 0u);    // held by the table
+  EXPECT_EQ(many.tokens[301].close_span, 300u);  // past it: a number of its own
+}

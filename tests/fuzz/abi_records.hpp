@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +43,44 @@ inline std::vector<zelk_token> to_records(const TokenBuffer& b) {
   return out;
 }
 
+// Where the output's identifier numbers (the close_span of its identifier
+// records) break their rule: one number per name and rawness, counted up
+// from 0 in the order the names first appear. Empty when they keep it.
+inline std::string misnumbered_ident(const zelk_output& out) {
+  std::vector<std::size_t> first_of;  // by number: the record that brought it
+  const std::string_view text(out.text, out.text_length);
+  const auto name = [&](const zelk_token& t) {
+    return std::string_view(text).substr(t.text_offset, t.text_length);
+  };
+  for (std::size_t i = 0; i < out.token_count; ++i) {
+    const zelk_token& t = out.tokens[i];
+    if (t.kind != 0) continue;
+    const std::string at =
+        "identifier record " + std::to_string(i) + " (`" + std::string(name(t)) + "`): ";
+    if (t.close_span == first_of.size()) {
+      for (const std::size_t j : first_of) {
+        if (name(out.tokens[j]) == name(t) && out.tokens[j].raw == t.raw) {
+          return at + "a new number for a name already numbered";
+        }
+      }
+      first_of.push_back(i);
+    } else if (t.close_span > first_of.size()) {
+      return at + "number " + std::to_string(t.close_span) + " skips ahead";
+    } else {
+      const zelk_token& first = out.tokens[first_of[t.close_span]];
+      if (name(first) != name(t) || first.raw != t.raw) {
+        return at + "the number of another name";
+      }
+    }
+  }
+  return "";
+}
+
 // The output as the host sees it: each copy of an input leaf (a record of
 // kind ZELK_KIND_INPUT) given the kind and text of that leaf of `input`,
-// whose text is `input_text`. A copy that names no leaf is kept as it
-// stands, a record of a kind no token has.
+// whose text is `input_text`, and identifiers with their one span (their
+// close_span is a number). A copy that names no leaf is kept as it stands, a
+// record of a kind no token has.
 inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_token>& input,
                                std::string_view input_text) {
   TokenBuffer b;
@@ -53,6 +88,7 @@ inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_to
   if (out.text_length > 0) b.text.assign(out.text, out.text_length);
   for (std::size_t i = 0; i < out.token_count; ++i) {
     Token t = from_record(out.tokens[i]);
+    if (t.kind == TokenKind::Ident) t.close_span = t.span;
     const std::size_t from = t.text_offset;
     if (out.tokens[i].kind == ZELK_KIND_INPUT && from < input.size() && input[from].kind < 3 &&
         std::size_t{input[from].text_offset} + input[from].text_length <= input_text.size()) {

@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("zelk_expand returned a count without an array");
   }
   check_input_copies(out, records);
+  if (std::string bad = misnumbered_ident(out); !bad.empty()) fail(bad);
   const TokenBuffer got = from_output(out, records, text);
   zelk_output_free(&out);
   if (out.tokens != nullptr || out.token_count != 0 || out.text != nullptr) {
