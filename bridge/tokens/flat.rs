@@ -24,12 +24,15 @@ impl Flat {
     /// overflow ours; the innermost stream's iterator in a local, few calls
     /// per tree.
     pub fn from_stream(stream: TokenStream) -> Result<Flat, String> {
+        // Room for an ordinary item from the start: growing step by step
+        // costs more than the memory.
         let mut flat = Flat {
-            tokens: Vec::new(),
-            text: String::new(),
-            spans: vec![Span::call_site()],
-            trees: Vec::new(),
+            tokens: Vec::with_capacity(256),
+            text: String::with_capacity(1024),
+            spans: Vec::with_capacity(320),
+            trees: Vec::with_capacity(256),
         };
+        flat.spans.push(Span::call_site());
         // The open groups: the iterator to go back to and the group's record.
         let mut parents: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
         let mut trees = stream.into_iter();

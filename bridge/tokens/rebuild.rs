@@ -7,10 +7,15 @@
 //!
 //! The records are the core's own, well formed by construction (its tests
 //! and fuzz targets hold every output to the rules of src/lib/c_abi.h), so
-//! the loop calls the host's constructors without checks of its own: it runs
-//! unoptimised in most users' builds. A record that broke the rules would
-//! make an index or a host constructor panic, which the caller catches and
-//! reports as an internal error.
+//! the trees are made without checks of our own: this code runs unoptimised
+//! in most users' builds. A record that broke the rules would make an index
+//! or a host constructor panic, which the caller catches and reports as an
+//! internal error.
+//!
+//! Each group's trees go to the host as they are made, from an iterator over
+//! the group's records, with no vector in between. The iterator of a group
+//! makes its inner groups the same way, nested, down to `NESTED`; deeper
+//! groups are built with an explicit stack, so no output can exhaust ours.
 
 use std::str::FromStr;
 
@@ -19,8 +24,185 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use super::flat::Flat;
 use super::records::{delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL};
 
-/// A group being rebuilt: where its trees start on the stack, its end
-/// record, delimiter and span.
+/// How many groups deep the iterators nest before the explicit stack takes
+/// over.
+const NESTED: u32 = 32;
+
+/// What the records of one output share.
+struct Output<'a> {
+    tokens: &'a [zelk_token],
+    text: &'a str,
+    input: &'a Flat,
+    /// The identifiers made so far, by the number the core gave them.
+    made: Vec<Ident>,
+    /// The first literal the host refused.
+    error: Option<String>,
+}
+
+pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<TokenStream, String> {
+    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
+    let mut output = Output {
+        tokens,
+        text,
+        input,
+        made: Vec::new(),
+        error: None,
+    };
+    // The top level's tree count, which no record holds.
+    let mut trees = 0;
+    let mut at = 0;
+    while at < tokens.len() {
+        trees += 1;
+        at = tokens[at].end as usize;
+    }
+    let stream: TokenStream = Trees {
+        output: &mut output,
+        at: 0,
+        end: tokens.len(),
+        left: trees,
+        depth: 0,
+    }
+    .collect();
+    match output.error {
+        Some(error) => Err(error),
+        None => Ok(stream),
+    }
+}
+
+/// The trees of the records `at..end` (whole trees), made one by one;
+/// `left` of them (the core's count, which sizes the host's stream).
+struct Trees<'o, 'a> {
+    output: &'o mut Output<'a>,
+    at: usize,
+    end: usize,
+    left: usize,
+    depth: u32,
+}
+
+impl Trees<'_, '_> {
+    /// The tree at `at`, which is before `end`.
+    fn make(&mut self) -> TokenTree {
+        let output = &mut *self.output;
+        let token = &output.tokens[self.at];
+        self.at += 1;
+        self.left = self.left.saturating_sub(1);
+        if token.kind == KIND_GROUP {
+            let end = token.end as usize;
+            let tree = group(output, token, self.at, end, self.depth + 1);
+            self.at = end;
+            tree
+        } else {
+            leaf(output, token)
+        }
+    }
+}
+
+impl Iterator for Trees<'_, '_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        if self.at < self.end {
+            Some(self.make())
+        } else {
+            None
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.left, Some(self.left))
+    }
+
+    // The host's collector folds; a loop of our own saves the `Option` of
+    // each `next` where this code is not optimised.
+    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        while self.at < self.end {
+            let tree = self.make();
+            acc = f(acc, tree);
+        }
+        acc
+    }
+}
+
+/// The group of `token`, whose contents are the records `first..end`.
+fn group(
+    output: &mut Output,
+    token: &zelk_token,
+    first: usize,
+    end: usize,
+    depth: u32,
+) -> TokenTree {
+    let stream: TokenStream = if depth < NESTED {
+        Trees {
+            output,
+            at: first,
+            end,
+            left: token.close_span as usize,
+            depth,
+        }
+        .collect()
+    } else {
+        deep_stream(output, first, end)
+    };
+    let mut group = Group::new(delimiter(token.delim), stream);
+    group.set_span(output.input.spans[token.span as usize]);
+    TokenTree::Group(group)
+}
+
+/// The tree of a record that is not a group.
+fn leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
+    let kind = token.kind;
+    if kind == KIND_INPUT {
+        return output.input.trees[token.text_offset as usize].clone();
+    }
+    let span = output.input.spans[token.span as usize];
+    if kind == KIND_IDENT {
+        let number = token.close_span as usize;
+        if number < output.made.len() {
+            let mut ident = output.made[number].clone();
+            ident.set_span(span);
+            return TokenTree::Ident(ident);
+        }
+        let start = token.text_offset as usize;
+        let name = &output.text[start..start + token.text_length as usize];
+        let ident = if token.raw == 0 {
+            Ident::new(name, span)
+        } else {
+            Ident::new_raw(name, span)
+        };
+        if number == output.made.len() {
+            output.made.push(ident.clone());
+        }
+        return TokenTree::Ident(ident);
+    }
+    if kind == KIND_LITERAL {
+        let start = token.text_offset as usize;
+        let source = &output.text[start..start + token.text_length as usize];
+        let mut literal = match Literal::from_str(source) {
+            Ok(literal) => literal,
+            Err(_) => {
+                if output.error.is_none() {
+                    output.error = Some(format!("bad literal `{source}`"));
+                }
+                Literal::u8_unsuffixed(0)
+            }
+        };
+        literal.set_span(span);
+        return TokenTree::Literal(literal);
+    }
+    let spacing = if token.spacing == 0 {
+        Spacing::Alone
+    } else {
+        Spacing::Joint
+    };
+    let ch = output.text.as_bytes()[token.text_offset as usize] as char;
+    let mut punct = Punct::new(ch, spacing);
+    punct.set_span(span);
+    TokenTree::Punct(punct)
+}
+
+/// A group being rebuilt on the explicit stack: where its trees start, its
+/// end record, delimiter and span.
 struct Open {
     first: usize,
     end: usize,
@@ -28,74 +210,28 @@ struct Open {
     span: Span,
 }
 
-pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<TokenStream, String> {
-    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
-    let spans = &input.spans[..];
-    let count = tokens.len();
-    // The trees of every open group, innermost last; a closing group takes
-    // its own off the top.
-    let mut trees: Vec<TokenTree> = Vec::with_capacity(count);
+/// The stream of the records `first..end`, built with a stack of open groups
+/// and one vector of trees, innermost group's last, for output nested deeper
+/// than the iterators go.
+fn deep_stream(output: &mut Output, first: usize, end: usize) -> TokenStream {
+    let mut trees: Vec<TokenTree> = Vec::new();
     let mut open: Vec<Open> = Vec::new();
-    // The end record of the innermost open group (`count` at the top level).
-    let mut close_at = count;
-    // The identifiers made so far, by their number.
-    let mut made: Vec<Ident> = Vec::new();
-    let mut index = 0;
-    while index < count {
-        let token = &tokens[index];
+    let mut close_at = end;
+    let mut index = first;
+    while index < end {
+        let token = &output.tokens[index];
         index += 1;
-        let span = spans[token.span as usize];
-        let kind = token.kind;
-        if kind == KIND_INPUT {
-            trees.push(input.trees[token.text_offset as usize].clone());
-        } else if kind == KIND_IDENT {
-            // The core numbers identifiers by name: each is made once and
-            // cloned with the record's span after that.
-            let number = token.close_span as usize;
-            let ident = if number < made.len() {
-                let mut ident = made[number].clone();
-                ident.set_span(span);
-                ident
-            } else {
-                let start = token.text_offset as usize;
-                let name = &text[start..start + token.text_length as usize];
-                let ident = if token.raw == 0 {
-                    Ident::new(name, span)
-                } else {
-                    Ident::new_raw(name, span)
-                };
-                if number == made.len() {
-                    made.push(ident.clone());
-                }
-                ident
-            };
-            trees.push(TokenTree::Ident(ident));
-        } else if kind == KIND_GROUP {
+        if token.kind == KIND_GROUP {
             open.push(Open {
                 first: trees.len(),
                 end: close_at,
                 delim: delimiter(token.delim),
-                span,
+                span: output.input.spans[token.span as usize],
             });
             close_at = token.end as usize;
-        } else if kind == KIND_LITERAL {
-            let start = token.text_offset as usize;
-            let source = &text[start..start + token.text_length as usize];
-            let Ok(mut literal) = Literal::from_str(source) else {
-                return Err(format!("bad literal `{source}`"));
-            };
-            literal.set_span(span);
-            trees.push(TokenTree::Literal(literal));
         } else {
-            let spacing = if token.spacing == 0 {
-                Spacing::Alone
-            } else {
-                Spacing::Joint
-            };
-            let mut punct =
-                Punct::new(text.as_bytes()[token.text_offset as usize] as char, spacing);
-            punct.set_span(span);
-            trees.push(TokenTree::Punct(punct));
+            let tree = leaf(output, token);
+            trees.push(tree);
         }
         while index == close_at {
             let Some(group) = open.pop() else { break };
@@ -106,5 +242,5 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
             trees.push(TokenTree::Group(made));
         }
     }
-    Ok(trees.into_iter().collect())
+    trees.into_iter().collect()
 }

@@ -22,7 +22,7 @@
 #include "from_request/trait.cpp"
 #include "lib/c_abi.cpp"
 #include "lib/frame.cpp"
-#include "lib/ident_numbers.cpp"
+#include "lib/host_hints.cpp"
 #include "lib/infer_state_types.cpp"
 #include "quote/builder.cpp"
 #include "quote/compile_error.cpp"

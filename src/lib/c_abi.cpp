@@ -18,7 +18,7 @@
 #include "errors/error.hpp"
 #include "lib/compiler.hpp"
 #include "lib/frame.hpp"
-#include "lib/ident_numbers.hpp"
+#include "lib/host_hints.hpp"
 #include "lib/macros.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
@@ -168,8 +168,8 @@ std::string numbered(const char* before, size_t n, const char* after) {
 
 // Last resort when not even the error tokens can be allocated by the usual
 // means: `::core::compile_error! { "internal error in zelk_macros" }` at span
-// handle 0, in static storage that zelk_output_free recognises; its two
-// identifiers numbered as number_idents numbers them.
+// handle 0, in static storage that zelk_output_free recognises; with the
+// hints add_host_hints writes (identifier numbers, the group's tree count).
 constexpr char kFallbackText[] = "::core::compile_error!\"internal error in zelk_macros\"";
 constexpr uint32_t kLiteralOffset = 22;
 constexpr uint32_t kLiteralLength = sizeof(kFallbackText) - 1 - kLiteralOffset;
@@ -181,7 +181,7 @@ const zelk_token kFallbackTokens[] = {
     {1, 0, 0, 0, 0, 0, 7, 1, 5},
     {0, 0, 0, 0, 0, 1, 8, 13, 6},
     {1, 0, 0, 0, 0, 0, 21, 1, 7},
-    {3, 1, 0, 0, 0, 0, 22, 0, 9},
+    {3, 1, 0, 0, 0, 1, 22, 0, 9},
     {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
 };
 
@@ -264,7 +264,7 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
   try {
     TokenBuffer errors = to_compile_errors(Error::at(call_site, kInternal + what));
-    number_idents(errors);
+    add_host_hints(errors);
     if (fill(out, errors, false)) return;
   } catch (...) {
   }
@@ -330,7 +330,7 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
       return out->ok;
     }
     if (copies) mark_input_copies(result.tokens, input, sc.by_span);
-    number_idents(result.tokens);
+    add_host_hints(result.tokens);
     const bool filled = fill(out, result.tokens, result.ok);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);

@@ -16,7 +16,7 @@
 #include "lexer/rules.hpp"
 #include "lib/c_abi_fallback.hpp"
 #include "lib/frame.hpp"
-#include "lib/ident_numbers.hpp"
+#include "lib/host_hints.hpp"
 #include "lib/macros.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
@@ -60,7 +60,7 @@ Output run(uint32_t macro, const Input& in) {
   for (size_t i = 0; i < out.token_count; ++i) {
     result.copies += out.tokens[i].kind == ZELK_KIND_INPUT ? 1 : 0;
   }
-  EXPECT_EQ(zelk::fuzz::misnumbered_ident(out), "");
+  EXPECT_EQ(zelk::fuzz::bad_host_hint(out), "");
   result.tokens = zelk::fuzz::from_output(out, in.tokens, in.text);
   EXPECT_EQ(zelk::fuzz::malformation(result.tokens), "");
   for (const zelk::Token& t : result.tokens.tokens) result.spans.push_back(t.span);
@@ -303,8 +303,8 @@ TEST(CAbi, OutputLeavesThatCopyAnInputLeafComeBackAsCopies) {
     zelk::TokenBuffer input;
     for (const zelk_token& r : in.tokens) input.tokens.push_back(zelk::fuzz::from_record(r));
     input.text = in.text;
-    const zelk::Expansion direct =
-        zelk::expand_with(static_cast<zelk::Macro>(c.macro), input, kCallSite);
+    zelk::Expansion direct = zelk::expand_with(static_cast<zelk::Macro>(c.macro), input, kCallSite);
+    zelk::fuzz::to_host_view(direct.tokens);
     const Output out = run(c.macro, in);
     EXPECT_EQ(out.ok == 1, direct.ok) << c.source;
     EXPECT_TRUE(zelk::fuzz::identical(out.tokens, direct.tokens)) << c.source << "\n"
@@ -331,10 +331,11 @@ TEST(CAbi, SparseSpanHandlesGiveNewTokensOnly) {
 
 }  // namespace
 
-// Identifier numbers: one per name and rawness, in order of first
-// appearance, also past the names the lookup table holds (whose repeats
-// then get numbers of their own, which the host makes anew: still right).
-TEST(CAbi, IdentifiersAreNumberedByNameInOrderOfFirstAppearance) {
+// The hints for the host: identifier numbers, one per name and rawness, in
+// order of first appearance, also past the names the lookup table holds
+// (whose repeats then get numbers of their own, which the host makes anew:
+// still right); and each group's count of the trees directly inside it.
+TEST(CAbi, HostHintsNumberIdentifiersAndCountEachGroupsTrees) {
   zelk::TokenBuffer b;
   const auto ident = [&](const std::string& name, bool raw) { b.push_ident(name, raw, 7); };
   ident("a", false);
@@ -344,18 +345,37 @@ TEST(CAbi, IdentifiersAreNumberedByNameInOrderOfFirstAppearance) {
   ident("a", true);
   ident("ab", false);
   ident("b", false);
-  zelk::number_idents(b);
+  zelk::add_host_hints(b);
   std::vector<uint32_t> numbers;
   for (const zelk::Token& t : b.tokens) {
     if (t.kind == zelk::TokenKind::Ident) numbers.push_back(t.close_span);
   }
   EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 2, 3, 1}));
 
+  // Groups: the trees directly inside, nested groups counting as one.
+  zelk::TokenBuffer g;
+  const uint32_t outer = g.open_group(zelk::Delimiter::Brace, 7);
+  g.push_ident("x", false, 7);
+  const uint32_t inner = g.open_group(zelk::Delimiter::Parenthesis, 7);
+  const uint32_t empty = g.open_group(zelk::Delimiter::Bracket, 7);
+  g.close_group(empty, 7);
+  g.push_punct(',', zelk::Spacing::Alone, 7);
+  g.close_group(inner, 7);
+  g.push_ident("y", false, 7);
+  g.close_group(outer, 7);
+  const uint32_t last = g.open_group(zelk::Delimiter::Parenthesis, 7);
+  g.close_group(last, 7);
+  zelk::add_host_hints(g);
+  EXPECT_EQ(g.tokens[outer].close_span, 3u);
+  EXPECT_EQ(g.tokens[inner].close_span, 2u);
+  EXPECT_EQ(g.tokens[empty].close_span, 0u);
+  EXPECT_EQ(g.tokens[last].close_span, 0u);
+
   zelk::TokenBuffer many;
   for (int i = 0; i < 300; ++i) many.push_ident("n" + std::to_string(i), false, 7);
   many.push_ident("n0", false, 7);
   many.push_ident("n299", false, 7);
-  zelk::number_idents(many);
+  zelk::add_host_hints(many);
   for (uint32_t i = 0; i < 300; ++i) EXPECT_EQ(many.tokens[i].close_span, i);
   EXPECT_EQ(many.tokens[300].close_span, 0u);    // held by the table
   EXPECT_EQ(many.tokens[301].close_span, 300u);  // past it: a number of its own

@@ -43,17 +43,28 @@ inline std::vector<zelk_token> to_records(const TokenBuffer& b) {
   return out;
 }
 
-// Where the output's identifier numbers (the close_span of its identifier
-// records) break their rule: one number per name and rawness, counted up
-// from 0 in the order the names first appear. Empty when they keep it.
-inline std::string misnumbered_ident(const zelk_output& out) {
+// Where the hints in the output's close_span fields (see lib/host_hints.hpp)
+// are wrong: identifier numbers, one per name and rawness, counted up from 0
+// in the order the names first appear; a group's count of the trees directly
+// inside it. Empty when they are right.
+inline std::string bad_host_hint(const zelk_output& out) {
   std::vector<std::size_t> first_of;  // by number: the record that brought it
   const std::string_view text(out.text, out.text_length);
-  const auto name = [&](const zelk_token& t) {
-    return std::string_view(text).substr(t.text_offset, t.text_length);
-  };
+  const auto name = [&](const zelk_token& t) { return text.substr(t.text_offset, t.text_length); };
   for (std::size_t i = 0; i < out.token_count; ++i) {
     const zelk_token& t = out.tokens[i];
+    if (t.kind == 3) {
+      std::uint32_t trees = 0;
+      for (std::size_t j = i + 1; j < t.end && j < out.token_count; j = out.tokens[j].end) {
+        ++trees;
+        if (out.tokens[j].end <= j) return "group record " + std::to_string(i) + ": bad ends";
+      }
+      if (trees != t.close_span) {
+        return "group record " + std::to_string(i) + ": " + std::to_string(trees) +
+               " trees, hint " + std::to_string(t.close_span);
+      }
+      continue;
+    }
     if (t.kind != 0) continue;
     const std::string at =
         "identifier record " + std::to_string(i) + " (`" + std::string(name(t)) + "`): ";
@@ -68,18 +79,22 @@ inline std::string misnumbered_ident(const zelk_output& out) {
       return at + "number " + std::to_string(t.close_span) + " skips ahead";
     } else {
       const zelk_token& first = out.tokens[first_of[t.close_span]];
-      if (name(first) != name(t) || first.raw != t.raw) {
-        return at + "the number of another name";
-      }
+      if (name(first) != name(t) || first.raw != t.raw) return at + "the number of another name";
     }
   }
   return "";
 }
 
+// Tokens as the host has them: one span a token (the host cannot give a
+// group two), so every close_span equals its span.
+inline void to_host_view(TokenBuffer& b) {
+  for (Token& t : b.tokens) t.close_span = t.span;
+}
+
 // The output as the host sees it: each copy of an input leaf (a record of
 // kind ZELK_KIND_INPUT) given the kind and text of that leaf of `input`,
-// whose text is `input_text`, and identifiers with their one span (their
-// close_span is a number). A copy that names no leaf is kept as it stands, a
+// whose text is `input_text`, in the host's view (to_host_view: the hints
+// in close_span are gone). A copy that names no leaf is kept as it stands, a
 // record of a kind no token has.
 inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_token>& input,
                                std::string_view input_text) {
@@ -88,7 +103,7 @@ inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_to
   if (out.text_length > 0) b.text.assign(out.text, out.text_length);
   for (std::size_t i = 0; i < out.token_count; ++i) {
     Token t = from_record(out.tokens[i]);
-    if (t.kind == TokenKind::Ident) t.close_span = t.span;
+    t.close_span = t.span;
     const std::size_t from = t.text_offset;
     if (out.tokens[i].kind == ZELK_KIND_INPUT && from < input.size() && input[from].kind < 3 &&
         std::size_t{input[from].text_offset} + input[from].text_length <= input_text.size()) {

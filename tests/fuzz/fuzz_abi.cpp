@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("zelk_expand returned a count without an array");
   }
   check_input_copies(out, records);
-  if (std::string bad = misnumbered_ident(out); !bad.empty()) fail(bad);
+  if (std::string bad = bad_host_hint(out); !bad.empty()) fail(bad);
   const TokenBuffer got = from_output(out, records, text);
   zelk_output_free(&out);
   if (out.tokens != nullptr || out.token_count != 0 || out.text != nullptr) {
@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (valid_texts) {
-    const Expansion direct = run_derive(m, input, call_site);
+    Expansion direct = run_derive(m, input, call_site);
+    to_host_view(direct.tokens);
     if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
       fail("the C ABI and the direct call disagree",
            "direct: " + to_string(direct.tokens) + "\nabi:    " + to_string(got));

@@ -119,10 +119,12 @@ void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct
   const int ok = zelk_expand(static_cast<std::uint32_t>(m), records.data(), records.size(),
                              input.text.data(), input.text.size(), kCallSite, &out);
   if (ok != out.ok) fail("zelk_expand's return value differs from out->ok");
-  if (std::string bad = misnumbered_ident(out); !bad.empty()) fail(bad);
+  if (std::string bad = bad_host_hint(out); !bad.empty()) fail(bad);
   const TokenBuffer got = from_output(out, records, input.text);
   zelk_output_free(&out);
-  if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
+  TokenBuffer want = direct.tokens;
+  to_host_view(want);
+  if ((ok == 1) != direct.ok || !identical(got, want)) {
     fail(std::string(derive_name(m)) + ": the C ABI and the direct call disagree",
          "direct: " + to_string(direct.tokens) + "\nabi:    " + to_string(got));
   }
@@ -152,10 +154,12 @@ void check_handler_abi_agrees(const TokenBuffer& input, const Expansion& direct)
   const int ok = zelk_debug_handler_checks(records.data(), records.size(), input.text.data(),
                                            input.text.size(), kCallSite, &out);
   if (ok != out.ok) fail("zelk_debug_handler_checks's return value differs from out->ok");
-  if (std::string bad = misnumbered_ident(out); !bad.empty()) fail(bad);
+  if (std::string bad = bad_host_hint(out); !bad.empty()) fail(bad);
   const TokenBuffer got = from_output(out, records, input.text);
   zelk_output_free(&out);
-  if ((ok == 1) != direct.ok || !identical(got, direct.tokens)) {
+  TokenBuffer want = direct.tokens;
+  to_host_view(want);
+  if ((ok == 1) != direct.ok || !identical(got, want)) {
     fail("debug_handler checks: the C ABI and the direct call disagree",
          "direct: " + to_string(direct.tokens) + "\nabi:    " + to_string(got));
   }

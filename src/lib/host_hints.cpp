@@ -1,24 +1,45 @@
-#include "lib/ident_numbers.hpp"
+#include "lib/host_hints.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace zelk {
+namespace {
 
-void number_idents(TokenBuffer& out) {
-  // Open addressing by a few bytes of the name; each slot holds the index of
-  // a name's first record plus one. Past kMostNames names, further new names
-  // get numbers of their own without a slot.
+// Names are short: a loop beats a call to memcmp.
+bool same_bytes(const char* a, const char* b, std::uint32_t length) {
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void add_host_hints(TokenBuffer& out) {
+  // Names by open addressing on a few of their bytes; each slot holds the
+  // index of a name's first record plus one. Past kMostNames names, further
+  // new names get numbers of their own without a slot.
   constexpr std::uint32_t kSlots = 256;
   constexpr std::uint32_t kMostNames = kSlots / 2;
   std::uint32_t slots[kSlots];
   std::memset(slots, 0, sizeof slots);
+  std::uint32_t names = 0;
   Token* const tokens = out.tokens.data();
   const char* const text = out.text.data();
   const std::uint32_t count = out.size();
-  std::uint32_t names = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     Token& t = tokens[i];
+    if (t.kind == TokenKind::Group) {
+      // Each record is counted once, by its parent: linear in all.
+      std::uint32_t trees = 0;
+      for (std::uint32_t j = i + 1; j < t.end && j < count; j = std::max(tokens[j].end, j + 1)) {
+        ++trees;
+      }
+      t.close_span = trees;
+      continue;
+    }
     if (t.kind != TokenKind::Ident) continue;
     const char* const name = text + t.text_offset;
     const std::uint32_t length = t.text_length;
@@ -29,7 +50,7 @@ void number_idents(TokenBuffer& out) {
     while (slots[slot] != 0) {
       const Token& seen = tokens[slots[slot] - 1];
       if (seen.text_length == length && seen.raw == t.raw &&
-          std::memcmp(text + seen.text_offset, name, length) == 0) {
+          same_bytes(text + seen.text_offset, name, length)) {
         t.close_span = seen.close_span;
         named = true;
         break;
