@@ -29,10 +29,14 @@ use super::records::{delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, 
 const NESTED: u32 = 32;
 
 /// What the records of one output share.
+/// (Slices rather than vectors: indexing a slice is no call where this code
+/// is not optimised.)
 struct Output<'a> {
     tokens: &'a [zelk_token],
     text: &'a str,
-    input: &'a Flat,
+    bytes: &'a [u8],
+    spans: &'a [Span],
+    input_trees: &'a [TokenTree],
     /// The identifiers made so far, by the number the core gave them.
     made: Vec<Ident>,
     /// The first literal the host refused.
@@ -44,7 +48,9 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
     let mut output = Output {
         tokens,
         text,
-        input,
+        bytes: text.as_bytes(),
+        spans: &input.spans,
+        input_trees: &input.trees,
         made: Vec::new(),
         error: None,
     };
@@ -145,7 +151,7 @@ fn group(
         deep_stream(output, first, end)
     };
     let mut group = Group::new(delimiter(token.delim), stream);
-    group.set_span(output.input.spans[token.span as usize]);
+    group.set_span(output.spans[token.span as usize]);
     TokenTree::Group(group)
 }
 
@@ -153,9 +159,9 @@ fn group(
 fn leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
     let kind = token.kind;
     if kind == KIND_INPUT {
-        return output.input.trees[token.text_offset as usize].clone();
+        return output.input_trees[token.text_offset as usize].clone();
     }
-    let span = output.input.spans[token.span as usize];
+    let span = output.spans[token.span as usize];
     if kind == KIND_IDENT {
         let number = token.close_span as usize;
         if number < output.made.len() {
@@ -195,7 +201,7 @@ fn leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
     } else {
         Spacing::Joint
     };
-    let ch = output.text.as_bytes()[token.text_offset as usize] as char;
+    let ch = output.bytes[token.text_offset as usize] as char;
     let mut punct = Punct::new(ch, spacing);
     punct.set_span(span);
     TokenTree::Punct(punct)
@@ -226,7 +232,7 @@ fn deep_stream(output: &mut Output, first: usize, end: usize) -> TokenStream {
                 first: trees.len(),
                 end: close_at,
                 delim: delimiter(token.delim),
-                span: output.input.spans[token.span as usize],
+                span: output.spans[token.span as usize],
             });
             close_at = token.end as usize;
         } else {
