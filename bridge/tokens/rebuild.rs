@@ -22,7 +22,9 @@ use std::str::FromStr;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use super::flat::Flat;
-use super::records::{delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL};
+use super::records::{
+    delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
+};
 
 /// How many groups deep the iterators nest before the explicit stack takes
 /// over.
@@ -37,8 +39,10 @@ struct Output<'a> {
     bytes: &'a [u8],
     spans: &'a [Span],
     input_trees: &'a [TokenTree],
-    /// The identifiers made so far, by the number the core gave them.
+    /// The identifiers made so far, by the number the core gave them, and
+    /// how many.
     made: Vec<Ident>,
+    names: usize,
     /// The first literal the host refused.
     error: Option<String>,
 }
@@ -52,6 +56,7 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
         spans: &input.spans,
         input_trees: &input.trees,
         made: Vec::new(),
+        names: 0,
         error: None,
     };
     // The top level's tree count, which no record holds.
@@ -86,19 +91,40 @@ struct Trees<'o, 'a> {
 }
 
 impl Trees<'_, '_> {
-    /// The tree at `at`, which is before `end`.
+    /// The tree at `at`, which is before `end`: the common kinds here, in
+    /// one function, the rest out of line.
     fn make(&mut self) -> TokenTree {
         let output = &mut *self.output;
         let token = &output.tokens[self.at];
         self.at += 1;
-        self.left = self.left.saturating_sub(1);
-        if token.kind == KIND_GROUP {
-            let end = token.end as usize;
-            let tree = group(output, token, self.at, end, self.depth + 1);
-            self.at = end;
-            tree
-        } else {
-            leaf(output, token)
+        if self.left > 0 {
+            self.left -= 1;
+        }
+        match token.kind {
+            KIND_PUNCT => {
+                let spacing = if token.spacing == 0 {
+                    Spacing::Alone
+                } else {
+                    Spacing::Joint
+                };
+                let mut punct =
+                    Punct::new(output.bytes[token.text_offset as usize] as char, spacing);
+                punct.set_span(output.spans[token.span as usize]);
+                TokenTree::Punct(punct)
+            }
+            KIND_IDENT if (token.close_span as usize) < output.names => {
+                let mut ident = output.made[token.close_span as usize].clone();
+                ident.set_span(output.spans[token.span as usize]);
+                TokenTree::Ident(ident)
+            }
+            KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
+            KIND_GROUP => {
+                let end = token.end as usize;
+                let tree = group(output, token, self.at, end, self.depth + 1);
+                self.at = end;
+                tree
+            }
+            _ => new_leaf(output, token),
         }
     }
 }
@@ -155,40 +181,18 @@ fn group(
     TokenTree::Group(group)
 }
 
-/// The tree of a record that is not a group.
-fn leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
-    let kind = token.kind;
-    if kind == KIND_INPUT {
-        return output.input_trees[token.text_offset as usize].clone();
-    }
+/// The tree of a literal, or of an identifier whose name is new here (the
+/// identifier is kept for the records that repeat its name).
+fn new_leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
     let span = output.spans[token.span as usize];
-    if kind == KIND_IDENT {
-        let number = token.close_span as usize;
-        if number < output.made.len() {
-            let mut ident = output.made[number].clone();
-            ident.set_span(span);
-            return TokenTree::Ident(ident);
-        }
-        let start = token.text_offset as usize;
-        let name = &output.text[start..start + token.text_length as usize];
-        let ident = if token.raw == 0 {
-            Ident::new(name, span)
-        } else {
-            Ident::new_raw(name, span)
-        };
-        if number == output.made.len() {
-            output.made.push(ident.clone());
-        }
-        return TokenTree::Ident(ident);
-    }
-    if kind == KIND_LITERAL {
-        let start = token.text_offset as usize;
-        let source = &output.text[start..start + token.text_length as usize];
-        let mut literal = match Literal::from_str(source) {
+    let start = token.text_offset as usize;
+    let text = &output.text[start..start + token.text_length as usize];
+    if token.kind == KIND_LITERAL {
+        let mut literal = match Literal::from_str(text) {
             Ok(literal) => literal,
             Err(_) => {
                 if output.error.is_none() {
-                    output.error = Some(format!("bad literal `{source}`"));
+                    output.error = Some(format!("bad literal `{text}`"));
                 }
                 Literal::u8_unsuffixed(0)
             }
@@ -196,15 +200,16 @@ fn leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
         literal.set_span(span);
         return TokenTree::Literal(literal);
     }
-    let spacing = if token.spacing == 0 {
-        Spacing::Alone
+    let ident = if token.raw == 0 {
+        Ident::new(text, span)
     } else {
-        Spacing::Joint
+        Ident::new_raw(text, span)
     };
-    let ch = output.bytes[token.text_offset as usize] as char;
-    let mut punct = Punct::new(ch, spacing);
-    punct.set_span(span);
-    TokenTree::Punct(punct)
+    if token.close_span as usize == output.names {
+        output.made.push(ident.clone());
+        output.names += 1;
+    }
+    TokenTree::Ident(ident)
 }
 
 /// A group being rebuilt on the explicit stack: where its trees start, its
@@ -220,24 +225,34 @@ struct Open {
 /// and one vector of trees, innermost group's last, for output nested deeper
 /// than the iterators go.
 fn deep_stream(output: &mut Output, first: usize, end: usize) -> TokenStream {
+    let tokens = output.tokens;
+    let spans = output.spans;
+    // Makes the leaves, one record at a time.
+    let mut leaves = Trees {
+        output,
+        at: first,
+        end,
+        left: 0,
+        depth: NESTED,
+    };
     let mut trees: Vec<TokenTree> = Vec::new();
     let mut open: Vec<Open> = Vec::new();
     let mut close_at = end;
     let mut index = first;
     while index < end {
-        let token = &output.tokens[index];
+        let token = &tokens[index];
         index += 1;
         if token.kind == KIND_GROUP {
             open.push(Open {
                 first: trees.len(),
                 end: close_at,
                 delim: delimiter(token.delim),
-                span: output.spans[token.span as usize],
+                span: spans[token.span as usize],
             });
             close_at = token.end as usize;
         } else {
-            let tree = leaf(output, token);
-            trees.push(tree);
+            leaves.at = index - 1;
+            trees.push(leaves.make());
         }
         while index == close_at {
             let Some(group) = open.pop() else { break };

@@ -214,6 +214,111 @@ mod shapes {
     }
 }
 
+/// A field type nested far deeper than ordinary code (forty blocks inside
+/// an array length) comes back whole: the bridge rebuilds such output with
+/// a stack of its own rather than by recursion.
+mod deep {
+    #![allow(unused_braces)]
+    use zelk::extract::FromRef;
+    use zelk_macros::FromRef;
+
+    #[derive(FromRef)]
+    struct Deep {
+        bytes: [u8; {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            {
+                                                {
+                                                    {
+                                                        {
+                                                            {
+                                                                {
+                                                                    {
+                                                                        {
+                                                                            {
+                                                                                {
+                                                                                    {
+                                                                                        {
+                                                                                            {
+                                                                                                {
+                                                                                                    {
+                                                                                                        {
+                                                                                                            {
+                                                                                                                {
+                                                                                                                    {
+                                                                                                                        {
+                                                                                                                            {
+                                                                                                                                {
+                                                                                                                                    {
+                                                                                                                                        {
+                                                                                                                                            {
+                                                                                                                                                {
+                                                                                                                                                    {
+                                                                                                                                                        {
+                                                                                                                                                            {
+                                                                                                                                                                {
+                                                                                                                                                                    {
+                                                                                                                                                                        2
+                                                                                                                                                                    }
+                                                                                                                                                                }
+                                                                                                                                                            }
+                                                                                                                                                        }
+                                                                                                                                                    }
+                                                                                                                                                }
+                                                                                                                                            }
+                                                                                                                                        }
+                                                                                                                                    }
+                                                                                                                                }
+                                                                                                                            }
+                                                                                                                        }
+                                                                                                                    }
+                                                                                                                }
+                                                                                                            }
+                                                                                                        }
+                                                                                                    }
+                                                                                                }
+                                                                                            }
+                                                                                        }
+                                                                                    }
+                                                                                }
+                                                                            }
+                                                                        }
+                                                                    }
+                                                                }
+                                                            }
+                                                        }
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }],
+        flag: bool,
+    }
+
+    #[test]
+    fn deeply_nested_field_types_come_back_whole() {
+        let state = Deep {
+            bytes: [1, 2],
+            flag: true,
+        };
+        assert_eq!(<[u8; 2]>::from_ref(&state), [1, 2]);
+        assert!(bool::from_ref(&state));
+    }
+}
+
 #[test]
 fn other_struct_shapes() {
     assert_eq!(u8::from_ref(&shapes::Bounded { value: 9 }), 9);
