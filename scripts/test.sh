@@ -118,7 +118,7 @@ for unit in bridge/units/*.cpp; do
 done
 echo "ok"
 
-step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++, with g++ 11, and each way of linking libstdc++"
+step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++, with g++ 11, and with each way of linking libstdc++"
 consumer=(--quiet --manifest-path e2e/consumer/Cargo.toml)
 scripts/cargo.sh doc "${consumer[@]}" --target-dir target/consumer
 if [ ! -f target/consumer/doc/zelk_macros/index.html ] || [ ! -f target/consumer/doc/zelk/index.html ]; then
@@ -159,6 +159,7 @@ printf '#!/bin/sh\nfor a; do [ "$a" = -print-file-name=libstdc++.a ] && { echo l
   >"$no_archive/g++"
 chmod +x "$no_archive/g++"
 expect_run target/consumer
+expect_run target/consumer-clang CXX=clang++
 expect_run target/consumer-shared CXXSTDLIB=stdc++
 expect_run target/consumer-no-archive CXX="$no_archive/g++"
 while read -r dir how; do
@@ -175,6 +176,7 @@ while read -r dir how; do
   fi
 done <<'CASES'
 target/consumer static
+target/consumer-clang static
 target/consumer-gcc11 static
 target/consumer-shared shared
 target/consumer-no-archive shared
