@@ -58,8 +58,14 @@ fn main() {
     build.debug(false).warnings(true).extra_warnings(true);
     let compiler = build.get_compiler();
     check_compiler(&compiler, msvc);
-    if links_libcxx(&compiler) {
+    let static_stdlib = if links_libcxx(&compiler) {
         build.cpp_link_stdlib("c++");
+        None
+    } else {
+        static_libstdcxx(&compiler)
+    };
+    if static_stdlib.is_some() {
+        build.cpp_link_stdlib(None);
     }
 
     // A symbol the macro library leaves undefined (a C++ runtime other than
@@ -78,6 +84,12 @@ fn main() {
              `running:` lines above; its errors are the `cargo:warning=` lines",
             compiler.path().display()
         ));
+    }
+    // After the core (which cc has just named), so that the linker resolves
+    // the core's references from it.
+    if let Some(dir) = static_stdlib {
+        println!("cargo:rustc-link-search=native={}", dir.display());
+        println!("cargo:rustc-link-lib=static=stdc++");
     }
 }
 
@@ -146,11 +158,11 @@ fn find_in_path(name: &str) -> Option<PathBuf> {
         .find(|file| file.is_file())
 }
 
-/// Whether the compiler links libc++ rather than libstdc++: asked for in
-/// the flags (`-stdlib=libc++`), and not overridden by `CXXSTDLIB`.
-fn links_libcxx(compiler: &cc::Tool) -> bool {
+/// Whether the user names the standard library to link, in any of the
+/// forms cc reads `CXXSTDLIB` in.
+fn stdlib_named() -> bool {
     let target = env::var("TARGET").unwrap_or_default();
-    let stdlib_named = [
+    [
         format!("CXXSTDLIB_{target}"),
         format!("CXXSTDLIB_{}", target.replace('-', "_")),
         "HOST_CXXSTDLIB".to_string(),
@@ -158,12 +170,60 @@ fn links_libcxx(compiler: &cc::Tool) -> bool {
         "CXXSTDLIB".to_string(),
     ]
     .iter()
-    .any(|name| env::var_os(name).is_some());
-    !stdlib_named
+    .any(|name| env::var_os(name).is_some())
+}
+
+/// Whether the compiler links libc++ rather than libstdc++: asked for in
+/// the flags (`-stdlib=libc++`), and not overridden by `CXXSTDLIB`.
+fn links_libcxx(compiler: &cc::Tool) -> bool {
+    !stdlib_named()
         && compiler
             .args()
             .iter()
             .any(|arg| arg == "-stdlib=libc++" || arg == "--stdlib=libc++")
+}
+
+/// The directory of the libstdc++ archive to link the core's runtime from,
+/// where that is sound: on GNU/Linux, a GCC or Clang compiler on libstdc++
+/// (`links_libcxx` said no), no `CXXSTDLIB` (which asks for the link cc
+/// writes, a shared `stdc++`), and the compiler knowing an archive. rustc
+/// does not load libstdc++.so itself, so with the shared library every
+/// rustc that expands a macro pays for loading and relocating it; from the
+/// archive, only the members the core uses are linked in, and rustc's
+/// version script keeps them out of the library's exports. None (the shared
+/// link) wherever any of it does not hold, the probe's failures included.
+fn static_libstdcxx(compiler: &cc::Tool) -> Option<PathBuf> {
+    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let target_env = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default();
+    if os != "linux"
+        || target_env != "gnu"
+        || !(compiler.is_like_gnu() || compiler.is_like_clang())
+        || stdlib_named()
+    {
+        return None;
+    }
+    // The compiler prints the archive's path where it has one, else the
+    // bare name.
+    let output = compiler
+        .to_command()
+        .arg("-print-file-name=libstdc++.a")
+        .stdin(Stdio::null())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped())
+        .output()
+        .ok()?;
+    if !output.status.success() {
+        return None;
+    }
+    let printed = String::from_utf8(output.stdout).ok()?;
+    let archive = PathBuf::from(printed.lines().next()?);
+    if !archive.is_absolute() || !archive.is_file() {
+        return None;
+    }
+    // The archive is linked into the library: an updated one reruns this
+    // script, and so relinks it.
+    println!("cargo:rerun-if-changed={}", archive.display());
+    archive.parent().map(PathBuf::from)
 }
 
 /// Compiles the core's compiler check (`src/lib/compiler.hpp`) with the

@@ -118,7 +118,7 @@ for unit in bridge/units/*.cpp; do
 done
 echo "ok"
 
-step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++ and with g++ 11"
+step "A user's crate (e2e/consumer): cargo doc, and built and run with clang + libc++, with g++ 11, and with each way of linking libstdc++"
 consumer=(--quiet --manifest-path e2e/consumer/Cargo.toml)
 scripts/cargo.sh doc "${consumer[@]}" --target-dir target/consumer
 if [ ! -f target/consumer/doc/zelk_macros/index.html ] || [ ! -f target/consumer/doc/zelk/index.html ]; then
@@ -149,6 +149,39 @@ if CXX=clang++ CXXFLAGS=-stdlib=libc++ CXXSTDLIB=stdc++ \
 fi
 rm -f "$log"
 expect_run target/consumer-gcc11 CXX=g++-11
+# libstdc++ is linked into the macro library from the compiler's archive, so
+# that rustc loads no libstdc++.so to expand the macros, and none of it is
+# exported; it is the shared library where CXXSTDLIB asks for that or the
+# compiler has no archive (it then prints the bare name, as on Fedora without
+# libstdc++-static).
+no_archive=$(mktemp -d)
+printf '#!/bin/sh\nfor a; do [ "$a" = -print-file-name=libstdc++.a ] && { echo libstdc++.a; exit 0; }; done\nexec g++ "$@"\n' \
+  >"$no_archive/g++"
+chmod +x "$no_archive/g++"
+expect_run target/consumer
+expect_run target/consumer-clang CXX=clang++
+expect_run target/consumer-shared CXXSTDLIB=stdc++
+expect_run target/consumer-no-archive CXX="$no_archive/g++"
+while read -r dir how; do
+  lib=$(ls -t "$dir"/debug/deps/libzelk_macros-*.so | head -n 1)
+  needed=$(readelf -d "$lib")
+  case "$how" in
+    static) ! grep -q 'libstdc++' <<<"$needed" ;;
+    shared) grep -q 'NEEDED.*\[libstdc++\.so\.6\]' <<<"$needed" ;;
+  esac || { echo "$dir: libstdc++ is not linked $how: $needed" >&2; exit 1; }
+  exported=$(nm -D --defined-only "$lib" | awk '$3 !~ /^(__rustc_proc_macro_decls_|rust_metadata_)/')
+  if [ -n "$exported" ]; then
+    echo "$dir: the macro library exports more than rustc's symbols: $exported" >&2
+    exit 1
+  fi
+done <<'CASES'
+target/consumer static
+target/consumer-clang static
+target/consumer-gcc11 static
+target/consumer-shared shared
+target/consumer-no-archive shared
+CASES
+rm -rf "$no_archive"
 echo "ok"
 
 step "Build script: compiler settings tracked, clear failures without a C++20 compiler"
