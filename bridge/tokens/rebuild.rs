@@ -55,7 +55,7 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
         bytes: text.as_bytes(),
         spans: &input.spans,
         input_trees: &input.trees,
-        made: Vec::new(),
+        made: Vec::with_capacity(32),
         names: 0,
         error: None,
     };
@@ -92,7 +92,9 @@ struct Trees<'o, 'a> {
 
 impl Trees<'_, '_> {
     /// The tree at `at`, which is before `end`: the common kinds here, in
-    /// one function, the rest out of line.
+    /// one function, the rest out of line. (Inlined into the loops that call
+    /// it, which unoptimised builds do only when told.)
+    #[inline(always)]
     fn make(&mut self) -> TokenTree {
         let output = &mut *self.output;
         let token = &output.tokens[self.at];
