@@ -131,7 +131,25 @@ const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& 
     g.end = base + (placeholders[c].end - records);
     g.close_span = g.span;
   }
-  out.append_range(pool, records, t.last, s);
+  // The records in one loop: their texts lie back to back in the pool, and
+  // every group end stays within the text's records.
+  const std::uint32_t count = t.last - records;
+  if (count > 0) {
+    const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
+    const std::uint32_t rebase = base - records;                                       // mod 2^32
+    out.tokens.resize(std::size_t{base} + count);
+    const Token* const from = pool.tokens.data() + records;
+    Token* const to = out.tokens.data() + base;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Token r = from[i];
+      r.span = s;
+      r.close_span = s;
+      r.text_offset += shift;
+      r.end += rebase;
+      to[i] = r;
+    }
+    out.text.append(pool.text.data() + t.text, t.text_size);
+  }
   for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
     open.push_back(base + (pool.tokens[m].end - records));
   }
