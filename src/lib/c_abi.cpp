@@ -221,6 +221,14 @@ bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
   return true;
 }
 
+// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
+// one word, for comparing several of them at once.
+inline uint32_t header(const Token& t) {
+  uint32_t h;
+  std::memcpy(&h, &t, sizeof h);
+  return h;
+}
+
 // Turns each output leaf that copies the input leaf its span came from
 // (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
 // naming that leaf. The bridge numbers span handles densely; input with
@@ -230,32 +238,42 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
   const Token* const in = input.tokens.data();
   const uint32_t in_count = input.size();
   Span max_span = 0;
-  for (uint32_t i = 0; i < in_count; ++i) max_span = in[i].span > max_span ? in[i].span : max_span;
+  for (const Token* t = in; t != in + in_count; ++t)
+    max_span = t->span > max_span ? t->span : max_span;
   if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
-  by_span.assign(std::size_t{max_span} + 1, kNone);
+  // Every byte 0xFF is kNone in every entry.
+  if (by_span.size() <= max_span) by_span.resize(std::size_t{max_span} + 1);
   uint32_t* const owner = by_span.data();
+  std::memset(owner, 0xFF, (std::size_t{max_span} + 1) * sizeof(uint32_t));
   for (uint32_t i = 0; i < in_count; ++i) {
     if (in[i].kind != TokenKind::Group) owner[in[i].span] = i;
   }
-  Token* const rec = out.tokens.data();
   const char* const out_text = out.text.data();
   const char* const in_text = input.text.data();
-  const uint32_t count = out.size();
-  for (uint32_t k = 0; k < count; ++k) {
-    Token& t = rec[k];
-    if (t.span > max_span) continue;
-    const uint32_t i = owner[t.span];
+  // What a leaf is compared by: not the delimiter, which it does not have.
+  Token fields{};
+  fields.kind = static_cast<TokenKind>(0xFF);
+  fields.spacing = static_cast<Spacing>(0xFF);
+  fields.raw = 0xFF;
+  const uint32_t compared = header(fields);
+  Token* const last = out.tokens.data() + out.size();
+  for (Token* t = out.tokens.data(); t != last; ++t) {
+    if (t->span > max_span) continue;
+    const uint32_t i = owner[t->span];
     if (i == kNone) continue;
-    // `u` is a leaf, so no group matches it.
+    // `u` is a leaf, so no group matches it. The first character is
+    // compared before the rest of the text (most candidates differ there).
     const Token& u = in[i];
-    if (u.kind != t.kind || u.text_length != t.text_length || u.raw != t.raw ||
-        u.spacing != t.spacing ||
-        std::memcmp(in_text + u.text_offset, out_text + t.text_offset, t.text_length) != 0) {
+    if (((header(u) ^ header(*t)) & compared) != 0 || u.text_length != t->text_length) continue;
+    const char* const a = in_text + u.text_offset;
+    const char* const b = out_text + t->text_offset;
+    if (a[0] != b[0] ||
+        (t->text_length > 1 && std::memcmp(a + 1, b + 1, t->text_length - 1) != 0)) {
       continue;
     }
-    t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t.text_offset = i;
-    t.text_length = 0;
+    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+    t->text_offset = i;
+    t->text_length = 0;
   }
 }
 
