@@ -195,32 +195,6 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// Copies the records and the text into malloc'd arrays; false when memory
-// runs out.
-bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
-  zelk_token* tokens = nullptr;
-  char* text = nullptr;
-  if (!buf.tokens.empty()) {
-    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
-    if (tokens == nullptr) return false;
-    std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
-  }
-  if (!buf.text.empty()) {
-    text = static_cast<char*>(std::malloc(buf.text.size()));
-    if (text == nullptr) {
-      std::free(tokens);
-      return false;
-    }
-    std::memcpy(text, buf.text.data(), buf.text.size());
-  }
-  out->tokens = tokens;
-  out->token_count = buf.tokens.size();
-  out->text = text;
-  out->text_length = buf.text.size();
-  out->ok = ok ? 1 : 0;
-  return true;
-}
-
 // The first four bytes of a record (kind, delimiter, spacing, raw flag) as
 // one word, for comparing several of them at once.
 inline uint32_t header(const Token& t) {
@@ -229,18 +203,21 @@ inline uint32_t header(const Token& t) {
   return h;
 }
 
-// Turns each output leaf that copies the input leaf its span came from
-// (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
-// naming that leaf. The bridge numbers span handles densely; input with
-// handles spread wider gets no copies rather than a huge table.
-void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
+// Copies the records of `out` to `to`, turning each leaf that copies the
+// input leaf its span came from (same kind, text, and rawness or spacing)
+// into a ZELK_KIND_INPUT record naming that leaf: one pass over the records,
+// which are read for the marking anyway. The bridge numbers span handles
+// densely; for input with handles spread wider there is no table, and the
+// function returns false without copying.
+bool mark_input_copies(zelk_token* to, const TokenBuffer& out, const TokenBuffer& input,
+                       std::vector<uint32_t>& by_span) {
   constexpr uint32_t kNone = UINT32_MAX;
   const Token* const in = input.tokens.data();
   const uint32_t in_count = input.size();
   Span max_span = 0;
   for (const Token* t = in; t != in + in_count; ++t)
     max_span = t->span > max_span ? t->span : max_span;
-  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
+  if (in_count == 0 || max_span > 4u * in_count + 1024u) return false;
   // Every byte 0xFF is kNone in every entry.
   if (by_span.size() <= max_span) by_span.resize(std::size_t{max_span} + 1);
   uint32_t* const owner = by_span.data();
@@ -256,8 +233,9 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
   fields.spacing = static_cast<Spacing>(0xFF);
   fields.raw = 0xFF;
   const uint32_t compared = header(fields);
-  Token* const last = out.tokens.data() + out.size();
-  for (Token* t = out.tokens.data(); t != last; ++t) {
+  const Token* const last = out.tokens.data() + out.size();
+  for (const Token* t = out.tokens.data(); t != last; ++t, ++to) {
+    std::memcpy(to, t, sizeof *to);
     if (t->span > max_span) continue;
     const uint32_t i = owner[t->span];
     if (i == kNone) continue;
@@ -271,10 +249,41 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
         (t->text_length > 1 && std::memcmp(a + 1, b + 1, t->text_length - 1) != 0)) {
       continue;
     }
-    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t->text_offset = i;
-    t->text_length = 0;
+    to->kind = ZELK_KIND_INPUT;
+    to->text_offset = i;
+    to->text_length = 0;
   }
+  return true;
+}
+
+// Copies the records and the text into malloc'd arrays; false when memory
+// runs out. With `input` (and its span table), output leaves that repeat an
+// input leaf become references the host clones (see mark_input_copies).
+bool fill(zelk_output* out, const TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
+          std::vector<uint32_t>* by_span = nullptr) {
+  zelk_token* tokens = nullptr;
+  char* text = nullptr;
+  if (!buf.tokens.empty()) {
+    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
+    if (tokens == nullptr) return false;
+    if (input == nullptr || !mark_input_copies(tokens, buf, *input, *by_span)) {
+      std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
+    }
+  }
+  if (!buf.text.empty()) {
+    text = static_cast<char*>(std::malloc(buf.text.size()));
+    if (text == nullptr) {
+      std::free(tokens);
+      return false;
+    }
+    std::memcpy(text, buf.text.data(), buf.text.size());
+  }
+  out->tokens = tokens;
+  out->token_count = buf.tokens.size();
+  out->text = text;
+  out->text_length = buf.text.size();
+  out->ok = ok ? 1 : 0;
+  return true;
 }
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
@@ -343,8 +352,7 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
       fill_error(out, empty_output, call_site);
       return out->ok;
     }
-    if (copies) mark_input_copies(result.tokens, input, sc.by_span);
-    const bool filled = fill(out, result.tokens, result.ok);
+    const bool filled = fill(out, result.tokens, result.ok, copies ? &input : nullptr, &sc.by_span);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);
     trim_abi_scratch(sc);
