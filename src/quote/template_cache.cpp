@@ -17,9 +17,9 @@ static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half
 }  // namespace
 
 // A lexed text, in the pool: `closers` placeholder groups (see record), its
-// records at span 0, then one marker per group it leaves open, whose `end`
-// is that group's index. In the pool's text: the records' texts, then a copy
-// of the text itself.
+// records at span 0 (text offsets and group ends counted from its own), then one marker per group
+// it leaves open, whose `end` is that group's index. In the pool's text: the records' texts, then a
+// copy of the text itself.
 struct StoredTemplate {
   const char* data;  // the key: address and length of the text
   std::uint32_t size;
@@ -109,6 +109,14 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   for (std::size_t k = t.kept; k < open.size(); ++k) {
     pool.tokens[pool.open_group(Delimiter::None, 0)].end = open[k];
   }
+  // The records count their text offsets and group ends from the text's
+  // first: a replay adds where they land, all in one pass. The texts lie
+  // back to back, and every group end stays within the records.
+  Token* const records = pool.tokens.data() + t.first + t.closers;
+  for (Token* r = records; r != pool.tokens.data() + t.last; ++r) {
+    r->text_offset -= t.text;
+    r->end -= t.first + t.closers;
+  }
   return true;
 }
 
@@ -131,22 +139,17 @@ const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& 
     g.end = base + (placeholders[c].end - records);
     g.close_span = g.span;
   }
-  // The records in one loop: their texts lie back to back in the pool, and
-  // every group end stays within the text's records.
   const std::uint32_t count = t.last - records;
   if (count > 0) {
-    const std::uint32_t shift = static_cast<std::uint32_t>(out.text.size()) - t.text;  // mod 2^32
-    const std::uint32_t rebase = base - records;                                       // mod 2^32
-    out.tokens.resize(std::size_t{base} + count);
+    const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
     const Token* const from = pool.tokens.data() + records;
+    out.tokens.insert(out.tokens.end(), from, from + count);
     Token* const to = out.tokens.data() + base;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Token r = from[i];
-      r.span = s;
-      r.close_span = s;
-      r.text_offset += shift;
-      r.end += rebase;
-      to[i] = r;
+    for (Token* r = to; r != to + count; ++r) {
+      r->span = s;
+      r->close_span = s;
+      r->text_offset += text_base;
+      r->end += base;
     }
     out.text.append(pool.text.data() + t.text, t.text_size);
   }
