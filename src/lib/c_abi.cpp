@@ -102,7 +102,7 @@ constexpr std::size_t kKeptTokens = 4096;
 constexpr std::size_t kKeptText = 64 * 1024;
 
 void trim_abi_scratch(AbiScratch& s) noexcept {
-  if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
+  if (s.input.tokens.capacity() > kKeptTokens) TokenArray().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
   if (s.by_span.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.by_span);
 }
@@ -113,7 +113,7 @@ void trim_abi_scratch(AbiScratch& s) noexcept {
 // (nullptr when the input is well formed, and `out` then holds the records)
 // and sets `at` to the index of the token it is in, or kWholeInput.
 const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
-                            std::vector<Token>& out, size_t& at) {
+                            TokenArray& out, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";

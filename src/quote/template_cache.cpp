@@ -142,9 +142,8 @@ const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& 
   const std::uint32_t count = t.last - records;
   if (count > 0) {
     const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
-    const Token* const from = pool.tokens.data() + records;
-    out.tokens.insert(out.tokens.end(), from, from + count);
-    Token* const to = out.tokens.data() + base;
+    Token* const to = out.tokens.extend(count);
+    std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
     for (Token* r = to; r != to + count; ++r) {
       r->span = s;
       r->close_span = s;
