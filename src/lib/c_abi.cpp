@@ -203,83 +203,76 @@ inline uint32_t header(const Token& t) {
   return h;
 }
 
-// Copies the records of `out` to `to`, turning each leaf that copies the
-// input leaf its span came from (same kind, text, and rawness or spacing)
-// into a ZELK_KIND_INPUT record naming that leaf: one pass over the records,
-// which are read for the marking anyway. The bridge numbers span handles
-// densely; for input with handles spread wider there is no table, and the
-// function returns false without copying.
-bool mark_input_copies(zelk_token* to, const TokenBuffer& out, const TokenBuffer& input,
-                       std::vector<uint32_t>& by_span) {
-  constexpr uint32_t kNone = UINT32_MAX;
+// What a leaf and its copy share but the text, folded into one word: kind,
+// spacing and raw flag (not the delimiter, which a leaf does not have; the
+// length takes its place). Equal keys are only a candidate.
+inline uint32_t copy_key(const Token& t, uint32_t compared) {
+  return (header(t) & compared) ^ (t.text_length << 8);
+}
+
+// Turns each output leaf that copies the input leaf its span came from
+// (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
+// naming that leaf. The bridge numbers span handles densely; input with
+// handles spread wider gets no copies rather than a huge table.
+void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
   const Token* const in = input.tokens.data();
   const uint32_t in_count = input.size();
   Span max_span = 0;
   for (const Token* t = in; t != in + in_count; ++t)
     max_span = t->span > max_span ? t->span : max_span;
-  if (in_count == 0 || max_span > 4u * in_count + 1024u) return false;
-  // Every byte 0xFF is kNone in every entry.
-  if (by_span.size() <= max_span) by_span.resize(std::size_t{max_span} + 1);
-  uint32_t* const owner = by_span.data();
-  std::memset(owner, 0xFF, (std::size_t{max_span} + 1) * sizeof(uint32_t));
-  for (uint32_t i = 0; i < in_count; ++i) {
-    if (in[i].kind != TokenKind::Group) owner[in[i].span] = i;
-  }
-  const char* const out_text = out.text.data();
-  const char* const in_text = input.text.data();
-  // What a leaf is compared by: not the delimiter, which it does not have.
+  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
   Token fields{};
   fields.kind = static_cast<TokenKind>(0xFF);
   fields.spacing = static_cast<Spacing>(0xFF);
   fields.raw = 0xFF;
   const uint32_t compared = header(fields);
-  const Token* const last = out.tokens.data() + out.size();
-  for (const Token* t = out.tokens.data(); t != last; ++t, ++to) {
-    std::memcpy(to, t, sizeof *to);
-    if (t->span > max_span) continue;
-    const uint32_t i = owner[t->span];
-    if (i == kNone) continue;
-    // `u` is a leaf, so no group matches it. The first character is
-    // compared before the rest of the text (most candidates differ there).
+  // Per span, the key and the index of its leaf. A free entry is all ones:
+  // no record's key is, its kind byte being below 4.
+  const std::size_t entries = 2 * (std::size_t{max_span} + 1);
+  if (by_span.size() < entries) by_span.resize(entries);
+  uint32_t* const owner = by_span.data();
+  std::memset(owner, 0xFF, entries * sizeof(uint32_t));
+  for (uint32_t i = 0; i < in_count; ++i) {
+    if (in[i].kind == TokenKind::Group) continue;
+    owner[2 * in[i].span] = copy_key(in[i], compared);
+    owner[2 * in[i].span + 1] = i;
+  }
+  const char* const out_text = out.text.data();
+  const char* const in_text = input.text.data();
+  Token* const last = out.tokens.data() + out.size();
+  for (Token* t = out.tokens.data(); t != last; ++t) {
+    if (t->span > max_span || owner[2 * t->span] != copy_key(*t, compared)) continue;
+    // `u` is a leaf with text, so no group matches it.
+    const uint32_t i = owner[2 * t->span + 1];
     const Token& u = in[i];
-    if (((header(u) ^ header(*t)) & compared) != 0 || u.text_length != t->text_length) continue;
+    const uint32_t length = t->text_length;
     const char* const a = in_text + u.text_offset;
     const char* const b = out_text + t->text_offset;
-    if (a[0] != b[0] ||
-        (t->text_length > 1 && std::memcmp(a + 1, b + 1, t->text_length - 1) != 0)) {
+    if (((header(u) ^ header(*t)) & compared) != 0 || u.text_length != length || a[0] != b[0] ||
+        (length > 1 && std::memcmp(a + 1, b + 1, length - 1) != 0)) {
       continue;
     }
-    to->kind = ZELK_KIND_INPUT;
-    to->text_offset = i;
-    to->text_length = 0;
+    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+    t->text_offset = i;
+    t->text_length = 0;
   }
-  return true;
 }
 
-// Copies the records and the text into malloc'd arrays; false when memory
-// runs out. With `input` (and its span table), output leaves that repeat an
-// input leaf become references the host clones (see mark_input_copies).
-bool fill(zelk_output* out, const TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
+// Hands the records over and copies the text into a malloc'd array; false
+// when memory runs out. With `input` (and its span table), output leaves
+// that repeat an input leaf first become references the host clones (see
+// mark_input_copies).
+bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           std::vector<uint32_t>* by_span = nullptr) {
-  zelk_token* tokens = nullptr;
   char* text = nullptr;
-  if (!buf.tokens.empty()) {
-    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
-    if (tokens == nullptr) return false;
-    if (input == nullptr || !mark_input_copies(tokens, buf, *input, *by_span)) {
-      std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
-    }
-  }
   if (!buf.text.empty()) {
     text = static_cast<char*>(std::malloc(buf.text.size()));
-    if (text == nullptr) {
-      std::free(tokens);
-      return false;
-    }
+    if (text == nullptr) return false;
     std::memcpy(text, buf.text.data(), buf.text.size());
   }
-  out->tokens = tokens;
+  if (input != nullptr) mark_input_copies(buf, *input, *by_span);
   out->token_count = buf.tokens.size();
+  out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
   out->text = text;
   out->text_length = buf.text.size();
   out->ok = ok ? 1 : 0;
@@ -288,7 +281,8 @@ bool fill(zelk_output* out, const TokenBuffer& buf, bool ok, const TokenBuffer* 
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
   try {
-    if (fill(out, to_compile_errors(Error::at(call_site, kInternal + what)), false)) return;
+    TokenBuffer errors = to_compile_errors(Error::at(call_site, kInternal + what));
+    if (fill(out, errors, false)) return;
   } catch (...) {
   }
   fill_fallback(out);

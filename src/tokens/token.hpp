@@ -91,6 +91,15 @@ class TokenArray {
   void resize(std::size_t n);  // new records are zeroed
   void clear() { size_ = 0; }
   void swap(TokenArray& other) noexcept;
+  // Hands the storage over (nullptr when there is none), to be released
+  // with std::free; the array is left empty.
+  Token* release() {
+    Token* const storage = data_;
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    return storage;
+  }
 
  private:
   // Room for `more` records past the size, growing geometrically.
