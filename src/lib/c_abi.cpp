@@ -203,13 +203,6 @@ inline uint32_t header(const Token& t) {
   return h;
 }
 
-// What a leaf and its copy share but the text, folded into one word: kind,
-// spacing and raw flag (not the delimiter, which a leaf does not have; the
-// length takes its place). Equal keys are only a candidate.
-inline uint32_t copy_key(const Token& t, uint32_t compared) {
-  return (header(t) & compared) ^ (t.text_length << 8);
-}
-
 // Turns each output leaf that copies the input leaf its span came from
 // (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
 // naming that leaf. The bridge numbers span handles densely; input with
@@ -221,34 +214,36 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
   for (const Token* t = in; t != in + in_count; ++t)
     max_span = t->span > max_span ? t->span : max_span;
   if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
-  Token fields{};
-  fields.kind = static_cast<TokenKind>(0xFF);
-  fields.spacing = static_cast<Spacing>(0xFF);
-  fields.raw = 0xFF;
-  const uint32_t compared = header(fields);
-  // Per span, the key and the index of its leaf. A free entry is all ones:
-  // no record's key is, its kind byte being below 4.
+  // Per span, the text length and the index of its leaf, the length
+  // compared first. A free entry is all ones, a length no record has.
   const std::size_t entries = 2 * (std::size_t{max_span} + 1);
   if (by_span.size() < entries) by_span.resize(entries);
   uint32_t* const owner = by_span.data();
   std::memset(owner, 0xFF, entries * sizeof(uint32_t));
   for (uint32_t i = 0; i < in_count; ++i) {
     if (in[i].kind == TokenKind::Group) continue;
-    owner[2 * in[i].span] = copy_key(in[i], compared);
+    owner[2 * in[i].span] = in[i].text_length;
     owner[2 * in[i].span + 1] = i;
   }
+  // Kind, spacing and raw flag are compared in one word; not the
+  // delimiter, which a leaf does not have.
+  Token fields{};
+  fields.kind = static_cast<TokenKind>(0xFF);
+  fields.spacing = static_cast<Spacing>(0xFF);
+  fields.raw = 0xFF;
+  const uint32_t compared = header(fields);
   const char* const out_text = out.text.data();
   const char* const in_text = input.text.data();
   Token* const last = out.tokens.data() + out.size();
   for (Token* t = out.tokens.data(); t != last; ++t) {
-    if (t->span > max_span || owner[2 * t->span] != copy_key(*t, compared)) continue;
+    if (t->span > max_span || owner[2 * t->span] != t->text_length) continue;
     // `u` is a leaf with text, so no group matches it.
     const uint32_t i = owner[2 * t->span + 1];
     const Token& u = in[i];
     const uint32_t length = t->text_length;
     const char* const a = in_text + u.text_offset;
     const char* const b = out_text + t->text_offset;
-    if (((header(u) ^ header(*t)) & compared) != 0 || u.text_length != length || a[0] != b[0] ||
+    if (((header(u) ^ header(*t)) & compared) != 0 || a[0] != b[0] ||
         (length > 1 && std::memcmp(a + 1, b + 1, length - 1) != 0)) {
       continue;
     }
