@@ -49,20 +49,26 @@ void TokenArray::grow(std::size_t more) {
 
 namespace {
 
-std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, std::string_view text, Span span) {
-  Token t{};
+// The text first: when it cannot be stored, no record points past it.
+std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, Delimiter delim, Spacing spacing,
+                          std::uint8_t raw, std::string_view text, Span span) {
+  const auto offset = static_cast<std::uint32_t>(buf.text.size());
+  if (text.size() == 1) {
+    buf.text.push_back(text[0]);
+  } else if (!text.empty()) {
+    buf.text.append(text.data(), text.size());
+  }
+  const auto index = buf.size();
+  Token& t = *buf.tokens.extend(1);
   t.kind = kind;
-  t.delim = Delimiter::None;
-  t.spacing = Spacing::Alone;
-  t.raw = 0;
+  t.delim = delim;
+  t.spacing = spacing;
+  t.raw = raw;
   t.span = span;
   t.close_span = span;
-  t.text_offset = static_cast<std::uint32_t>(buf.text.size());
+  t.text_offset = offset;
   t.text_length = static_cast<std::uint32_t>(text.size());
-  buf.text.append(text);
-  const auto index = buf.size();
   t.end = index + 1;
-  buf.tokens.push_back(t);
   return index;
 }
 
@@ -97,25 +103,22 @@ char close_char(Delimiter d) {
 }
 
 std::uint32_t TokenBuffer::push_ident(std::string_view name, bool raw, Span span) {
-  const auto i = push_record(*this, TokenKind::Ident, name, span);
-  tokens[i].raw = raw ? 1 : 0;
-  return i;
+  return push_record(*this, TokenKind::Ident, Delimiter::None, Spacing::Alone, raw ? 1 : 0, name,
+                     span);
 }
 
 std::uint32_t TokenBuffer::push_punct(char ch, Spacing spacing, Span span) {
-  const auto i = push_record(*this, TokenKind::Punct, std::string_view(&ch, 1), span);
-  tokens[i].spacing = spacing;
-  return i;
+  return push_record(*this, TokenKind::Punct, Delimiter::None, spacing, 0, std::string_view(&ch, 1),
+                     span);
 }
 
 std::uint32_t TokenBuffer::push_literal(std::string_view source_text, Span span) {
-  return push_record(*this, TokenKind::Literal, source_text, span);
+  return push_record(*this, TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, source_text,
+                     span);
 }
 
 std::uint32_t TokenBuffer::open_group(Delimiter delim, Span span) {
-  const auto i = push_record(*this, TokenKind::Group, {}, span);
-  tokens[i].delim = delim;
-  return i;
+  return push_record(*this, TokenKind::Group, delim, Spacing::Alone, 0, {}, span);
 }
 
 void TokenBuffer::close_group(std::uint32_t group_index, Span close_span) {
