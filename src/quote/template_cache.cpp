@@ -53,7 +53,8 @@ struct TemplateStore {
                      std::vector<std::uint32_t>& open);
 };
 
-const StoredTemplate* TemplateStore::find(std::string_view text) {
+// Inlined into append_template, its one caller, which every template passes.
+ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view text) {
   const std::uint64_t key =
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
       (static_cast<std::uint64_t>(text.size()) << 40);
