@@ -46,38 +46,37 @@ Status extract_field(Builder& out, const Field& field, std::size_t index, Form f
   // missing extractor impl on the argument whose type holds the state, so
   // `state` is passed through a call written at the field's type
   // (`::std::convert::identity(state)`): the error stays there.
-  const Ident req{"req", false, call_site};
-  const Ident parts{"parts", false, call_site};
-  const Ident state{"state", false, call_site};
   const Span outer = out.current_span();
   out.span(ty_span);
   write_member(out, field, index, call_site);
   switch (form) {
     case Form::Parts:
       out.code(": { ::zelk::extract::FromRequestParts::from_request_parts(")
-          .ident(parts)
+          .ident("parts", call_site)
           .code(", ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code("), ).await");
       tail();
       out.code("},");
       break;
     case Form::PartsOfRequest:
       out.code(": { let (mut parts, body) = ")
-          .ident(req)
+          .ident("req", call_site)
           .code(
               ".into_parts(); let value = ::zelk::extract::FromRequestParts::from_request_parts("
               "&mut parts, ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code("), ).await");
       tail();
-      out.code("; ").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value },");
+      out.code("; ")
+          .ident("req", call_site)
+          .code(" = ::zelk::http::Request::from_parts(parts, body); value },");
       break;
     case Form::Request:
       out.code(": { ::zelk::extract::FromRequest::from_request(")
-          .ident(req)
+          .ident("req", call_site)
           .code(", ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code(")).await");
       tail();
       out.code("},");
