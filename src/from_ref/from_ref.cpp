@@ -1,6 +1,5 @@
 #include "from_ref/from_ref.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "attr_parsing/attr_parsing.hpp"
@@ -40,7 +39,8 @@ void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struc
   // holds a `Self` where the type does.
   bool invisible = false;
   bool self = false;
-  const Token* const last = from.tokens.data() + std::min(ty.range.end, from.size());
+  const std::uint32_t end = ty.range.end < from.size() ? ty.range.end : from.size();
+  const Token* const last = from.tokens.data() + end;
   for (const Token* t = from.tokens.data() + ty.range.begin; t < last; ++t) {
     invisible = invisible || (t->kind == TokenKind::Group && t->delim == Delimiter::None);
     self = self || (t->kind == TokenKind::Ident && t->raw == 0 && t->text_length == 4 &&

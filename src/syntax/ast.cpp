@@ -1,6 +1,5 @@
 #include "syntax/ast.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "errors/error.hpp"
@@ -196,7 +195,7 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
   // Only an invisible group can need parentheses: most types have none, and
   // are their tokens as they stand.
   bool invisible = false;
-  const Token* const last = r.buf->tokens.data() + std::min(r.end, r.buf->size());
+  const Token* const last = r.buf->tokens.data() + (r.end < r.buf->size() ? r.end : r.buf->size());
   for (const Token* t = r.buf->tokens.data() + r.begin; t < last && !invisible; ++t) {
     invisible = t->kind == TokenKind::Group && t->delim == Delimiter::None;
   }
