@@ -21,17 +21,18 @@ Status extract_field(Builder& out, const Field& field, std::size_t index, Form f
   const bool result = !option && peel_result_ok(field.ty);
   // `.map(inner)` and what follows it, after `.await`.
   auto tail = [&] {
+    const bool map_err = !option && !result;
     if (attrs.via) {
       out.code(option ? ".ok().map(" : ".map(");
       write_into_inner(out, attrs.via, call_site);
+      out.code(map_err ? ").map_err(" : ")");
+    } else if (map_err) {
+      out.code(".map(::std::convert::identity).map_err(");
     } else {
-      out.code(option ? ".ok().map(::std::convert::identity" : ".map(::std::convert::identity");
+      out.code(option ? ".ok().map(::std::convert::identity)" : ".map(::std::convert::identity)");
     }
-    if (option || result) {
-      out.code(")");
-      return;
-    }
-    out.code(").map_err(").span(call_site);
+    if (!map_err) return;
+    out.span(call_site);
     if (rejection) {
       out.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
     } else {
