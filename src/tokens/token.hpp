@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/compiler.hpp"
+
 namespace zelk {
 
 // Opaque handle understood by the caller: the bridge maps it to rustc's span
@@ -74,8 +76,9 @@ class TokenArray {
     if (size_ == capacity_) grow(1);
     data_[size_++] = t;
   }
-  // Appends `n` records for the caller to write; returns the first.
-  Token* extend(std::size_t n) {
+  // Appends `n` records for the caller to write; returns the first. Inlined
+  // into every appender, where it is a compare and an add.
+  ZELK_ALWAYS_INLINE Token* extend(std::size_t n) {
     if (capacity_ - size_ < n) grow(n);
     Token* const first = data_ + size_;
     size_ += n;
