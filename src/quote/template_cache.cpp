@@ -126,8 +126,11 @@ void TemplateStore::forget(const StoredTemplate& t) {
   pool.text.resize(t.text);
 }
 
-const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
-                                  std::vector<std::uint32_t>& open) {
+// Inlined into append_template too: the call would be a share of every
+// template's cost.
+ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Span s,
+                                                     TokenBuffer& out,
+                                                     std::vector<std::uint32_t>& open) {
   // Closers of earlier groups come where the text's own groups are all
   // closed; the top of the stack is closed first.
   if (open.size() < t.closers - t.kept) return "a code template closes a group it did not open";
