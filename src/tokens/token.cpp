@@ -50,8 +50,11 @@ void TokenArray::grow(std::size_t more) {
 namespace {
 
 // The text first: when it cannot be stored, no record points past it.
-std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, Delimiter delim, Spacing spacing,
-                          std::uint8_t raw, std::string_view text, Span span) {
+// Inlined into the four appenders below, which the lexer and the builder
+// call for every record they make.
+ZELK_ALWAYS_INLINE std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, Delimiter delim,
+                                             Spacing spacing, std::uint8_t raw,
+                                             std::string_view text, Span span) {
   const auto offset = static_cast<std::uint32_t>(buf.text.size());
   if (text.size() == 1) {
     buf.text.push_back(text[0]);
