@@ -1,5 +1,7 @@
 #include "from_ref/from_ref.hpp"
 
+#include <cstring>
+
 #include "attr_parsing/attr_parsing.hpp"
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
@@ -30,21 +32,27 @@ namespace {
 // name the field's type itself, so each `Self` is written as the struct's
 // name, at the span of the `Self` it replaces.
 void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struct) {
-  const std::uint32_t first = out.size();
+  if (!ty.range.buf) return;
+  const TokenBuffer& from = *ty.range.buf;
   // Only invisible groups can need the rewriting append_type_tokens does;
-  // a type without any is its tokens as they stand.
+  // a type without any is its tokens as they stand. Either way the copy
+  // holds a `Self` where the type does.
   bool invisible = false;
-  if (ty.range.buf) {
-    for (std::uint32_t i = ty.range.begin; i < ty.range.end && !invisible; ++i) {
-      const Token& t = ty.range.buf->tokens[i];
-      invisible = t.kind == TokenKind::Group && t.delim == Delimiter::None;
-    }
+  bool self = false;
+  const std::uint32_t end = ty.range.end < from.size() ? ty.range.end : from.size();
+  const Token* const last = from.tokens.data() + end;
+  for (const Token* t = from.tokens.data() + ty.range.begin; t < last; ++t) {
+    invisible = invisible || (t->kind == TokenKind::Group && t->delim == Delimiter::None);
+    self = self || (t->kind == TokenKind::Ident && t->raw == 0 && t->text_length == 4 &&
+                    std::memcmp(from.text.data() + t->text_offset, "Self", 4) == 0);
   }
+  const std::uint32_t first = out.size();
   if (invisible) {
     append_type_tokens(out, ty);
-  } else if (ty.range.buf) {
-    out.append_range(*ty.range.buf, ty.range.begin, ty.range.end);
+  } else {
+    out.append_range(from, ty.range.begin, ty.range.end);
   }
+  if (!self) return;
   for (std::uint32_t i = first; i < out.size(); ++i) {
     Token& t = out.tokens[i];
     if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
@@ -78,30 +86,19 @@ void write_field(Builder& b, const Ident& state_struct, bool deprecated, std::si
   if (deprecated || is_deprecated(field.attrs)) b.code("#[allow(deprecated)]");
   b.code("impl ::zelk::extract::FromRef<").ident(state_struct).code("> for ");
   append_self_type(out, field.ty, state_struct);
-  b.braces([&](Builder& impl) {
-    impl.code("fn from_ref(state: &").ident(state_struct).code(") -> Self");
-    impl.braces([&](Builder& body) {
-      // Called as a function, the clone needs no `Clone` in scope, and gives
-      // the field's own type also for a reference not written as one (behind
-      // an alias), where a method call would clone the referent.
-      const auto member = [&](Builder& m) {
-        m.code("state.");
-        if (field.ident) {
-          m.ident(*field.ident);
-        } else {
-          m.lit_unsuffixed(index, field.range.first_span(call_site));
-        }
-      };
-      if (reference) {
-        member(body);
-      } else {
-        body.code("::std::clone::Clone::clone").parens([&](Builder& arg) {
-          arg.code("&");
-          member(arg);
-        });
-      }
-    });
-  });
+  // The braces and parentheses open and close in the template text: fewer
+  // pieces to append than nested groups of the builder, the same tokens.
+  b.code("{ fn from_ref(state: &").ident(state_struct);
+  // Called as a function, the clone needs no `Clone` in scope, and gives the
+  // field's own type also for a reference not written as one (behind an
+  // alias), where a method call would clone the referent.
+  b.code(reference ? ") -> Self { state." : ") -> Self { ::std::clone::Clone::clone(&state.");
+  if (field.ident) {
+    b.ident(*field.ident);
+  } else {
+    b.lit_unsuffixed(index, field.range.first_span(call_site));
+  }
+  b.code(reference ? "} }" : ") } }");
 }
 
 }  // namespace

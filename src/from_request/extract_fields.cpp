@@ -21,17 +21,18 @@ Status extract_field(Builder& out, const Field& field, std::size_t index, Form f
   const bool result = !option && peel_result_ok(field.ty);
   // `.map(inner)` and what follows it, after `.await`.
   auto tail = [&] {
+    const bool map_err = !option && !result;
     if (attrs.via) {
       out.code(option ? ".ok().map(" : ".map(");
       write_into_inner(out, attrs.via, call_site);
+      out.code(map_err ? ").map_err(" : ")");
+    } else if (map_err) {
+      out.code(".map(::std::convert::identity).map_err(");
     } else {
-      out.code(option ? ".ok().map(::std::convert::identity" : ".map(::std::convert::identity");
+      out.code(option ? ".ok().map(::std::convert::identity)" : ".map(::std::convert::identity)");
     }
-    if (option || result) {
-      out.code(")");
-      return;
-    }
-    out.code(").map_err(").span(call_site);
+    if (!map_err) return;
+    out.span(call_site);
     if (rejection) {
       out.code("<").tokens(*rejection).code(" as ::std::convert::From<_>>::from");
     } else {
@@ -46,38 +47,37 @@ Status extract_field(Builder& out, const Field& field, std::size_t index, Form f
   // missing extractor impl on the argument whose type holds the state, so
   // `state` is passed through a call written at the field's type
   // (`::std::convert::identity(state)`): the error stays there.
-  const Ident req{"req", false, call_site};
-  const Ident parts{"parts", false, call_site};
-  const Ident state{"state", false, call_site};
   const Span outer = out.current_span();
   out.span(ty_span);
   write_member(out, field, index, call_site);
   switch (form) {
     case Form::Parts:
       out.code(": { ::zelk::extract::FromRequestParts::from_request_parts(")
-          .ident(parts)
+          .ident("parts", call_site)
           .code(", ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code("), ).await");
       tail();
       out.code("},");
       break;
     case Form::PartsOfRequest:
       out.code(": { let (mut parts, body) = ")
-          .ident(req)
+          .ident("req", call_site)
           .code(
               ".into_parts(); let value = ::zelk::extract::FromRequestParts::from_request_parts("
               "&mut parts, ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code("), ).await");
       tail();
-      out.code("; ").ident(req).code(" = ::zelk::http::Request::from_parts(parts, body); value },");
+      out.code("; ")
+          .ident("req", call_site)
+          .code(" = ::zelk::http::Request::from_parts(parts, body); value },");
       break;
     case Form::Request:
       out.code(": { ::zelk::extract::FromRequest::from_request(")
-          .ident(req)
+          .ident("req", call_site)
           .code(", ::std::convert::identity(")
-          .ident(state)
+          .ident("state", call_site)
           .code(")).await");
       tail();
       out.code("},");

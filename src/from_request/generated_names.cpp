@@ -13,11 +13,29 @@ bool within(const TokenRange& r, std::uint32_t i) {
   return i >= r.begin && i < r.end;
 }
 
+// Whether some identifier of the item is one of the letters `S`, `M`, `T`,
+// alone or followed by digits: only such a name can block a candidate.
+bool spells_a_candidate(const Item& item) {
+  const TokenBuffer& buf = *item.range.buf;
+  const Token* const last = buf.tokens.data() + item.range.end;
+  for (const Token* t = buf.tokens.data() + item.range.begin; t < last; ++t) {
+    if (t->kind != TokenKind::Ident) continue;
+    const char* const name = buf.text.data() + t->text_offset;
+    if (name[0] != 'S' && name[0] != 'M' && name[0] != 'T') continue;
+    std::uint32_t k = 1;
+    while (k < t->text_length && name[k] >= '0' && name[k] <= '9') ++k;
+    if (k == t->text_length) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GeneratedNames generated_names(const Item& item) {
   GeneratedNames out{"S", "M", "T"};
   if (!item.range.buf) return out;
+  // Most items spell none: each name is then its base.
+  if (!spells_a_candidate(item)) return out;
   const TokenBuffer& buf = *item.range.buf;
 
   const Ident* own_param = nullptr;

@@ -28,15 +28,13 @@ Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, cons
   out.buffer().text.reserve(384 + (parts ? 208 : 320) * n);
   impl_header(out, trait, state.impl_generics(), state.trait_generics());
   out.ident(name).code(" where ").tokens(state.bounds());
-  out.code("{ type Rejection = ");
   if (rejection) {
-    out.tokens(*rejection);
+    out.code("{ type Rejection = ").tokens(*rejection).code(";");
   } else if (has_no_fields(fields)) {
-    out.code("::std::convert::Infallible");
+    out.code("{ type Rejection = ::std::convert::Infallible;");
   } else {
-    out.code("::zelk::response::Response");
+    out.code("{ type Rejection = ::zelk::response::Response;");
   }
-  out.code(";");
   open_extract_method(out, trait, state, RequestParam::Mutable);
   if (state.is_ambiguous()) {
     // The state error appended by the driver is the one message; field

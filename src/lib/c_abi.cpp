@@ -103,7 +103,7 @@ constexpr std::size_t kKeptTokens = 4096;
 constexpr std::size_t kKeptText = 64 * 1024;
 
 void trim_abi_scratch(AbiScratch& s) noexcept {
-  if (s.input.tokens.capacity() > kKeptTokens) std::vector<Token>().swap(s.input.tokens);
+  if (s.input.tokens.capacity() > kKeptTokens) TokenArray().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
   if (s.by_span.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.by_span);
 }
@@ -114,7 +114,7 @@ void trim_abi_scratch(AbiScratch& s) noexcept {
 // (nullptr when the input is well formed, and `out` then holds the records)
 // and sets `at` to the index of the token it is in, or kWholeInput.
 const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
-                            std::vector<Token>& out, size_t& at) {
+                            TokenArray& out, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
@@ -197,30 +197,12 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// Copies the records and the text into malloc'd arrays; false when memory
-// runs out.
-bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
-  zelk_token* tokens = nullptr;
-  char* text = nullptr;
-  if (!buf.tokens.empty()) {
-    tokens = static_cast<zelk_token*>(std::malloc(buf.tokens.size() * sizeof(zelk_token)));
-    if (tokens == nullptr) return false;
-    std::memcpy(tokens, buf.tokens.data(), buf.tokens.size() * sizeof(zelk_token));
-  }
-  if (!buf.text.empty()) {
-    text = static_cast<char*>(std::malloc(buf.text.size()));
-    if (text == nullptr) {
-      std::free(tokens);
-      return false;
-    }
-    std::memcpy(text, buf.text.data(), buf.text.size());
-  }
-  out->tokens = tokens;
-  out->token_count = buf.tokens.size();
-  out->text = text;
-  out->text_length = buf.text.size();
-  out->ok = ok ? 1 : 0;
-  return true;
+// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
+// one word, for comparing several of them at once.
+inline uint32_t header(const Token& t) {
+  uint32_t h;
+  std::memcpy(&h, &t, sizeof h);
+  return h;
 }
 
 // Turns each output leaf that copies the input leaf its span came from
@@ -228,43 +210,76 @@ bool fill(zelk_output* out, const TokenBuffer& buf, bool ok) {
 // naming that leaf. The bridge numbers span handles densely; input with
 // handles spread wider gets no copies rather than a huge table.
 void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
-  constexpr uint32_t kNone = UINT32_MAX;
   const Token* const in = input.tokens.data();
   const uint32_t in_count = input.size();
   Span max_span = 0;
-  for (uint32_t i = 0; i < in_count; ++i) max_span = in[i].span > max_span ? in[i].span : max_span;
+  for (const Token* t = in; t != in + in_count; ++t)
+    max_span = t->span > max_span ? t->span : max_span;
   if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
-  by_span.assign(std::size_t{max_span} + 1, kNone);
+  // Per span, the text length and the index of its leaf, the length
+  // compared first. A free entry is all ones, a length no record has.
+  const std::size_t entries = 2 * (std::size_t{max_span} + 1);
+  if (by_span.size() < entries) by_span.resize(entries);
   uint32_t* const owner = by_span.data();
+  std::memset(owner, 0xFF, entries * sizeof(uint32_t));
   for (uint32_t i = 0; i < in_count; ++i) {
-    if (in[i].kind != TokenKind::Group) owner[in[i].span] = i;
+    if (in[i].kind == TokenKind::Group) continue;
+    owner[2 * in[i].span] = in[i].text_length;
+    owner[2 * in[i].span + 1] = i;
   }
-  Token* const rec = out.tokens.data();
+  // Kind, spacing and raw flag are compared in one word; not the
+  // delimiter, which a leaf does not have.
+  Token fields{};
+  fields.kind = static_cast<TokenKind>(0xFF);
+  fields.spacing = static_cast<Spacing>(0xFF);
+  fields.raw = 0xFF;
+  const uint32_t compared = header(fields);
   const char* const out_text = out.text.data();
   const char* const in_text = input.text.data();
-  const uint32_t count = out.size();
-  for (uint32_t k = 0; k < count; ++k) {
-    Token& t = rec[k];
-    if (t.span > max_span) continue;
-    const uint32_t i = owner[t.span];
-    if (i == kNone) continue;
-    // `u` is a leaf, so no group matches it.
+  Token* const last = out.tokens.data() + out.size();
+  for (Token* t = out.tokens.data(); t != last; ++t) {
+    if (t->span > max_span || owner[2 * t->span] != t->text_length) continue;
+    // `u` is a leaf with text, so no group matches it.
+    const uint32_t i = owner[2 * t->span + 1];
     const Token& u = in[i];
-    if (u.kind != t.kind || u.text_length != t.text_length || u.raw != t.raw ||
-        u.spacing != t.spacing ||
-        std::memcmp(in_text + u.text_offset, out_text + t.text_offset, t.text_length) != 0) {
+    const uint32_t length = t->text_length;
+    const char* const a = in_text + u.text_offset;
+    const char* const b = out_text + t->text_offset;
+    if (((header(u) ^ header(*t)) & compared) != 0 || a[0] != b[0] ||
+        (length > 1 && std::memcmp(a + 1, b + 1, length - 1) != 0)) {
       continue;
     }
-    t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t.text_offset = i;
-    t.text_length = 0;
+    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+    t->text_offset = i;
+    t->text_length = 0;
   }
+}
+
+// Hands the records over and copies the text into a malloc'd array; false
+// when memory runs out. With `input` (and its span table), output leaves
+// that repeat an input leaf first become references the host clones (see
+// mark_input_copies); then the hints for the host go in (add_host_hints).
+bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
+          std::vector<uint32_t>* by_span = nullptr) {
+  char* text = nullptr;
+  if (!buf.text.empty()) {
+    text = static_cast<char*>(std::malloc(buf.text.size()));
+    if (text == nullptr) return false;
+    std::memcpy(text, buf.text.data(), buf.text.size());
+  }
+  if (input != nullptr) mark_input_copies(buf, *input, *by_span);
+  add_host_hints(buf);
+  out->token_count = buf.tokens.size();
+  out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
+  out->text = text;
+  out->text_length = buf.text.size();
+  out->ok = ok ? 1 : 0;
+  return true;
 }
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
   try {
     TokenBuffer errors = to_compile_errors(Error::at(call_site, kInternal + what));
-    add_host_hints(errors);
     if (fill(out, errors, false)) return;
   } catch (...) {
   }
@@ -329,9 +344,7 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
       fill_error(out, empty_output, call_site);
       return out->ok;
     }
-    if (copies) mark_input_copies(result.tokens, input, sc.by_span);
-    add_host_hints(result.tokens);
-    const bool filled = fill(out, result.tokens, result.ok);
+    const bool filled = fill(out, result.tokens, result.ok, copies ? &input : nullptr, &sc.by_span);
     if (!filled) fill_error(out, "out of memory", call_site);
     Builder::recycle(result.tokens);
     trim_abi_scratch(sc);

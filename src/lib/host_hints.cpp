@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/compiler.hpp"
+
 namespace zelk {
 namespace {
 
 // Names are short: a loop beats a call to memcmp.
-bool same_bytes(const char* a, const char* b, std::uint32_t length) {
+ZELK_ALWAYS_INLINE bool same_bytes(const char* a, const char* b, std::uint32_t length) {
   for (std::uint32_t i = 0; i < length; ++i) {
     if (a[i] != b[i]) return false;
   }

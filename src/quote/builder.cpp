@@ -131,6 +131,11 @@ Builder& Builder::ident(std::string_view name) {
   return *this;
 }
 
+Builder& Builder::ident(std::string_view name, Span s) {
+  out_->push_ident(name, false, s);
+  return *this;
+}
+
 Builder& Builder::punct(char ch, Spacing spacing) {
   out_->push_punct(ch, spacing, span_);
   return *this;

@@ -48,6 +48,7 @@ class Builder {
 
   Builder& ident(const Ident& id);        // keeps id.span
   Builder& ident(std::string_view name);  // current span; `name` is a known-valid identifier
+  Builder& ident(std::string_view name, Span s);  // likewise, at `s`
   Builder& punct(char ch, Spacing spacing = Spacing::Alone);
   Builder& lit_str(std::string_view value);          // escaped string literal, current span
   Builder& lit_unsuffixed(std::uint64_t n, Span s);  // `0`, `1`, ...

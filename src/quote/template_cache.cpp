@@ -17,9 +17,9 @@ static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half
 }  // namespace
 
 // A lexed text, in the pool: `closers` placeholder groups (see record), its
-// records at span 0, then one marker per group it leaves open, whose `end`
-// is that group's index. In the pool's text: the records' texts, then a copy
-// of the text itself.
+// records at span 0 (text offsets and group ends counted from its own), then one marker per group
+// it leaves open, whose `end` is that group's index. In the pool's text: the records' texts, then a
+// copy of the text itself.
 struct StoredTemplate {
   const char* data;  // the key: address and length of the text
   std::uint32_t size;
@@ -53,7 +53,8 @@ struct TemplateStore {
                      std::vector<std::uint32_t>& open);
 };
 
-const StoredTemplate* TemplateStore::find(std::string_view text) {
+// Inlined into append_template, its one caller, which every template passes.
+ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view text) {
   const std::uint64_t key =
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
       (static_cast<std::uint64_t>(text.size()) << 40);
@@ -109,6 +110,14 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   for (std::size_t k = t.kept; k < open.size(); ++k) {
     pool.tokens[pool.open_group(Delimiter::None, 0)].end = open[k];
   }
+  // The records count their text offsets and group ends from the text's
+  // first: a replay adds where they land, all in one pass. The texts lie
+  // back to back, and every group end stays within the records.
+  Token* const records = pool.tokens.data() + t.first + t.closers;
+  for (Token* r = records; r != pool.tokens.data() + t.last; ++r) {
+    r->text_offset -= t.text;
+    r->end -= t.first + t.closers;
+  }
   return true;
 }
 
@@ -117,8 +126,11 @@ void TemplateStore::forget(const StoredTemplate& t) {
   pool.text.resize(t.text);
 }
 
-const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& out,
-                                  std::vector<std::uint32_t>& open) {
+// Inlined into append_template too: the call would be a share of every
+// template's cost.
+ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Span s,
+                                                     TokenBuffer& out,
+                                                     std::vector<std::uint32_t>& open) {
   // Closers of earlier groups come where the text's own groups are all
   // closed; the top of the stack is closed first.
   if (open.size() < t.closers - t.kept) return "a code template closes a group it did not open";
@@ -131,7 +143,19 @@ const char* TemplateStore::replay(const StoredTemplate& t, Span s, TokenBuffer& 
     g.end = base + (placeholders[c].end - records);
     g.close_span = g.span;
   }
-  out.append_range(pool, records, t.last, s);
+  const std::uint32_t count = t.last - records;
+  if (count > 0) {
+    const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
+    Token* const to = out.tokens.extend(count);
+    std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
+    for (Token* r = to; r != to + count; ++r) {
+      r->span = s;
+      r->close_span = s;
+      r->text_offset += text_base;
+      r->end += base;
+    }
+    out.text.append(pool.text.data() + t.text, t.text_size);
+  }
   for (std::uint32_t m = t.last; m < t.last + t.left_open; ++m) {
     open.push_back(base + (pool.tokens[m].end - records));
   }

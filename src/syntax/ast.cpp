@@ -192,6 +192,17 @@ const PathSegment* generic_last_segment(const Type& ty, std::string_view name) {
 void append_type_tokens(TokenBuffer& out, const Type& ty) {
   const TokenRange& r = ty.range;
   if (!r.buf || r.empty()) return;
+  // Only an invisible group can need parentheses: most types have none, and
+  // are their tokens as they stand.
+  bool invisible = false;
+  const Token* const last = r.buf->tokens.data() + (r.end < r.buf->size() ? r.end : r.buf->size());
+  for (const Token* t = r.buf->tokens.data() + r.begin; t < last && !invisible; ++t) {
+    invisible = t->kind == TokenKind::Group && t->delim == Delimiter::None;
+  }
+  if (!invisible) {
+    out.append_range(*r.buf, r.begin, r.end);
+    return;
+  }
   // The invisible groups to parenthesise, found by walking the type's tree
   // with a stack of our own (the tree may be thousands of levels deep). Only
   // the innermost group around such a type is marked: one pair of

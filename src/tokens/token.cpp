@@ -1,23 +1,77 @@
 #include "tokens/token.hpp"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace zelk {
+
+TokenArray::~TokenArray() {
+  std::free(data_);
+}
+
+void TokenArray::append(const Token* first, const Token* last) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n == 0) return;
+  std::memcpy(extend(n), first, n * sizeof(Token));
+}
+
+void TokenArray::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  void* const grown = std::realloc(data_, n * sizeof(Token));
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<Token*>(grown);
+  capacity_ = n;
+}
+
+void TokenArray::resize(std::size_t n) {
+  if (n <= size_) {
+    size_ = n;
+    return;
+  }
+  const std::size_t more = n - size_;
+  std::memset(static_cast<void*>(extend(more)), 0, more * sizeof(Token));
+}
+
+void TokenArray::swap(TokenArray& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+}
+
+void TokenArray::grow(std::size_t more) {
+  if (more > SIZE_MAX / sizeof(Token) - size_) throw std::bad_alloc();
+  const std::size_t needed = size_ + more;
+  std::size_t grown = capacity_ > SIZE_MAX / sizeof(Token) / 2 ? needed : 2 * capacity_;
+  if (grown < 16) grown = 16;
+  reserve(needed > grown ? needed : grown);
+}
 
 namespace {
 
-std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, std::string_view text, Span span) {
-  Token t{};
+// The text first: when it cannot be stored, no record points past it.
+// Inlined into the four appenders below, which the lexer and the builder
+// call for every record they make.
+ZELK_ALWAYS_INLINE std::uint32_t push_record(TokenBuffer& buf, TokenKind kind, Delimiter delim,
+                                             Spacing spacing, std::uint8_t raw,
+                                             std::string_view text, Span span) {
+  const auto offset = static_cast<std::uint32_t>(buf.text.size());
+  if (text.size() == 1) {
+    buf.text.push_back(text[0]);
+  } else if (!text.empty()) {
+    buf.text.append(text.data(), text.size());
+  }
+  const auto index = buf.size();
+  Token& t = *buf.tokens.extend(1);
   t.kind = kind;
-  t.delim = Delimiter::None;
-  t.spacing = Spacing::Alone;
-  t.raw = 0;
+  t.delim = delim;
+  t.spacing = spacing;
+  t.raw = raw;
   t.span = span;
   t.close_span = span;
-  t.text_offset = static_cast<std::uint32_t>(buf.text.size());
+  t.text_offset = offset;
   t.text_length = static_cast<std::uint32_t>(text.size());
-  buf.text.append(text);
-  const auto index = buf.size();
   t.end = index + 1;
-  buf.tokens.push_back(t);
   return index;
 }
 
@@ -52,25 +106,22 @@ char close_char(Delimiter d) {
 }
 
 std::uint32_t TokenBuffer::push_ident(std::string_view name, bool raw, Span span) {
-  const auto i = push_record(*this, TokenKind::Ident, name, span);
-  tokens[i].raw = raw ? 1 : 0;
-  return i;
+  return push_record(*this, TokenKind::Ident, Delimiter::None, Spacing::Alone, raw ? 1 : 0, name,
+                     span);
 }
 
 std::uint32_t TokenBuffer::push_punct(char ch, Spacing spacing, Span span) {
-  const auto i = push_record(*this, TokenKind::Punct, std::string_view(&ch, 1), span);
-  tokens[i].spacing = spacing;
-  return i;
+  return push_record(*this, TokenKind::Punct, Delimiter::None, spacing, 0, std::string_view(&ch, 1),
+                     span);
 }
 
 std::uint32_t TokenBuffer::push_literal(std::string_view source_text, Span span) {
-  return push_record(*this, TokenKind::Literal, source_text, span);
+  return push_record(*this, TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, source_text,
+                     span);
 }
 
 std::uint32_t TokenBuffer::open_group(Delimiter delim, Span span) {
-  const auto i = push_record(*this, TokenKind::Group, {}, span);
-  tokens[i].delim = delim;
-  return i;
+  return push_record(*this, TokenKind::Group, delim, Spacing::Alone, 0, {}, span);
 }
 
 void TokenBuffer::close_group(std::uint32_t group_index, Span close_span) {
@@ -84,28 +135,15 @@ namespace {
 // Both forms of TokenBuffer::append_range; `respan` sets every span to `at`.
 void splice(TokenBuffer& to, const TokenBuffer& from, std::uint32_t begin, std::uint32_t end,
             bool respan, Span at) {
-  std::vector<Token>& tokens = to.tokens;
   std::string& text = to.text;
   if (end > from.size()) end = from.size();
   if (begin >= end) return;
   const std::uint32_t base = to.size();
   const std::uint32_t count = end - begin;
-  // Grow geometrically: an exact reserve per append makes a long run of
-  // small appends (one per field of a large struct) quadratic.
-  const std::size_t needed = tokens.size() + count;
-  if (needed > tokens.capacity()) {
-    const std::size_t doubled = 2 * tokens.capacity();
-    tokens.reserve(needed > doubled ? needed : doubled);
-  }
-  if (&from == &to) {
-    // Within the capacity reserved above, so the source stays valid.
-    tokens.resize(needed);
-    for (std::uint32_t i = 0; i < count; ++i) tokens[base + i] = tokens[begin + i];
-  } else {
-    // The records in one piece; their text offsets and ends are fixed below.
-    tokens.insert(tokens.end(), from.tokens.cbegin() + begin, from.tokens.cbegin() + end);
-  }
-  Token* const dst = tokens.data() + base;
+  // Records of the buffer itself are copied by index: the array may move.
+  Token* const dst = to.tokens.extend(count);
+  const Token* const src = (&from == &to ? to.tokens.data() : from.tokens.data()) + begin;
+  std::memcpy(static_cast<void*>(dst), src, std::size_t{count} * sizeof(Token));
   // Records appended in order have their texts back to back; such a range
   // (nearly every one) has its text copied in one piece, the records moved
   // by one shift.

@@ -23,7 +23,7 @@ using testing::Expanded;
 // in generated code are `::` or `: ::`, nothing else.
 std::vector<std::string> split_operators(const TokenBuffer& out) {
   std::vector<std::string> bad;
-  const std::vector<Token>& t = out.tokens;
+  const TokenArray& t = out.tokens;
   // Index just past the group each token sits in.
   std::vector<std::uint32_t> parent_end(t.size(), out.size());
   for (std::uint32_t i = 0; i < t.size(); ++i) {
