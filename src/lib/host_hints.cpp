@@ -1,6 +1,5 @@
 #include "lib/host_hints.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -36,8 +35,11 @@ void add_host_hints(TokenBuffer& out) {
     if (t.kind == TokenKind::Group) {
       // Each record is counted once, by its parent: linear in all.
       std::uint32_t trees = 0;
-      for (std::uint32_t j = i + 1; j < t.end && j < count; j = std::max(tokens[j].end, j + 1)) {
+      std::uint32_t j = i + 1;
+      while (j < t.end && j < count) {
         ++trees;
+        const std::uint32_t next = tokens[j].end;
+        j = next > j ? next : j + 1;
       }
       t.close_span = trees;
       continue;
