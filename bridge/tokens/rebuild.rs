@@ -10,7 +10,8 @@
 //! the trees are made without checks of our own: this code runs unoptimised
 //! in most users' builds. A record that broke the rules would make an index
 //! or a host constructor panic, which the caller catches and reports as an
-//! internal error.
+//! internal error; record indices only move forward, so none can make the
+//! loops run on.
 //!
 //! Each group's trees go to the host as they are made, from an iterator over
 //! the group's records, with no vector in between. The iterator of a group
@@ -64,7 +65,7 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
     let mut at = 0;
     while at < tokens.len() {
         trees += 1;
-        at = tokens[at].end as usize;
+        at = (tokens[at].end as usize).max(at + 1);
     }
     let stream: TokenStream = Trees {
         output: &mut output,
@@ -121,7 +122,8 @@ impl Trees<'_, '_> {
             }
             KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
             KIND_GROUP => {
-                let end = token.end as usize;
+                // Never backwards, so that no record can make this loop.
+                let end = (token.end as usize).max(self.at);
                 let tree = group(output, token, self.at, end, self.depth + 1);
                 self.at = end;
                 tree
