@@ -465,6 +465,7 @@ TEST(ZelkExpandCrate, SingleFilesAndStandardInput) {
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(header_lines(piped.out), std::vector<std::string>{});
   EXPECT_EQ(piped.out.find("FromRef<X>"), std::string::npos);
+  EXPECT_NE(piped.out.find("FromRef<In>"), std::string::npos) << piped.out;
   // A single file's modules are followed from its directory; its name stays as given.
   ToolRun file = scratch.run("--no-rustfmt --error-format=short in.rs");
   EXPECT_EQ(header_lines(file.out), (std::vector<std::string>{"in.rs", "x.rs"})) << file.out;

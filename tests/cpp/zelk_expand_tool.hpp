@@ -78,9 +78,11 @@ class ScratchDir {
                       const std::string& shell_prefix = "", const std::string& cwd = "") const {
     const std::filesystem::path out = path_ / ".stdout";
     const std::filesystem::path err = path_ / ".stderr";
+    // Standard input is empty unless `args` redirect it: theirs comes later
+    // and wins.
     std::string cmd = "cd " + sh_quote(cwd.empty() ? path_.string() : cwd) + " && " + shell_prefix +
-                      " " + sh_quote(program) + " " + args + " >" + sh_quote(out.string()) + " 2>" +
-                      sh_quote(err.string()) + " </dev/null";
+                      " " + sh_quote(program) + " </dev/null " + args + " >" +
+                      sh_quote(out.string()) + " 2>" + sh_quote(err.string());
     const int raw = std::system(cmd.c_str());
     ToolRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
