@@ -58,15 +58,18 @@ fn main() {
     build.debug(false).warnings(true).extra_warnings(true);
     let compiler = build.get_compiler();
     check_compiler(&compiler, msvc);
+    // libc++ from the flags; libstdc++ from its archive where that is
+    // sound; else the link cc writes.
     let static_stdlib = if links_libcxx(&compiler) {
         build.cpp_link_stdlib("c++");
         None
     } else {
-        static_libstdcxx(&compiler)
+        let dir = static_libstdcxx(&compiler);
+        if dir.is_some() {
+            build.cpp_link_stdlib(None);
+        }
+        dir
     };
-    if static_stdlib.is_some() {
-        build.cpp_link_stdlib(None);
-    }
 
     // A symbol the macro library leaves undefined (a C++ runtime other than
     // the one the core was compiled for) is then a link error that names
@@ -101,36 +104,35 @@ fn main() {
 /// bridge/README.md for the figures).
 const GNU_OPT_LEVEL: &str = "g";
 
-/// The environment cc reads to pick and drive the compiler, in every form it
-/// looks for (`VAR_<target>`, `VAR_<target_with_underscores>`,
-/// `HOST_VAR`/`TARGET_VAR`, `VAR`), so that a changed setting rebuilds.
-fn track_compiler_settings() {
+/// The names cc reads a setting `var` under, in the order it looks
+/// (`VAR_<target>`, `VAR_<target_with_underscores>`, `HOST_VAR`/`TARGET_VAR`,
+/// `VAR`).
+fn setting_names(var: &str) -> [String; 5] {
     let target = env::var("TARGET").unwrap_or_default();
+    [
+        format!("{var}_{target}"),
+        format!("{var}_{}", target.replace('-', "_")),
+        format!("HOST_{var}"),
+        format!("TARGET_{var}"),
+        var.to_string(),
+    ]
+}
+
+/// Whether the user sets `var` in any of the forms cc reads.
+fn setting_given(var: &str) -> bool {
+    setting_names(var)
+        .iter()
+        .any(|name| env::var_os(name).is_some())
+}
+
+/// The environment cc reads to pick and drive the compiler, in every form,
+/// so that a changed setting rebuilds.
+fn track_compiler_settings() {
     for var in ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "CRATE_CC_NO_DEFAULTS"] {
-        for name in [
-            format!("{var}_{target}"),
-            format!("{var}_{}", target.replace('-', "_")),
-            format!("HOST_{var}"),
-            format!("TARGET_{var}"),
-            var.to_string(),
-        ] {
+        for name in setting_names(var) {
             println!("cargo:rerun-if-env-changed={name}");
         }
     }
-}
-
-/// Whether the user names the compiler, in any of the forms cc reads.
-fn compiler_named() -> bool {
-    let target = env::var("TARGET").unwrap_or_default();
-    [
-        format!("CXX_{target}"),
-        format!("CXX_{}", target.replace('-', "_")),
-        "HOST_CXX".to_string(),
-        "TARGET_CXX".to_string(),
-        "CXX".to_string(),
-    ]
-    .iter()
-    .any(|name| env::var_os(name).is_some())
 }
 
 /// For a native build without `CXX` on a system whose `c++` is missing:
@@ -139,7 +141,10 @@ fn compiler_named() -> bool {
 fn fallback_compiler() -> Option<PathBuf> {
     let target = env::var("TARGET").unwrap_or_default();
     let host = env::var("HOST").unwrap_or_default();
-    if compiler_named() || target != host || target.contains("windows") || target.contains("apple")
+    if setting_given("CXX")
+        || target != host
+        || target.contains("windows")
+        || target.contains("apple")
     {
         return None;
     }
@@ -158,25 +163,10 @@ fn find_in_path(name: &str) -> Option<PathBuf> {
         .find(|file| file.is_file())
 }
 
-/// Whether the user names the standard library to link, in any of the
-/// forms cc reads `CXXSTDLIB` in.
-fn stdlib_named() -> bool {
-    let target = env::var("TARGET").unwrap_or_default();
-    [
-        format!("CXXSTDLIB_{target}"),
-        format!("CXXSTDLIB_{}", target.replace('-', "_")),
-        "HOST_CXXSTDLIB".to_string(),
-        "TARGET_CXXSTDLIB".to_string(),
-        "CXXSTDLIB".to_string(),
-    ]
-    .iter()
-    .any(|name| env::var_os(name).is_some())
-}
-
 /// Whether the compiler links libc++ rather than libstdc++: asked for in
 /// the flags (`-stdlib=libc++`), and not overridden by `CXXSTDLIB`.
 fn links_libcxx(compiler: &cc::Tool) -> bool {
-    !stdlib_named()
+    !setting_given("CXXSTDLIB")
         && compiler
             .args()
             .iter()
@@ -198,7 +188,7 @@ fn static_libstdcxx(compiler: &cc::Tool) -> Option<PathBuf> {
     if os != "linux"
         || target_env != "gnu"
         || !(compiler.is_like_gnu() || compiler.is_like_clang())
-        || stdlib_named()
+        || setting_given("CXXSTDLIB")
     {
         return None;
     }
@@ -248,7 +238,7 @@ fn check_compiler(compiler: &cc::Tool, msvc: bool) {
     let name = compiler.path().display();
     match cmd.output() {
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
-            let tried = if compiler_named() {
+            let tried = if setting_given("CXX") {
                 format!("`{name}` (named by CXX) was not found")
             } else {
                 "none was found (tried c++, clang++, g++)".to_string()

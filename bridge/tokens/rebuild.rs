@@ -40,10 +40,8 @@ struct Output<'a> {
     bytes: &'a [u8],
     spans: &'a [Span],
     input_trees: &'a [TokenTree],
-    /// The identifiers made so far, by the number the core gave them, and
-    /// how many.
+    /// The identifiers made so far, by the number the core gave them.
     made: Vec<Ident>,
-    names: usize,
     /// The first literal the host refused.
     error: Option<String>,
 }
@@ -57,7 +55,6 @@ pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<Token
         spans: &input.spans,
         input_trees: &input.trees,
         made: Vec::with_capacity(32),
-        names: 0,
         error: None,
     };
     // The top level's tree count, which no record holds.
@@ -115,7 +112,7 @@ impl Trees<'_, '_> {
                 punct.set_span(output.spans[token.span as usize]);
                 TokenTree::Punct(punct)
             }
-            KIND_IDENT if (token.close_span as usize) < output.names => {
+            KIND_IDENT if (token.close_span as usize) < output.made.len() => {
                 let mut ident = output.made[token.close_span as usize].clone();
                 ident.set_span(output.spans[token.span as usize]);
                 TokenTree::Ident(ident)
@@ -209,9 +206,8 @@ fn new_leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
     } else {
         Ident::new_raw(text, span)
     };
-    if token.close_span as usize == output.names {
+    if token.close_span as usize == output.made.len() {
         output.made.push(ident.clone());
-        output.names += 1;
     }
     TokenTree::Ident(ident)
 }

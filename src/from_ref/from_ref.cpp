@@ -34,24 +34,16 @@ namespace {
 void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struct) {
   if (!ty.range.buf) return;
   const TokenBuffer& from = *ty.range.buf;
-  // Only invisible groups can need the rewriting append_type_tokens does;
-  // a type without any is its tokens as they stand. Either way the copy
-  // holds a `Self` where the type does.
-  bool invisible = false;
+  // The copy holds a `Self` where the type does: most have none.
   bool self = false;
   const std::uint32_t end = ty.range.end < from.size() ? ty.range.end : from.size();
   const Token* const last = from.tokens.data() + end;
-  for (const Token* t = from.tokens.data() + ty.range.begin; t < last; ++t) {
-    invisible = invisible || (t->kind == TokenKind::Group && t->delim == Delimiter::None);
-    self = self || (t->kind == TokenKind::Ident && t->raw == 0 && t->text_length == 4 &&
-                    std::memcmp(from.text.data() + t->text_offset, "Self", 4) == 0);
+  for (const Token* t = from.tokens.data() + ty.range.begin; t < last && !self; ++t) {
+    self = t->kind == TokenKind::Ident && t->raw == 0 && t->text_length == 4 &&
+           std::memcmp(from.text.data() + t->text_offset, "Self", 4) == 0;
   }
   const std::uint32_t first = out.size();
-  if (invisible) {
-    append_type_tokens(out, ty);
-  } else {
-    out.append_range(from, ty.range.begin, ty.range.end);
-  }
+  append_type_tokens(out, ty);
   if (!self) return;
   for (std::uint32_t i = first; i < out.size(); ++i) {
     Token& t = out.tokens[i];
