@@ -379,8 +379,7 @@ TEST(Combine, SlotsKeepTheFirstEntry) {
   EXPECT_FALSE(attr_parsing::second(Slot<kw::via, Path>{}).has_value());
 
   Optional<from_ref::kw::skip> flag;
-  ASSERT_TRUE(
-      attr_parsing::combine_unary_attribute(flag, Optional<from_ref::kw::skip>{{3}}).ok());
+  ASSERT_TRUE(attr_parsing::combine_unary_attribute(flag, Optional<from_ref::kw::skip>{{3}}).ok());
   Status f = attr_parsing::combine_unary_attribute(flag, Optional<from_ref::kw::skip>{{5}});
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().messages()[0].message, "`skip` specified more than once");
