@@ -98,9 +98,9 @@ fn main() {
 
 /// The optimisation level of GCC and Clang (Clang reads -Og as -O1). A
 /// user's clean build pays for the core's compile, every expansion for the
-/// code it gets: -Og is the cheapest level to compile (cheaper than -O0,
-/// which emits every inline library function it uses), and keeps each
-/// derive far below what rustc spends on the derive's output anyway (see
+/// code it gets: -Og compiles for little more than -O0 and runs each derive
+/// about three times faster, far below what rustc spends on the derive's
+/// output anyway; -O1 costs much more to compile for little more speed (see
 /// bridge/README.md for the figures).
 const GNU_OPT_LEVEL: &str = "g";
 

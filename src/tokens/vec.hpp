@@ -20,6 +20,19 @@ void* allocate(std::size_t count, std::size_t size);
 void release(void* p) noexcept;
 // The capacity to grow to from `capacity` to hold at least `needed`.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t size);
+// Frees storage not yet handed over (an element's constructor threw).
+struct Storage {
+  explicit Storage(void* storage) : p(storage) {}
+  Storage(const Storage&) = delete;
+  Storage& operator=(const Storage&) = delete;
+  ~Storage() { release(p); }
+  void* take() {
+    void* const q = p;
+    p = nullptr;
+    return q;
+  }
+  void* p;
+};
 }  // namespace vec_detail
 
 template <class T>
@@ -71,28 +84,13 @@ class Vec {
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) reallocate(vec_detail::grown_capacity(capacity_, size_ + 1, sizeof(T)));
+    if (size_ == capacity_) return grow_and_emplace(static_cast<Args&&>(args)...);
     T* slot = ::new (static_cast<void*>(data_ + size_)) T(static_cast<Args&&>(args)...);
     ++size_;
     return *slot;
   }
-  void push_back(const T& value) {
-    if (size_ == capacity_) {
-      // `value` may be an element: copy it before the storage moves.
-      T copy(value);
-      emplace_back(static_cast<T&&>(copy));
-    } else {
-      emplace_back(value);
-    }
-  }
-  void push_back(T&& value) {
-    if (size_ == capacity_) {
-      T moved(static_cast<T&&>(value));
-      emplace_back(static_cast<T&&>(moved));
-    } else {
-      emplace_back(static_cast<T&&>(value));
-    }
-  }
+  void push_back(const T& value) { emplace_back(value); }
+  void push_back(T&& value) { emplace_back(static_cast<T&&>(value)); }
   void pop_back() { data_[--size_].~T(); }
   void clear() {
     if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -117,15 +115,33 @@ class Vec {
     reserve(size_ + count);
     for (std::size_t i = 0; i < count; ++i) emplace_back(first[i]);
   }
+  // The new element is made in the new storage before the old elements
+  // move, so that arguments referring to an element stay valid.
+  template <class... Args>
+  T& grow_and_emplace(Args&&... args) {
+    const std::size_t n = vec_detail::grown_capacity(capacity_, size_ + 1, sizeof(T));
+    vec_detail::Storage grown(vec_detail::allocate(n, sizeof(T)));
+    T* const to = static_cast<T*>(grown.p);
+    T* slot = ::new (static_cast<void*>(to + size_)) T(static_cast<Args&&>(args)...);
+    move_into(to);
+    data_ = static_cast<T*>(grown.take());
+    capacity_ = n;
+    ++size_;
+    return *slot;
+  }
   void reallocate(std::size_t n) {
-    T* grown = static_cast<T*>(vec_detail::allocate(n, sizeof(T)));
+    vec_detail::Storage grown(vec_detail::allocate(n, sizeof(T)));
+    move_into(static_cast<T*>(grown.p));
+    data_ = static_cast<T*>(grown.take());
+    capacity_ = n;
+  }
+  // Moves the elements to `to` and frees the old storage.
+  void move_into(T* to) noexcept {
     for (std::size_t i = 0; i < size_; ++i) {
-      ::new (static_cast<void*>(grown + i)) T(static_cast<T&&>(data_[i]));
+      ::new (static_cast<void*>(to + i)) T(static_cast<T&&>(data_[i]));
       data_[i].~T();
     }
     vec_detail::release(data_);
-    data_ = grown;
-    capacity_ = n;
   }
 
   T* data_ = nullptr;
