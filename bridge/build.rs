@@ -1,13 +1,13 @@
 //! Compiles the C++ core (`src/`) into a static library linked into the
 //! macro crate. Needs nothing but a C++20 compiler.
 //!
-//! The core is compiled as the fixed unity units of `bridge/units/` (each
-//! includes a group of the core's `.cpp` files), so the standard headers and
-//! the inline library code the sources share are compiled once per unit
-//! instead of once per file. Two units: each more costs its own copy of
-//! those, fewer would put the whole core on one compiler's path. cc runs
-//! the compilers, as many at a time as cargo's jobserver allows, with its
-//! own flags, object names and runtime for each compiler family.
+//! The core is compiled as the fixed unity unit of `bridge/units/`, which
+//! includes every `.cpp` file of the core, so the standard headers and the
+//! inline library code the sources share are compiled once. One unit costs
+//! the least compile in all, and a single compiler process stays within the
+//! job cargo's jobserver gave this build script, so cc needs no jobserver
+//! client of its own. cc runs the compiler with its own flags, object names
+//! and runtime for each compiler family.
 //!
 //! The core is optimised whatever the profile: it runs inside rustc on every
 //! expansion (see `GNU_OPT_LEVEL`).
@@ -98,9 +98,9 @@ fn main() {
 
 /// The optimisation level of GCC and Clang (Clang reads -Og as -O1). A
 /// user's clean build pays for the core's compile, every expansion for the
-/// code it gets: -Og is the cheapest level to compile (cheaper than -O0,
-/// which emits every inline library function it uses), and keeps each
-/// derive far below what rustc spends on the derive's output anyway (see
+/// code it gets: -Og compiles for little more than -O0 and runs each derive
+/// about three times faster, far below what rustc spends on the derive's
+/// output anyway; -O1 costs much more to compile for little more speed (see
 /// bridge/README.md for the figures).
 const GNU_OPT_LEVEL: &str = "g";
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "attr_parsing/attr_parsing.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::attr_parsing {
 
@@ -67,7 +68,7 @@ Status parse_parenthesized_value(ParseStream& in, std::string_view text, std::st
   return parenthesized(in, text, display, keyword, value);
 }
 
-Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
+Status for_each_attribute_named(std::string_view name, const Vec<Attribute>& attrs,
                                 FunctionRef<Status(const Attribute& attr)> read) {
   for (const Attribute& attr : attrs) {
     if (is_attribute_named(attr, name)) ZELK_TRY(read(attr));

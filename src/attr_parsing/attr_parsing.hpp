@@ -10,10 +10,8 @@
 // All three work in place, so no record is moved through a Result.
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "attr_parsing/custom_keyword.hpp"
 #include "errors/error.hpp"
@@ -40,7 +38,7 @@ struct Entry {
   V value;
 };
 template <class K, class V>
-using Slot = std::optional<Entry<K, V>>;
+using Slot = Optional<Entry<K, V>>;
 
 // Reads `keyword(value)` into `slot`, value parsed as a Path (type-path
 // syntax) or a Type according to V; a second occurrence fails with
@@ -51,11 +49,11 @@ Status parse_parenthesized_attribute(ParseStream& in, Slot<K, V>& slot);
 template <class K, class V>
 Status combine_attribute(Slot<K, V>& slot, Slot<K, V>&& incoming);
 template <class K>
-Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming);
+Status combine_unary_attribute(Optional<K>& slot, Optional<K> incoming);
 
 template <class K, class V>
-std::optional<V> second(Slot<K, V> entry) {
-  if (!entry) return std::nullopt;
+Optional<V> second(Slot<K, V> entry) {
+  if (!entry) return {};
   return std::move(entry->value);
 }
 
@@ -72,9 +70,11 @@ Status parse_argument_list(ParseStream& in, FunctionRef<Status(Lookahead& la)> i
 // Folds every attribute whose path is exactly the identifier `name` into
 // `out`, an empty record.
 template <class R>
-Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out);
+Status parse_attrs(std::string_view name, const Vec<Attribute>& attrs, R& out);
 
 }  // namespace zelk::attr_parsing
 
 // Template definitions.
 #include "attr_parsing/attr_parsing_impl.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"

@@ -4,9 +4,10 @@
 
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "attr_parsing/attr_parsing.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::attr_parsing {
 
@@ -30,7 +31,7 @@ bool is_attribute_named(const Attribute& attr, std::string_view name);
 Status read_attribute_arguments(std::string_view name, const Attribute& attr,
                                 FunctionRef<Status(ParseStream& args)> parse);
 // Runs `read` on every attribute named `name`, in order, up to the first error.
-Status for_each_attribute_named(std::string_view name, const std::vector<Attribute>& attrs,
+Status for_each_attribute_named(std::string_view name, const Vec<Attribute>& attrs,
                                 FunctionRef<Status(const Attribute& attr)> read);
 
 }  // namespace detail
@@ -79,7 +80,7 @@ Status combine_attribute(Slot<K, V>& slot, Slot<K, V>&& incoming) {
 }
 
 template <class K>
-Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming) {
+Status combine_unary_attribute(Optional<K>& slot, Optional<K> incoming) {
   if (!incoming) return {};
   if (slot) return detail::specified_more_than_once(K::text, incoming->span);
   slot = incoming;
@@ -87,7 +88,7 @@ Status combine_unary_attribute(std::optional<K>& slot, std::optional<K> incoming
 }
 
 template <class R>
-Status parse_attrs(std::string_view name, const std::vector<Attribute>& attrs, R& out) {
+Status parse_attrs(std::string_view name, const Vec<Attribute>& attrs, R& out) {
   return detail::for_each_attribute_named(name, attrs, [&](const Attribute& attr) -> Status {
     R next{};
     ZELK_TRY(detail::read_attribute_arguments(name, attr,

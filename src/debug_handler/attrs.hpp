@@ -1,18 +1,17 @@
 // The arguments of `#[debug_handler(...)]`: `state = Type`, nothing else.
 #pragma once
 
-#include <optional>
-
 #include "debug_handler/kw.hpp"
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::debug_handler {
 
 struct DebugHandlerAttrs {
-  std::optional<kw::state> state_keyword;
-  std::optional<Type> state;
+  Optional<kw::state> state_keyword;
+  Optional<Type> state;
 };
 
 // `state = Type`, with an optional trailing comma. An unknown key fails with

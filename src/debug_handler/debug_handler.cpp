@@ -1,7 +1,5 @@
 #include "debug_handler/debug_handler.hpp"
 
-#include <vector>
-
 #include "debug_handler/attrs.hpp"
 #include "debug_handler/check_items.hpp"
 #include "debug_handler/signature.hpp"

@@ -2,6 +2,8 @@
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::debug_handler {
 namespace {
@@ -27,7 +29,7 @@ bool skip_qualifiers(ParseStream& in) {
 
 // Whether the parameter at `in` is a receiver: `self`, `mut self`, `&self`,
 // `&'a mut self`, `self: T`; if so, the span of its `self`.
-std::optional<Span> receiver(const ParseStream& in) {
+Optional<Span> receiver(const ParseStream& in) {
   ParseStream s = in;
   if (s.peek_punct('&')) {
     s.advance();
@@ -37,17 +39,17 @@ std::optional<Span> receiver(const ParseStream& in) {
     }
   }
   if (s.peek_ident("mut")) s.advance();
-  if (!s.peek_ident("self")) return std::nullopt;
+  if (!s.peek_ident("self")) return {};
   const Span span = s.span();
   s.advance();
-  if (!s.is_empty() && !s.peek_punct(',') && !detail::peek_single_colon(s)) return std::nullopt;
+  if (!s.is_empty() && !s.peek_punct(',') && !detail::peek_single_colon(s)) return {};
   return span;
 }
 
 // One parameter: attributes, a pattern (skipped: trees up to the single `:`
 // that ends it) and its type.
 Status parse_param(ParseStream& in, HandlerParam& param) {
-  ZELK_TRY_ASSIGN(const std::vector<Attribute> attrs, parse_outer_attributes(in));
+  ZELK_TRY_ASSIGN(const Vec<Attribute> attrs, parse_outer_attributes(in));
   for (const Attribute& attr : attrs) {
     const Ident* name = attr.path.as_ident();
     if (name && !name->raw && (name->name == "cfg" || name->name == "cfg_attr")) {

@@ -3,19 +3,18 @@
 // is not looked at.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::debug_handler {
 
 struct HandlerParam {
   // A receiver (`self`, `&mut self`, `self: Box<Self>`): its `self`.
-  std::optional<Span> self_span;
-  std::optional<Type> ty;  // absent for `self`, `&self`, ...
+  Optional<Span> self_span;
+  Optional<Type> ty;  // absent for `self`, `&self`, ...
   // Under `#[cfg(...)]` or `#[cfg_attr(...)]`: the parameter may not exist.
   bool conditional = false;
 };
@@ -26,9 +25,9 @@ struct HandlerSignature {
   Span fn_span = 0;  // the `fn` keyword
   Ident ident;
   Generics generics;
-  std::vector<HandlerParam> params;
-  std::optional<Type> output;  // `-> Type`
-  TokenRange range;            // the whole item
+  Vec<HandlerParam> params;
+  Optional<Type> output;  // `-> Type`
+  TokenRange range;       // the whole item
 };
 
 // Reads one item, the whole of `in`: for a function, its signature; for any

@@ -1,4 +1,5 @@
 #include "errors/error.hpp"
+#include "tokens/vec.hpp"
 
 #include <exception>
 
@@ -19,7 +20,7 @@ class InternalError final : public std::exception {
 }  // namespace
 
 Error::Error(const Error& other)
-    : messages_(other.messages_ ? new std::vector<ErrorMessage>(*other.messages_) : nullptr) {}
+    : messages_(other.messages_ ? new Vec<ErrorMessage>(*other.messages_) : nullptr) {}
 
 Error& Error::operator=(const Error& other) {
   if (this != &other) *this = Error(other);
@@ -32,7 +33,7 @@ Error Error::at(Span span, std::string message) {
 
 Error Error::spanning(Span first, Span last, std::string message) {
   Error e;
-  e.messages_ = new std::vector<ErrorMessage>();
+  e.messages_ = new Vec<ErrorMessage>();
   e.messages_->push_back({std::move(message), first, last});
   return e;
 }
@@ -71,12 +72,12 @@ void Error::combine(Error other) {
   for (auto& m : *other.messages_) messages_->push_back(std::move(m));
 }
 
-const std::vector<ErrorMessage>& Error::messages() const {
-  static const std::vector<ErrorMessage> kNone;
+const Vec<ErrorMessage>& Error::messages() const {
+  static const Vec<ErrorMessage> kNone;
   return messages_ ? *messages_ : kNone;
 }
 
-void Error::free_messages(std::vector<ErrorMessage>* messages) noexcept {
+void Error::free_messages(Vec<ErrorMessage>* messages) noexcept {
   delete messages;
 }
 

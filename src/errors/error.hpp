@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -53,16 +53,16 @@ class Error {
   static Error spanning(Span first, Span last, std::initializer_list<std::string_view> pieces);
   // Appends the messages of `other` after this error's own.
   void combine(Error other);
-  const std::vector<ErrorMessage>& messages() const;
+  const Vec<ErrorMessage>& messages() const;
 
  private:
   void release() noexcept {
     if (messages_) free_messages(messages_);
     messages_ = nullptr;
   }
-  static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
+  static void free_messages(Vec<ErrorMessage>* messages) noexcept;
 
-  std::vector<ErrorMessage>* messages_ = nullptr;
+  Vec<ErrorMessage>* messages_ = nullptr;
 };
 
 // The pieces as one string, made out of line: for messages a callee takes

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "attr_parsing/custom_keyword.hpp"
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_ref {
 
@@ -18,7 +18,7 @@ ZELK_CUSTOM_KEYWORD(skip);
 
 // The settings of one field, from its `#[from_ref(...)]` attributes.
 struct FieldAttrs {
-  std::optional<kw::skip> skip;
+  Optional<kw::skip> skip;
 
   Status parse(ParseStream& args);
   Status combine(FieldAttrs&& later);

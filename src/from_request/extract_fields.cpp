@@ -1,6 +1,7 @@
 #include "from_request/extract_fields.hpp"
 
 #include "quote/builder.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -13,7 +14,7 @@ enum class Form { Parts, PartsOfRequest, Request };
 // piece between them are written as one text, groups opened and closed in
 // the text: the same tokens, for a fraction of the calls.
 Status extract_field(Builder& out, const Field& field, std::size_t index, Form form,
-                     const std::optional<Path>& rejection, Span call_site) {
+                     const Optional<Path>& rejection, Span call_site) {
   attr::FromRequestFieldAttrs attrs;
   ZELK_TRY(attr::parse_field_attrs(field.attrs, attrs));
   const Span ty_span = field.ty.range.first_span(call_site);
@@ -120,7 +121,7 @@ void write_into_inner(Builder& out, const attr_parsing::Slot<attr::kw::via, Path
   out.span(span);
 }
 
-Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,
+Status extract_fields(Builder& out, const Fields& fields, const Optional<Path>& rejection,
                       Trait trait, Span call_site) {
   const std::size_t count = fields.fields.size();
   for (std::size_t i = 0; i < count; ++i) {

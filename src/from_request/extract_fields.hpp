@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "errors/error.hpp"
 #include "from_request/attr/from_request_field_attrs.hpp"
 #include "from_request/trait.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -20,7 +20,7 @@ namespace zelk::from_request {
 // Writes the initialisers to `out`, or fails at the first field attribute
 // error. Under FromRequest the last field alone is extracted from the whole
 // request.
-Status extract_fields(Builder& out, const Fields& fields, const std::optional<Path>& rejection,
+Status extract_fields(Builder& out, const Fields& fields, const Optional<Path>& rejection,
                       Trait trait, Span call_site);
 
 // The field's name, or its index as an unsuffixed literal at the field's span.

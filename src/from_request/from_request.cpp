@@ -13,6 +13,7 @@
 #include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -55,14 +56,14 @@ Status rename_struct_param(const GenericTypeParam& param, const GeneratedNames& 
 
 Result<TokenBuffer> expand_struct(const Item& item, Trait trait, Span call_site) {
   const GeneratedNames names = generated_names(item);
-  std::optional<GenericTypeParam> generic_param;
+  Optional<GenericTypeParam> generic_param;
   ZELK_TRY(parse_single_generic_type_on_struct(item.generics, item.fields, trait, call_site,
                                                generic_param));
   FromRequestContainerAttrs attrs;
   ZELK_TRY(attr_parsing::parse_attrs("from_request", item.attrs, attrs));
   if (generic_param && attrs.via) ZELK_TRY(rename_struct_param(*generic_param, names, attrs));
   const State state = resolve_struct_state(attrs, item.ident, item.fields, names.state, call_site);
-  const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
+  const Optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
 
   if (!attrs.via) ZELK_TRY(error_on_generic_ident(generic_param, trait));
   Result<TokenBuffer> out =

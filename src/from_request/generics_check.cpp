@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -46,7 +47,7 @@ TokenRange bounds_of(const GenericParam& param) {
 
 Status parse_single_generic_type_on_struct(const Generics& generics, const Fields& fields,
                                            Trait trait, Span call_site,
-                                           std::optional<GenericTypeParam>& out) {
+                                           Optional<GenericTypeParam>& out) {
   if (generics.where_clause) {
     return derive_error(generics.where_clause->range, call_site, trait,
                         "doesn't support structs with `where` clauses");
@@ -97,7 +98,7 @@ Status parse_single_generic_type_on_struct(const Generics& generics, const Field
   return {};
 }
 
-Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait) {
+Status error_on_generic_ident(const Optional<GenericTypeParam>& generic_param, Trait trait) {
   if (!generic_param) return {};
   return Error::at(generic_param->ident.span,
                    {"#[derive(", display(trait),

@@ -2,11 +2,10 @@
 // another extractor.
 #pragma once
 
-#include <optional>
-
 #include "errors/error.hpp"
 #include "from_request/trait.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -23,9 +22,9 @@ struct GenericTypeParam {
 // without parameters (or a unit struct with one type parameter).
 Status parse_single_generic_type_on_struct(const Generics& generics, const Fields& fields,
                                            Trait trait, Span call_site,
-                                           std::optional<GenericTypeParam>& out);
+                                           Optional<GenericTypeParam>& out);
 
 // A generic struct needs a container `via`.
-Status error_on_generic_ident(const std::optional<GenericTypeParam>& generic_param, Trait trait);
+Status error_on_generic_ident(const Optional<GenericTypeParam>& generic_param, Trait trait);
 
 }  // namespace zelk::from_request

@@ -3,6 +3,8 @@
 #include "from_request/attr/from_request_field_attrs.hpp"
 #include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
@@ -10,7 +12,7 @@ namespace {
 
 // Variants and their fields take no part in the extraction, so `via` on them
 // would be silently ignored.
-Status check_variants(const std::vector<Variant>& variants) {
+Status check_variants(const Vec<Variant>& variants) {
   for (const Variant& variant : variants) {
     attr::FromRequestFieldAttrs attrs;
     ZELK_TRY(attr::parse_field_attrs(variant.attrs, attrs));
@@ -33,8 +35,8 @@ Status check_variants(const std::vector<Variant>& variants) {
 }  // namespace
 
 Result<TokenBuffer> impl_enum_by_extracting_all_at_once(
-    const Ident& ident, const std::vector<Variant>& variants, const Path& via,
-    const std::optional<Path>& rejection, const State& state, Trait trait, Span call_site) {
+    const Ident& ident, const Vec<Variant>& variants, const Path& via,
+    const Optional<Path>& rejection, const State& state, Trait trait, Span call_site) {
   ZELK_TRY(check_variants(variants));
 
   ViaRejection own_rejection = via_rejection(rejection, call_site);

@@ -4,12 +4,14 @@
 #include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
 Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
-    const Ident& ident, const Fields& fields, const Path& via, const std::optional<Path>& rejection,
-    const std::optional<GenericTypeParam>& generic_param, const State& state, Trait trait,
+    const Ident& ident, const Fields& fields, const Path& via, const Optional<Path>& rejection,
+    const Optional<GenericTypeParam>& generic_param, const State& state, Trait trait,
     const GeneratedNames& names, Span call_site) {
   for (const Field& field : fields.fields) {
     attr::FromRequestFieldAttrs attrs;
@@ -24,10 +26,10 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
   Span via_span = via.range.first_span(call_site);
   ViaRejection own_rejection = via_rejection(rejection, call_site);
 
-  std::optional<Type> marker;
+  Optional<Type> marker;
   if (path_ident_is_state(via)) marker = via_marker_type(trait, names.marker, call_site);
 
-  std::vector<Type> impl_generics;
+  Vec<Type> impl_generics;
   if (marker) impl_generics.push_back(*marker);
   for (Type& t : state.impl_generics()) impl_generics.push_back(std::move(t));
   // The implementation's own parameter in place of the struct's, with the
@@ -41,7 +43,7 @@ Result<TokenBuffer> impl_struct_by_extracting_all_at_once(
     }
   }
 
-  std::vector<Type> trait_generics = state.trait_generics();
+  Vec<Type> trait_generics = state.trait_generics();
   if (marker) trait_generics.push_back(*marker);
 
   // `value` names the closure's binding, so it takes the binding's span.

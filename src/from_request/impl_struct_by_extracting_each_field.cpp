@@ -3,6 +3,7 @@
 #include "from_request/extract_fields.hpp"
 #include "from_request/impl_writer.hpp"
 #include "quote/builder.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -11,7 +12,7 @@ bool has_no_fields(const Fields& fields) {
 }
 
 Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, const Fields& fields,
-                                                         const std::optional<Path>& rejection,
+                                                         const Optional<Path>& rejection,
                                                          const State& state, Trait trait,
                                                          Span call_site) {
   // The body is written in its place; a field attribute's error discards the

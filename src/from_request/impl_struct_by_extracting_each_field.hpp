@@ -2,17 +2,16 @@
 // extractor per field.
 #pragma once
 
-#include <optional>
-
 #include "errors/error.hpp"
 #include "from_request/state.hpp"
 #include "from_request/trait.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
 Result<TokenBuffer> impl_struct_by_extracting_each_field(const Ident& name, const Fields& fields,
-                                                         const std::optional<Path>& rejection,
+                                                         const Optional<Path>& rejection,
                                                          const State& state, Trait trait,
                                                          Span call_site);
 

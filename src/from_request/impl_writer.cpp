@@ -1,16 +1,18 @@
 #include "from_request/impl_writer.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
-void type_list(Builder& out, const std::vector<Type>& types) {
+void type_list(Builder& out, const Vec<Type>& types) {
   for (std::size_t i = 0; i < types.size(); ++i) {
     if (i != 0) out.code(",");
     out.tokens(types[i]);
   }
 }
 
-void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generics,
-                 const std::vector<Type>& trait_generics, const TokenBuffer& last_param) {
+void impl_header(Builder& out, Trait trait, const Vec<Type>& impl_generics,
+                 const Vec<Type>& trait_generics, const TokenBuffer& last_param) {
   out.code("#[::zelk::async_trait] #[automatically_derived] impl<");
   type_list(out, impl_generics);
   if (last_param.size() > 0) {
@@ -46,7 +48,7 @@ void close_extract_via(Builder& out, const TokenBuffer& map_err) {
   out.code(").map_err(").tokens(map_err).code(")");
 }
 
-ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site) {
+ViaRejection via_rejection(const Optional<Path>& rejection, Span call_site) {
   Builder type(call_site);
   Builder map_err(call_site);
   if (rejection) {

@@ -2,24 +2,24 @@
 // strategy writes only what is its own.
 #pragma once
 
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "from_request/state.hpp"
 #include "from_request/trait.hpp"
 #include "quote/builder.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
 // `T1, T2` (no trailing comma).
-void type_list(Builder& out, const std::vector<Type>& types);
+void type_list(Builder& out, const Vec<Type>& types);
 
 // `#[::zelk::async_trait] #[automatically_derived] impl<...> ::zelk::extract::Trait<...> for `;
 // `last_param` (a parameter with its bounds, or nothing) ends the list after `impl<`.
-void impl_header(Builder& out, Trait trait, const std::vector<Type>& impl_generics,
-                 const std::vector<Type>& trait_generics, const TokenBuffer& last_param = {});
+void impl_header(Builder& out, Trait trait, const Vec<Type>& impl_generics,
+                 const Vec<Type>& trait_generics, const TokenBuffer& last_param = {});
 
 // The request parameter: moved in, or rebuilt between field extractions.
 enum class RequestParam { Moved, Mutable };
@@ -34,7 +34,7 @@ struct ViaRejection {
   TokenBuffer type;
   TokenBuffer map_err;
 };
-ViaRejection via_rejection(const std::optional<Path>& rejection, Span call_site);
+ViaRejection via_rejection(const Optional<Path>& rejection, Span call_site);
 
 // `::zelk::extract::Trait::method(req, state).await.map(|Via(binding)| `: the
 // value follows, then close_extract_via.

@@ -3,6 +3,8 @@
 #include "from_request/attr/from_request_field_attrs.hpp"
 #include "lib/infer_state_types.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
@@ -16,14 +18,14 @@ State State::generic(std::string_view name, Span call_site) {
 }
 
 State State::ambiguous(std::string_view name, Span call_site) {
-  return State(Kind::Ambiguous, std::nullopt, name, call_site);
+  return State(Kind::Ambiguous, Optional<Type>(), name, call_site);
 }
 
 Type State::s_type() const {
   return type_from_ident(Ident{name_, false, call_site_});
 }
 
-std::vector<Type> State::impl_generics() const {
+Vec<Type> State::impl_generics() const {
   switch (kind_) {
     case Kind::Custom:
       return {};
@@ -35,7 +37,7 @@ std::vector<Type> State::impl_generics() const {
   return {s_type()};
 }
 
-std::vector<Type> State::trait_generics() const {
+Vec<Type> State::trait_generics() const {
   if (kind_ == Kind::Ambiguous) return {s_type()};
   return {*ty_};
 }
@@ -60,8 +62,8 @@ bool path_ident_is_state(const Path& path) {
   return last_segment_named(path, "State") != nullptr;
 }
 
-std::optional<Type> state_from_via(const Ident& name, const Path& via) {
-  if (!path_ident_is_state(via)) return std::nullopt;
+Optional<Type> state_from_via(const Ident& name, const Path& via) {
+  if (!path_ident_is_state(via)) return {};
   return type_from_ident(name);
 }
 
@@ -106,7 +108,7 @@ State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const I
       if (const Type* ty = find(field)) insert(*ty);
     }
   }
-  std::optional<Type> via_state;
+  Optional<Type> via_state;
   if (attrs.via) {
     via_state = state_from_via(name, attrs.via->value);
     if (via_state) insert(*via_state);

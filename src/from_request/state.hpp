@@ -2,14 +2,14 @@
 // how it is found.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "from_request/attr/from_request_container_attrs.hpp"
 #include "quote/builder.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request {
 
@@ -27,29 +27,29 @@ class State {
   bool is_ambiguous() const { return kind_ == Kind::Ambiguous; }
 
   // The type parameters to declare after `impl<`.
-  std::vector<Type> impl_generics() const;
+  Vec<Type> impl_generics() const;
   // The trait's generic argument (always one).
-  std::vector<Type> trait_generics() const;
+  Vec<Type> trait_generics() const;
   // Where-clause entries, each ending in a comma.
   TokenBuffer bounds() const;
   // The tokens naming the state type.
   void to_tokens(Builder& out) const;
 
  private:
-  State(Kind kind, std::optional<Type> ty, std::string_view name, Span call_site)
+  State(Kind kind, Optional<Type> ty, std::string_view name, Span call_site)
       : kind_(kind), ty_(std::move(ty)), name_(name), call_site_(call_site) {}
   Type s_type() const;
 
   Kind kind_;
-  std::optional<Type> ty_;  // Custom and Generic
-  std::string name_;        // Generic and Ambiguous
+  Optional<Type> ty_;  // Custom and Generic
+  std::string name_;   // Generic and Ambiguous
   Span call_site_;
 };
 
 // The last segment of the path is `State`.
 bool path_ident_is_state(const Path& path);
 // The container's own name as a type when the via path ends in `State`.
-std::optional<Type> state_from_via(const Ident& name, const Path& via);
+Optional<Type> state_from_via(const Ident& name, const Path& via);
 
 // `state_name` names the parameter of a generic or ambiguous state.
 State resolve_struct_state(const attr::FromRequestContainerAttrs& attrs, const Ident& name,

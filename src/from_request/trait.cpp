@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -14,8 +15,8 @@ std::string_view method(Trait t) {
   return t == Trait::FromRequest ? "from_request" : "from_request_parts";
 }
 
-std::optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site) {
-  if (t != Trait::FromRequest) return std::nullopt;
+Optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site) {
+  if (t != Trait::FromRequest) return {};
   return type_from_ident(Ident{std::string(name), false, call_site});
 }
 

@@ -1,9 +1,9 @@
 // Which of the two extractor traits a derive implements.
 #pragma once
-#include <optional>
 #include <string_view>
 
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::from_request {
 
@@ -15,6 +15,6 @@ std::string_view display(Trait t);
 std::string_view method(Trait t);
 // The marker type `name` (`M`, unless the item uses it; call-site span) for
 // FromRequest; nothing otherwise.
-std::optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site);
+Optional<Type> via_marker_type(Trait t, std::string_view name, Span call_site);
 
 }  // namespace zelk::from_request

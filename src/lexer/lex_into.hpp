@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "lexer/lexer.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::lexer_detail {
 
@@ -15,7 +15,6 @@ namespace zelk::lexer_detail {
 // or leave groups open, and stray closers are dropped; otherwise both are
 // errors.
 Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
-                std::vector<std::uint32_t>& open, bool fragment,
-                Edition edition = Edition::Rust2021);
+                Vec<std::uint32_t>& open, bool fragment, Edition edition = Edition::Rust2021);
 
 }  // namespace zelk::lexer_detail

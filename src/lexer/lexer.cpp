@@ -4,6 +4,7 @@
 
 #include "lexer/lex_into.hpp"
 #include "lexer/unicode_tables.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -80,8 +81,8 @@ std::string_view describe_char(std::string_view src, std::size_t pos, std::size_
 
 class Lexer {
  public:
-  Lexer(std::string_view src, SpanMaker make_span, TokenBuffer& out,
-        std::vector<std::uint32_t>& open, bool fragment, Edition edition)
+  Lexer(std::string_view src, SpanMaker make_span, TokenBuffer& out, Vec<std::uint32_t>& open,
+        bool fragment, Edition edition)
       : src_(src),
         mk_(make_span),
         out_(out),
@@ -570,8 +571,8 @@ class Lexer {
   std::string_view src_;
   SpanMaker mk_;
   TokenBuffer& out_;
-  std::vector<std::uint32_t>& open_;
-  std::vector<std::uint32_t> begins_;  // source positions of the groups this text opened
+  Vec<std::uint32_t>& open_;
+  Vec<std::uint32_t> begins_;  // source positions of the groups this text opened
   bool fragment_;
   Edition edition_;
   std::size_t base_depth_;
@@ -590,14 +591,14 @@ Status Lexer::error(std::size_t b, std::size_t e,
 namespace lexer_detail {
 
 Status lex_into(std::string_view source, SpanMaker make_span, TokenBuffer& out,
-                std::vector<std::uint32_t>& open, bool fragment, Edition edition) {
+                Vec<std::uint32_t>& open, bool fragment, Edition edition) {
   return Lexer(source, make_span, out, open, fragment, edition).run();
 }
 
 }  // namespace lexer_detail
 
 Status lex(std::string_view source, SpanMaker make_span, TokenBuffer& out, Edition edition) {
-  std::vector<std::uint32_t> open;
+  Vec<std::uint32_t> open;
   return lexer_detail::lex_into(source, make_span, out, open, false, edition);
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "debug_handler/debug_handler.hpp"
 #include "errors/error.hpp"
@@ -24,6 +23,7 @@
 #include "quote/compile_error.hpp"
 #include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 // The record layout the bridge declares (bridge/lib.rs checks the same
 // numbers); zelk::Token keeps the same layout, so records cross in one copy
@@ -64,7 +64,7 @@ struct OpenGroups {
   static constexpr size_t kShallow = 32;
   size_t depth = 0;
   uint32_t shallow[kShallow];
-  std::vector<uint32_t> deep;
+  Vec<uint32_t> deep;
 
   void push(uint32_t end) {
     if (depth < kShallow) {
@@ -96,7 +96,7 @@ struct OpenGroups {
 // storage beyond an ordinary item's is released again after the call.
 struct AbiScratch {
   TokenBuffer input;
-  std::vector<uint32_t> by_span;
+  Vec<uint32_t> by_span;
 };
 thread_local AbiScratch abi_scratch;
 constexpr std::size_t kKeptTokens = 4096;
@@ -105,7 +105,7 @@ constexpr std::size_t kKeptText = 64 * 1024;
 void trim_abi_scratch(AbiScratch& s) noexcept {
   if (s.input.tokens.capacity() > kKeptTokens) TokenArray().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
-  if (s.by_span.capacity() > kKeptTokens) std::vector<uint32_t>().swap(s.by_span);
+  if (s.by_span.capacity() > kKeptTokens) Vec<uint32_t>().swap(s.by_span);
 }
 
 // Every record must be something the core can read without further checks:
@@ -209,7 +209,7 @@ inline uint32_t header(const Token& t) {
 // (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
 // naming that leaf. The bridge numbers span handles densely; input with
 // handles spread wider gets no copies rather than a huge table.
-void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<uint32_t>& by_span) {
+void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, Vec<uint32_t>& by_span) {
   const Token* const in = input.tokens.data();
   const uint32_t in_count = input.size();
   Span max_span = 0;
@@ -260,7 +260,7 @@ void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, std::vector<u
 // that repeat an input leaf first become references the host clones (see
 // mark_input_copies); then the hints for the host go in (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
-          std::vector<uint32_t>* by_span = nullptr) {
+          Vec<uint32_t>* by_span = nullptr) {
   char* text = nullptr;
   if (!buf.text.empty()) {
     text = static_cast<char*>(std::malloc(buf.text.size()));

@@ -4,6 +4,7 @@
 
 #include "errors/error.hpp"
 #include "quote/template_cache.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -59,7 +60,7 @@ constexpr std::size_t kSpareMaxText = 64 * 1024;
 struct Spares {
   TokenBuffer buffers[kSpares];
   std::size_t buffer_count = 0;
-  std::vector<std::uint32_t> stacks[kSpares];
+  Vec<std::uint32_t> stacks[kSpares];
   std::size_t stack_count = 0;
 
   void take(TokenBuffer& into) {
@@ -68,7 +69,7 @@ struct Spares {
     into.tokens.swap(spare.tokens);
     into.text.swap(spare.text);
   }
-  void take(std::vector<std::uint32_t>& into) {
+  void take(Vec<std::uint32_t>& into) {
     if (stack_count > 0) into.swap(stacks[--stack_count]);
   }
   void give(TokenBuffer& done) {
@@ -82,7 +83,7 @@ struct Spares {
     done.tokens.swap(spare.tokens);
     done.text.swap(spare.text);
   }
-  void give(std::vector<std::uint32_t>& done) {
+  void give(Vec<std::uint32_t>& done) {
     done.clear();
     if (stack_count < kSpares && done.capacity() != 0) done.swap(stacks[stack_count++]);
   }

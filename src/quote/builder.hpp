@@ -13,11 +13,11 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "syntax/ast.hpp"
 #include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -98,7 +98,7 @@ class Builder {
  private:
   TokenBuffer own_;
   TokenBuffer* out_;
-  std::vector<std::uint32_t> open_;
+  Vec<std::uint32_t> open_;
   Span span_;
   // The thread's template store, looked up on the first template.
   quote_detail::TemplateStore* templates_ = nullptr;

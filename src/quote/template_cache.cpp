@@ -5,6 +5,7 @@
 
 #include "lexer/lex_into.hpp"
 #include "lib/compiler.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::quote_detail {
 
@@ -38,7 +39,7 @@ struct TemplateStore {
   StoredTemplate entries[kTemplateCacheEntries];
   std::uint32_t count = 0;
   TokenBuffer pool;
-  std::vector<std::uint32_t> open;  // while recording
+  Vec<std::uint32_t> open;  // while recording
   TemplateCacheStats stats{};
 
   // The stored text, stored now if there is room; nullptr when it is not
@@ -49,8 +50,7 @@ struct TemplateStore {
   // Drops the records of `t`, the last recorded, from the pool.
   void forget(const StoredTemplate& t);
   // Nullptr, or what is wrong with the text where it is replayed.
-  const char* replay(const StoredTemplate& t, Span s, TokenBuffer& out,
-                     std::vector<std::uint32_t>& open);
+  const char* replay(const StoredTemplate& t, Span s, TokenBuffer& out, Vec<std::uint32_t>& open);
 };
 
 // Inlined into append_template, its one caller, which every template passes.
@@ -129,8 +129,7 @@ void TemplateStore::forget(const StoredTemplate& t) {
 // Inlined into append_template too: the call would be a share of every
 // template's cost.
 ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Span s,
-                                                     TokenBuffer& out,
-                                                     std::vector<std::uint32_t>& open) {
+                                                     TokenBuffer& out, Vec<std::uint32_t>& open) {
   // Closers of earlier groups come where the text's own groups are all
   // closed; the top of the stack is closed first.
   if (open.size() < t.closers - t.kept) return "a code template closes a group it did not open";
@@ -198,7 +197,7 @@ TemplateStore& this_thread_store() {
 }
 
 const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
-                            std::vector<std::uint32_t>& open) {
+                            Vec<std::uint32_t>& open) {
   if (const StoredTemplate* t = store.find(text)) {
     ++store.stats.replays;
     return store.replay(*t, s, out, open);

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::quote_detail {
 
@@ -31,7 +31,7 @@ TemplateStore& this_thread_store();
 // span as the close span). Returns nullptr, or what is wrong with the text:
 // it does not lex, or it closes more groups than `open` holds.
 const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
-                            std::vector<std::uint32_t>& open);
+                            Vec<std::uint32_t>& open);
 
 // This thread's store, for the tests.
 struct TemplateCacheStats {

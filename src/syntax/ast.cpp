@@ -4,6 +4,7 @@
 
 #include "errors/error.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -116,7 +117,7 @@ struct VisibleTokens {
   const TokenBuffer& buf;
   std::uint32_t at;
   std::uint32_t end;
-  std::vector<std::uint32_t> open;  // ends of the visible groups entered
+  Vec<std::uint32_t> open;  // ends of the visible groups entered
 
   // Moves to the next visible token (or the end); returns how many visible
   // groups closed on the way.
@@ -207,8 +208,8 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
   // with a stack of our own (the tree may be thousands of levels deep). Only
   // the innermost group around such a type is marked: one pair of
   // parentheses is enough.
-  std::vector<std::uint32_t> marked;
-  std::vector<const Type*> todo{&ty};
+  Vec<std::uint32_t> marked;
+  Vec<const Type*> todo{&ty};
   while (!todo.empty()) {
     const Type* t = todo.back();
     todo.pop_back();
@@ -234,7 +235,7 @@ void append_type_tokens(TokenBuffer& out, const Type& ty) {
   }
 }
 
-bool is_deprecated(const std::vector<Attribute>& attrs) {
+bool is_deprecated(const Vec<Attribute>& attrs) {
   for (const Attribute& attr : attrs) {
     const Ident* name = attr.path.as_ident();
     if (attr.style == AttrStyle::Outer && name && !name->raw && name->name == "deprecated") {

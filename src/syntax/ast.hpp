@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -93,7 +93,7 @@ struct PathSegment {
 
   Ident ident;
   PathArgsKind args_kind = PathArgsKind::None;
-  std::vector<GenericArgument> args;  // angle-bracketed arguments; empty otherwise
+  Vec<GenericArgument> args;  // angle-bracketed arguments; empty otherwise
   TokenRange range;
 };
 
@@ -130,7 +130,7 @@ class PathSegments {
 
  private:
   PathSegment one_;
-  std::vector<PathSegment> more_;  // every segment, from the second on
+  Vec<PathSegment> more_;  // every segment, from the second on
   bool one_used_ = false;
 };
 
@@ -165,10 +165,10 @@ struct Type {
   ZELK_NODE_SPECIAL_MEMBERS(Type);
 
   TypeKind kind = TypeKind::Infer;
-  bool has_qself = false;   // Path types only
-  bool plus = false;        // TraitObject, ImplTrait: two or more bounds joined by `+`
-  Path path;                // Path types (the part after any `<X as Y>::`)
-  std::vector<Type> elems;  // element types as documented per kind
+  bool has_qself = false;  // Path types only
+  bool plus = false;       // TraitObject, ImplTrait: two or more bounds joined by `+`
+  Path path;               // Path types (the part after any `<X as Y>::`)
+  Vec<Type> elems;         // element types as documented per kind
   TokenRange range;
 };
 
@@ -241,7 +241,7 @@ struct GenericParam {
   ZELK_NODE_SPECIAL_MEMBERS(GenericParam);
 
   GenericParamKind kind = GenericParamKind::Type;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Ident ident;       // for a lifetime: the name after `'`
   TokenRange range;  // whole parameter with bounds and default
 };
@@ -257,17 +257,17 @@ struct Generics {
   ZELK_NODE_SPECIAL_MEMBERS(Generics);
 
   bool has_brackets = false;  // `<...>` written, possibly empty
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   TokenRange params_range;  // from `<` to `>`; empty when not written
-  std::optional<WhereClause> where_clause;
+  Optional<WhereClause> where_clause;
 };
 
 struct Field {
   ZELK_NODE_SPECIAL_MEMBERS(Field);
 
-  std::vector<Attribute> attrs;
-  TokenRange vis;              // empty for inherited visibility
-  std::optional<Ident> ident;  // named fields only
+  Vec<Attribute> attrs;
+  TokenRange vis;         // empty for inherited visibility
+  Optional<Ident> ident;  // named fields only
   Type ty;
   TokenRange range;  // attributes, visibility, name and type
 };
@@ -277,14 +277,14 @@ struct Fields {
   ZELK_NODE_SPECIAL_MEMBERS(Fields);
 
   FieldsKind kind = FieldsKind::Unit;
-  std::vector<Field> fields;
+  Vec<Field> fields;
   TokenRange range;  // the brace or parenthesis group; empty for Unit
 };
 
 struct Variant {
   ZELK_NODE_SPECIAL_MEMBERS(Variant);
 
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Ident ident;
   Fields fields;
   TokenRange discriminant;  // expression after `=`, empty if none
@@ -315,20 +315,20 @@ struct Item {
   ZELK_NODE_SPECIAL_MEMBERS(Item);
 
   ItemKind kind = ItemKind::Other;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   Ident ident;                // struct, enum, union
   std::uint32_t keyword = 0;  // index of `struct` / `enum` / `union`
   Generics generics;
-  Fields fields;                  // struct and union (union: Named)
-  std::vector<Variant> variants;  // enum
+  Fields fields;          // struct and union (union: Named)
+  Vec<Variant> variants;  // enum
   TokenRange range;
 };
 
 #undef ZELK_NODE_SPECIAL_MEMBERS
 
 // Whether the attributes hold `#[deprecated]`, in any of its forms.
-bool is_deprecated(const std::vector<Attribute>& attrs);
+bool is_deprecated(const Vec<Attribute>& attrs);
 
 // Whether the type holds `impl Trait` or the placeholder `_` (outside
 // braces, which hold expressions, and a type macro's arguments): the

@@ -54,13 +54,13 @@ void FreshNames::collect(const Item& item, FunctionRef<bool(std::uint32_t)> skip
 
 void FreshNames::add(std::string_view name) {
   spelled_.push_back(name);
-  if (calls_ > kPassCalls) index_.emplace(name);
+  if (calls_ > kPassCalls) index_.insert(name);
 }
 
 std::string FreshNames::fresh(std::string_view base, bool take) {
   if (++calls_ == kPassCalls + 1) {
     index_.reserve(spelled_.size() + taken_.size());
-    for (const std::string_view name : spelled_) index_.emplace(name);
+    for (const std::string_view name : spelled_) index_.insert(name);
     for (const std::string& name : taken_) index_.insert(name);
   }
   const std::size_t n = calls_ > kPassCalls ? first_free_indexed(base) : first_free(base);
@@ -76,7 +76,7 @@ std::size_t FreshNames::first_free_indexed(std::string_view base) const {
   // Each blocked candidate is a name the index holds, so the probes of all
   // calls together stay within the names' total length.
   std::size_t n = 0;
-  while (index_.count(fresh_candidate_name(base, n)) != 0) ++n;
+  while (index_.contains(fresh_candidate_name(base, n))) ++n;
   return n;
 }
 
@@ -105,6 +105,48 @@ std::size_t FreshNames::first_free(std::string_view base) const {
   while (free < 64 && (low >> free & 1) != 0) ++free;
   while (free >= 64 && free - 64 < high.size() && high[free - 64] != 0) ++free;
   return free;
+}
+
+void FreshNames::Index::reserve(std::size_t names) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * names) capacity *= 2;
+  if (capacity <= slots_.size()) return;
+  Vec<std::string> old;
+  old.swap(slots_);
+  slots_.resize(capacity);
+  used_ = 0;
+  for (std::string& name : old) {
+    if (name.empty()) continue;
+    slots_[slot_of(name)] = std::move(name);
+    ++used_;
+  }
+}
+
+void FreshNames::Index::insert(std::string_view name) {
+  if (name.empty()) {
+    has_empty_ = true;
+    return;
+  }
+  if (2 * (used_ + 1) > slots_.size()) reserve(used_ + 1);
+  std::string& slot = slots_[slot_of(name)];
+  if (!slot.empty()) return;
+  slot = name;
+  ++used_;
+}
+
+bool FreshNames::Index::contains(std::string_view name) const {
+  if (name.empty()) return has_empty_;
+  return !slots_.empty() && !slots_[slot_of(name)].empty();
+}
+
+// The slot holding `name`, or the free slot where it belongs.
+std::size_t FreshNames::Index::slot_of(std::string_view name) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (!slots_[i].empty() && slots_[i] != name) i = (i + 1) & mask;
+  return i;
 }
 
 }  // namespace zelk

@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
 
 #include "syntax/ast.hpp"
 #include "tokens/function_ref.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -36,15 +35,31 @@ class FreshNames {
   std::size_t first_free(std::string_view base) const;
   std::size_t first_free_indexed(std::string_view base) const;
 
-  std::vector<std::string_view> spelled_;  // views into the item, and added names
-  std::vector<std::string> taken_;         // names handed out with `take`
+  Vec<std::string_view> spelled_;  // views into the item, and added names
+  Vec<std::string> taken_;         // names handed out with `take`
   // A derive asks for a few names, and a pass over the names for each is
   // cheapest. A binding per capture asks for as many as the item has names,
   // which passes would make quadratic: past kPassCalls calls every name is
   // in `index_`, and each call probes only the candidates that are blocked.
   static constexpr std::size_t kPassCalls = 8;
   std::size_t calls_ = 0;
-  std::unordered_set<std::string> index_;
+
+  // A set of names: open addressing over a power-of-two table kept at most
+  // half full. An empty slot is an empty string, so the empty name (which
+  // no identifier is, but `add` may be given one) is a flag of its own.
+  class Index {
+   public:
+    void reserve(std::size_t names);
+    void insert(std::string_view name);
+    bool contains(std::string_view name) const;
+
+   private:
+    std::size_t slot_of(std::string_view name) const;
+    Vec<std::string> slots_;
+    std::size_t used_ = 0;
+    bool has_empty_ = false;
+  };
+  Index index_;
 };
 
 }  // namespace zelk

@@ -4,15 +4,17 @@
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
-Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in);
+Result<Vec<Attribute>> parse_outer_attributes(ParseStream& in);
 // `#![...]` attributes, as at the start of a file or a module body.
-Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in);
+Result<Vec<Attribute>> parse_inner_attributes(ParseStream& in);
 Result<TokenRange> parse_visibility(ParseStream& in);
 Result<Generics> parse_generics(ParseStream& in);  // `<...>` if present
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in);
+Result<Optional<WhereClause>> parse_where_clause(ParseStream& in);
 Result<Type> parse_type(ParseStream& in);
 // A path in type syntax: optional `::`, segments with generic arguments
 // (`Fn(A) -> B` arguments too).

@@ -3,6 +3,7 @@
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 namespace {
@@ -73,7 +74,7 @@ bool is_restriction(const ParseStream& content) {
 
 namespace detail {
 
-Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>& attrs) {
+Status parse_attributes(ParseStream& in, AttrStyle style, Vec<Attribute>& attrs) {
   while (peek_attribute(in, style)) {
     attrs.emplace_back();
     ZELK_TRY(parse_attribute(in, style, attrs.back()));
@@ -83,14 +84,14 @@ Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>
 
 }  // namespace detail
 
-Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& in) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attributes(ParseStream& in) {
+  Vec<Attribute> attrs;
   ZELK_TRY(detail::parse_attributes(in, AttrStyle::Outer, attrs));
   return attrs;
 }
 
-Result<std::vector<Attribute>> parse_inner_attributes(ParseStream& in) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_inner_attributes(ParseStream& in) {
+  Vec<Attribute> attrs;
   ZELK_TRY(detail::parse_attributes(in, AttrStyle::Inner, attrs));
   return attrs;
 }

@@ -7,6 +7,8 @@
 #include "lib/compiler.hpp"  // ZELK_NOINLINE
 #include "syntax/ast.hpp"
 #include "syntax/parse_stream.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 
 // One level of the parser's recursion (see kMaxParseDepth), in a function
 // that returns a Status.
@@ -19,9 +21,9 @@ namespace zelk::detail {
 // Out-parameter forms of the parsers of parse.hpp, which fill a node in place
 // (a field of the enclosing node, an element just appended to its vector), so
 // that no node is built on the side and moved.
-Status parse_attributes(ParseStream& in, AttrStyle style, std::vector<Attribute>& out);  // appends
+Status parse_attributes(ParseStream& in, AttrStyle style, Vec<Attribute>& out);  // appends
 Status parse_generics(ParseStream& in, Generics& out);
-Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out);
+Status parse_where_clause(ParseStream& in, Optional<WhereClause>& out);
 Status parse_mod_style_path(ParseStream& in, Path& out);
 Status parse_visibility(ParseStream& in, TokenRange& out);  // `out`: an empty range
 // A path segment's name: an identifier, or `$crate` at the start of a path.

@@ -3,6 +3,7 @@
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk {
 namespace {
@@ -82,7 +83,7 @@ Status parse_generics(ParseStream& in, Generics& generics) {
   return {};
 }
 
-Status parse_where_clause(ParseStream& in, std::optional<WhereClause>& out) {
+Status parse_where_clause(ParseStream& in, Optional<WhereClause>& out) {
   if (!in.peek_ident("where")) return {};
   const std::uint32_t begin = in.position();
   in.advance();
@@ -121,8 +122,8 @@ Result<Generics> parse_generics(ParseStream& in) {
   return generics;
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& in) {
-  std::optional<WhereClause> clause;
+Result<Optional<WhereClause>> parse_where_clause(ParseStream& in) {
+  Optional<WhereClause> clause;
   ZELK_TRY(detail::parse_where_clause(in, clause));
   return clause;
 }

@@ -15,15 +15,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "errors/error.hpp"
 #include "lib/compiler.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -67,7 +67,7 @@ class ParseContext {
   void note_leftover(Span span) {
     if (!leftover_) leftover_ = span;
   }
-  std::optional<Span> first_leftover() const { return leftover_; }
+  Optional<Span> first_leftover() const { return leftover_; }
 
   // Recursion levels entered and not yet left (see ParseLevel).
   int depth() const { return depth_; }
@@ -85,7 +85,7 @@ class ParseContext {
   const TokenBuffer* buf_;
   const Token* tokens_;
   const char* text_;
-  std::optional<Span> leftover_;
+  Optional<Span> leftover_;
   int depth_ = 0;
   std::uintptr_t stack_base_;  // the stack position where the parse began
 };
@@ -176,7 +176,7 @@ class ParseStream {
 
   // Records the next token as the context's leftover (see ParseContext).
   void note_leftover();
-  std::optional<Span> first_leftover() const { return ctx_->first_leftover(); }
+  Optional<Span> first_leftover() const { return ctx_->first_leftover(); }
 
  private:
   // Position `i` moved past invisible-group openings and empty invisible
@@ -241,7 +241,7 @@ class Lookahead {
 
  private:
   const ParseStream& input_;
-  std::vector<std::string_view> expected_;
+  Vec<std::string_view> expected_;
 };
 
 }  // namespace zelk

@@ -9,6 +9,7 @@
 #include "lib/compiler.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/parse_detail.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 namespace detail {
@@ -82,7 +83,7 @@ Status parse_bound(ParseStream& in) {
   if (in.peek_punct('?')) in.advance();
   ZELK_TRY(parse_bound_lifetimes(in));
   if (!in.peek_any_ident() && !in.peek_punct(':', ':')) return in.error("expected trait bound");
-  std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
+  Vec<Type> scratch(1);  // the trait's path, off the stack as in skip_type
   return parse_type_path(in, scratch.front().path);
 }
 
@@ -200,7 +201,7 @@ ZELK_NOINLINE Status parse_qself_type(ParseStream& in, Type& ty) {
   ZELK_TRY(parse_type(in, true, ty.elems.back()));
   if (in.peek_ident("as")) {
     in.advance();
-    std::vector<Type> scratch(1);  // the trait's path, off the stack as in skip_type
+    Vec<Type> scratch(1);  // the trait's path, off the stack as in skip_type
     ZELK_TRY(parse_type_path(in, scratch.front().path));
   }
   ZELK_TRY(in.expect_punct('>'));
@@ -348,7 +349,7 @@ bool is_keyword_type_start(const Token& t, const ParseStream& in) {
 // Its tree lives on the heap: this frame stays live while the type's own
 // nesting is read.
 ZELK_NOINLINE Status skip_type(ParseStream& in, bool allow_plus) {
-  std::vector<Type> scratch(1);
+  Vec<Type> scratch(1);
   return parse_type(in, allow_plus, scratch.front());
 }
 

@@ -6,6 +6,8 @@
 
 #include "quote/builder.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 #include "typed_path/impls.hpp"
 
 namespace zelk::typed_path {
@@ -19,10 +21,10 @@ void allow_deprecated(Builder& out, bool deprecated, Span call_site) {
 // What named-field and tuple typed paths share: the three implementations,
 // differing only in `pattern`, the contents of the braces after `let Self`.
 TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
-                                const std::vector<Segment>& segments,
-                                const std::vector<Ident>& captures, const TokenBuffer& pattern,
-                                const std::optional<Path>& rejection, const GeneratedNames& names,
-                                Deprecated deprecated, Span call_site) {
+                                const Vec<Segment>& segments, const Vec<Ident>& captures,
+                                const TokenBuffer& pattern, const Optional<Path>& rejection,
+                                const GeneratedNames& names, Deprecated deprecated,
+                                Span call_site) {
   const std::string format_str = format_str_from_path(segments);
   Builder out(call_site);
   allow_deprecated(out, deprecated.item, call_site);
@@ -39,10 +41,10 @@ TokenBuffer expand_with_pattern(const Ident& ident, const LitStr& path,
 }  // namespace
 
 TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
-                                const std::vector<Segment>& segments,
-                                const std::optional<Path>& rejection, const GeneratedNames& names,
-                                Deprecated deprecated, Span call_site) {
-  const std::vector<Ident> captures = captures_from_path(segments);
+                                const Vec<Segment>& segments, const Optional<Path>& rejection,
+                                const GeneratedNames& names, Deprecated deprecated,
+                                Span call_site) {
+  const Vec<Ident> captures = captures_from_path(segments);
   // `id, post_id,`: every capture names a field, each followed by a comma;
   // `None: capture0,` where the field is bound under another name.
   Builder pattern(path.span);
@@ -56,8 +58,8 @@ TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
 }
 
 Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
-                                          const LitStr& path, const std::vector<Segment>& segments,
-                                          const std::optional<Path>& rejection,
+                                          const LitStr& path, const Vec<Segment>& segments,
+                                          const Optional<Path>& rejection,
                                           const GeneratedNames& names, Deprecated deprecated,
                                           Span call_site) {
   std::size_t num_captures = 0;
@@ -70,7 +72,7 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
                                 simple_pluralize(num_fields, "field")}));
   }
 
-  const std::vector<Ident> captures = captures_from_path(segments);
+  const Vec<Ident> captures = captures_from_path(segments);
   // `0: id, 1: team,`: tuple fields by their numeric names.
   Builder pattern(path.span);
   for (std::size_t i = 0; i < captures.size(); ++i) {
@@ -81,10 +83,9 @@ Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ide
 }
 
 Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
-                                       const std::optional<Path>& rejection,
-                                       const GeneratedNames& names, bool deprecated,
-                                       Span call_site) {
-  std::vector<Segment> segments;
+                                       const Optional<Path>& rejection, const GeneratedNames& names,
+                                       bool deprecated, Span call_site) {
+  Vec<Segment> segments;
   ZELK_TRY(parse_path(path, segments));
   for (const Segment& segment : segments) {
     if (segment.is_capture()) {

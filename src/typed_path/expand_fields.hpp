@@ -1,12 +1,11 @@
 // The writers of the typed-path output, one per struct shape.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 #include "typed_path/generated_names.hpp"
 #include "typed_path/path_template.hpp"
 
@@ -24,23 +23,21 @@ struct Deprecated {
 
 // Struct with named fields: each capture binds the field of its name.
 TokenBuffer expand_named_fields(const Ident& ident, const LitStr& path,
-                                const std::vector<Segment>& segments,
-                                const std::optional<Path>& rejection, const GeneratedNames& names,
-                                Deprecated deprecated, Span call_site);
+                                const Vec<Segment>& segments, const Optional<Path>& rejection,
+                                const GeneratedNames& names, Deprecated deprecated, Span call_site);
 
 // Tuple struct: captures bind the fields by position, so their numbers must
 // agree.
 Result<TokenBuffer> expand_unnamed_fields(const Fields& fields, const Ident& ident,
-                                          const LitStr& path, const std::vector<Segment>& segments,
-                                          const std::optional<Path>& rejection,
+                                          const LitStr& path, const Vec<Segment>& segments,
+                                          const Optional<Path>& rejection,
                                           const GeneratedNames& names, Deprecated deprecated,
                                           Span call_site);
 
 // Unit struct: the template is fixed text and must match the request path
 // exactly. Parses the template itself.
 Result<TokenBuffer> expand_unit_fields(const Ident& ident, const LitStr& path,
-                                       const std::optional<Path>& rejection,
-                                       const GeneratedNames& names, bool deprecated,
-                                       Span call_site);
+                                       const Optional<Path>& rejection, const GeneratedNames& names,
+                                       bool deprecated, Span call_site);
 
 }  // namespace zelk::typed_path

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "syntax/fresh_names.hpp"
+#include "tokens/vec.hpp"
 #include "typed_path/path_template.hpp"
 
 namespace zelk::typed_path {
@@ -21,7 +22,7 @@ bool binds_as_written(const Ident& capture) {
 
 }  // namespace
 
-GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captures) {
+GeneratedNames generated_names(const Item& item, const Vec<Ident>& captures) {
   FreshNames taken(item);
   for (const Ident& capture : captures) taken.add(capture.name);
   GeneratedNames names;

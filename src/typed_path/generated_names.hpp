@@ -4,9 +4,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "syntax/ast.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::typed_path {
 
@@ -15,11 +15,11 @@ struct GeneratedNames {
   std::string formatter = "f";  // `fn fmt(&self, f: &mut Formatter)`
   // One per capture, in template order: the capture itself, or a fresh
   // name where the capture's own could be taken for a constant pattern.
-  std::vector<Ident> bindings;
+  Vec<Ident> bindings;
 };
 
 // `captures` as from captures_from_path. A name is fresh when no identifier
 // of the item (attributes included) and no capture spells it.
-GeneratedNames generated_names(const Item& item, const std::vector<Ident>& captures);
+GeneratedNames generated_names(const Item& item, const Vec<Ident>& captures);
 
 }  // namespace zelk::typed_path

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "quote/builder.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 #include "typed_path/rejection.hpp"
 
 namespace zelk::typed_path {
@@ -22,7 +24,7 @@ void write_typed_path_impl(Builder& out, const Ident& ident, const LitStr& path)
 
 void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
                         const TokenBuffer& pattern, std::string_view format_str,
-                        const std::vector<Ident>& captures, const std::vector<Ident>& bindings,
+                        const Vec<Ident>& captures, const Vec<Ident>& bindings,
                         std::string_view formatter, Span call_site) {
   out.span(path.span)
       .code("#[automatically_derived] impl ::std::fmt::Display for ")
@@ -46,9 +48,8 @@ void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
   out.code(") } }");
 }
 
-void write_path_extractor_impl(Builder& out, const Ident& ident,
-                               const std::optional<Path>& rejection, std::string_view state,
-                               Span call_site) {
+void write_path_extractor_impl(Builder& out, const Ident& ident, const Optional<Path>& rejection,
+                               std::string_view state, Span call_site) {
   write_from_request_parts_impl(
       out, ident, state, "state", call_site,
       [&](Builder& b) { write_rejection_assoc_type(b, rejection, state); },

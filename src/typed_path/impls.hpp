@@ -3,13 +3,13 @@
 // path, prelude ones included, so the user's own names cannot stand in.
 #pragma once
 
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "syntax/ast.hpp"
 #include "tokens/function_ref.hpp"
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 class Builder;
@@ -27,14 +27,13 @@ void write_typed_path_impl(Builder& out, const Ident& ident, const LitStr& path)
 // format string the call site's.
 void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
                         const TokenBuffer& pattern, std::string_view format_str,
-                        const std::vector<Ident>& captures, const std::vector<Ident>& bindings,
+                        const Vec<Ident>& captures, const Vec<Ident>& bindings,
                         std::string_view formatter, Span call_site);
 
 // `impl<S> ::zelk::extract::FromRequestParts<S>` through the path extractor,
 // spanned at the call site; `state` names the type parameter.
-void write_path_extractor_impl(Builder& out, const Ident& ident,
-                               const std::optional<Path>& rejection, std::string_view state,
-                               Span call_site);
+void write_path_extractor_impl(Builder& out, const Ident& ident, const Optional<Path>& rejection,
+                               std::string_view state, Span call_site);
 
 // The frame of every typed path's `FromRequestParts` implementation, spanned
 // at the call site: the header, `type Rejection = ` with the type

@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "lexer/lexer.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::typed_path {
 
-Status parse_path(const LitStr& path, std::vector<Segment>& segments) {
+Status parse_path(const LitStr& path, Vec<Segment>& segments) {
   const std::string_view value = path.value;
   if (value.empty()) {
     return Error::at(path.span, "paths must start with a `/`. Use \"/\" for root routes");
@@ -73,7 +74,7 @@ class NameSet {
   }
 
  private:
-  std::vector<std::string_view> slots_;  // a null data() marks a free slot
+  Vec<std::string_view> slots_;  // a null data() marks a free slot
 };
 
 bool is_bindable(std::string_view name) {
@@ -89,7 +90,7 @@ bool is_bindable(std::string_view name) {
 
 }  // namespace
 
-Status check_capture_names(const std::vector<Segment>& segments) {
+Status check_capture_names(const Vec<Segment>& segments) {
   // `:type` and `:r#type` bind the same name.
   NameSet seen(segments.size());
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -125,8 +126,8 @@ Status check_capture_names(const std::vector<Segment>& segments) {
   return {};
 }
 
-std::vector<Ident> captures_from_path(const std::vector<Segment>& segments) {
-  std::vector<Ident> captures;
+Vec<Ident> captures_from_path(const Vec<Segment>& segments) {
+  Vec<Ident> captures;
   for (const Segment& segment : segments) {
     if (!segment.is_capture()) continue;
     const std::string_view name = without_raw_prefix(segment.text);
@@ -140,7 +141,7 @@ std::vector<Ident> captures_from_path(const std::vector<Segment>& segments) {
   return captures;
 }
 
-std::string format_str_from_path(const std::vector<Segment>& segments) {
+std::string format_str_from_path(const Vec<Segment>& segments) {
   std::string out;
   bool first = true;
   for (const Segment& segment : segments) {

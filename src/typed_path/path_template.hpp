@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "errors/error.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::typed_path {
 
@@ -35,7 +35,7 @@ struct Segment {
 
 // Appends the template's pieces to `segments`: n slashes give n + 1,
 // the first always empty Fixed text.
-Status parse_path(const LitStr& path, std::vector<Segment>& segments);
+Status parse_path(const LitStr& path, Vec<Segment>& segments);
 
 // Every capture, in template order, must have a name that is an identifier
 // (keywords that cannot be raw, `self`, `Self`, `super`, `crate`, and a lone
@@ -43,18 +43,18 @@ Status parse_path(const LitStr& path, std::vector<Segment>& segments);
 // would name its parameter `r#name`; `:type` is what binds `r#type`), and,
 // written `*name`, be the last segment. The first fault is reported at the
 // capture's span, the path literal.
-Status check_capture_names(const std::vector<Segment>& segments);
+Status check_capture_names(const Vec<Segment>& segments);
 
 // The identifiers the generated code binds, one per capture, in template
 // order, each with its capture's span. `r#name` and a bare keyword of any
 // edition give raw identifiers. Names must have passed check_capture_names.
-std::vector<Ident> captures_from_path(const std::vector<Segment>& segments);
+Vec<Ident> captures_from_path(const Vec<Segment>& segments);
 
 // The format string of the generated `Display` implementation: `/users/:id`
 // gives `/users/{id}`. Fixed text prints as written, so its braces are
 // doubled; a raw capture is named without `r#`, which format strings do not
 // accept.
-std::string format_str_from_path(const std::vector<Segment>& segments);
+std::string format_str_from_path(const Vec<Segment>& segments);
 
 // `word` followed by `n` in decimal: `capture3`.
 std::string with_number(std::string_view word, std::size_t n);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "quote/builder.hpp"
+#include "tokens/optional.hpp"
 
 namespace zelk::typed_path {
 
@@ -12,7 +13,7 @@ void write_path_rejection(Builder& out, std::string_view state) {
       .code(">>::Rejection");
 }
 
-void write_rejection_assoc_type(Builder& out, const std::optional<Path>& rejection,
+void write_rejection_assoc_type(Builder& out, const Optional<Path>& rejection,
                                 std::string_view state) {
   if (rejection) {
     out.tokens(*rejection);
@@ -21,7 +22,7 @@ void write_rejection_assoc_type(Builder& out, const std::optional<Path>& rejecti
   }
 }
 
-void write_map_err_rejection(Builder& out, const std::optional<Path>& rejection,
+void write_map_err_rejection(Builder& out, const Optional<Path>& rejection,
                              std::string_view state) {
   if (!rejection) return;
   out.code(".map_err(|rejection| { <").tokens(*rejection).code(" as ::std::convert::From<");

@@ -3,10 +3,10 @@
 // from it with `From`.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "syntax/ast.hpp"
+#include "tokens/optional.hpp"
 #include "tokens/token.hpp"
 
 namespace zelk {
@@ -21,11 +21,10 @@ namespace zelk::typed_path {
 // `<::zelk::extract::Path<Self> as ::zelk::extract::FromRequestParts<S>>::Rejection`
 void write_path_rejection(Builder& out, std::string_view state);
 // What follows `type Rejection =`: the custom path as written, or the above.
-void write_rejection_assoc_type(Builder& out, const std::optional<Path>& rejection,
+void write_rejection_assoc_type(Builder& out, const Optional<Path>& rejection,
                                 std::string_view state);
 // Appended to the extraction expression: nothing, or a `.map_err(...)` into
 // the custom rejection.
-void write_map_err_rejection(Builder& out, const std::optional<Path>& rejection,
-                             std::string_view state);
+void write_map_err_rejection(Builder& out, const Optional<Path>& rejection, std::string_view state);
 
 }  // namespace zelk::typed_path

@@ -1,11 +1,11 @@
 #include "typed_path/typed_path.hpp"
 
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "attr_parsing/attr_parsing.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/optional.hpp"
+#include "tokens/vec.hpp"
 #include "typed_path/attrs.hpp"
 #include "typed_path/expand_fields.hpp"
 #include "typed_path/generated_names.hpp"
@@ -32,7 +32,7 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
   }
   if (!attrs.path) return Error::at(call_site, "Missing path: `#[typed_path(\"/foo/bar\")]`");
   const LitStr& path = *attrs.path;
-  const std::optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
+  const Optional<Path> rejection = attr_parsing::second(std::move(attrs.rejection));
   Deprecated deprecated;
   deprecated.item = is_deprecated(item.attrs);
   for (const Field& field : item.fields.fields) deprecated.field |= is_deprecated(field.attrs);
@@ -41,7 +41,7 @@ Result<TokenBuffer> expand(const Item& item, Span call_site) {
     return expand_unit_fields(item.ident, path, rejection, generated_names(item, {}),
                               deprecated.item, call_site);
   }
-  std::vector<Segment> segments;
+  Vec<Segment> segments;
   ZELK_TRY(parse_path(path, segments));
   ZELK_TRY(check_capture_names(segments));
   const GeneratedNames names = generated_names(item, captures_from_path(segments));

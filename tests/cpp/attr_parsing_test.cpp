@@ -378,10 +378,9 @@ TEST(Combine, SlotsKeepTheFirstEntry) {
   EXPECT_EQ(value->segments[0].ident.name, "A");
   EXPECT_FALSE(attr_parsing::second(Slot<kw::via, Path>{}).has_value());
 
-  std::optional<from_ref::kw::skip> flag;
-  ASSERT_TRUE(
-      attr_parsing::combine_unary_attribute(flag, std::optional<from_ref::kw::skip>{{3}}).ok());
-  Status f = attr_parsing::combine_unary_attribute(flag, std::optional<from_ref::kw::skip>{{5}});
+  Optional<from_ref::kw::skip> flag;
+  ASSERT_TRUE(attr_parsing::combine_unary_attribute(flag, Optional<from_ref::kw::skip>{{3}}).ok());
+  Status f = attr_parsing::combine_unary_attribute(flag, Optional<from_ref::kw::skip>{{5}});
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().messages()[0].message, "`skip` specified more than once");
   EXPECT_EQ(f.error().messages()[0].start, 5u);

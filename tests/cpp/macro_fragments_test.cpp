@@ -309,7 +309,8 @@ TEST(MacroFragments, LifetimeFragmentsStandWhereLifetimesMay) {
   Frag ref("&$('a) $(u8)");
   auto ty = parse_type_from(*ref.buf, ref.call_site);
   ASSERT_TRUE(ty.ok());
-  EXPECT_EQ(ty->elems.at(0).kind, TypeKind::Group);
+  ASSERT_EQ(ty->elems.size(), 1u);
+  EXPECT_EQ(ty->elems[0].kind, TypeKind::Group);
 
   Frag item(
       "struct S<$('a), $('b): $('a), T: $('a) + Clone> where $('a): 'static, T: $('b) "
@@ -318,7 +319,8 @@ TEST(MacroFragments, LifetimeFragmentsStandWhereLifetimesMay) {
   ASSERT_TRUE(s.ok()) << item.describe(s.error());
   EXPECT_EQ(s->generics.params.size(), 3u);
   EXPECT_EQ(s->generics.params[0].kind, GenericParamKind::Lifetime);
-  EXPECT_EQ(s->fields.fields.at(1).ty.kind, TypeKind::Reference);
+  ASSERT_EQ(s->fields.fields.size(), 2u);
+  EXPECT_EQ(s->fields.fields[1].ty.kind, TypeKind::Reference);
 }
 
 struct DeriveCase {

@@ -51,7 +51,7 @@ Step close() {
 // The builder's state machine with every text lexed afresh.
 struct Fresh {
   TokenBuffer out;
-  std::vector<std::uint32_t> open;
+  Vec<std::uint32_t> open;
 
   void code(std::string_view text, Span s) {
     const auto at = [s](std::uint32_t, std::uint32_t) { return s; };

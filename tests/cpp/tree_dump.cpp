@@ -70,7 +70,7 @@ void put_type(std::string& out, const Type& ty) {
   out += '}';
 }
 
-void put_attrs(std::string& out, const std::vector<Attribute>& attrs) {
+void put_attrs(std::string& out, const Vec<Attribute>& attrs) {
   for (const Attribute& a : attrs) {
     out += "#";
     put(out, static_cast<std::uint32_t>(a.style));

@@ -19,15 +19,15 @@ LitStr literal(std::string value) {
   return lit;
 }
 
-std::vector<Segment> segments_of(const std::string& value) {
-  std::vector<Segment> segments;
+Vec<Segment> segments_of(const std::string& value) {
+  Vec<Segment> segments;
   const bool ok = parse_path(literal(value), segments).ok();
   EXPECT_TRUE(ok) << value;
-  return ok ? segments : std::vector<Segment>{};
+  return ok ? segments : Vec<Segment>{};
 }
 
 // Fixed text as 'text', a capture as {name}.
-std::string show(const std::vector<Segment>& segments) {
+std::string show(const Vec<Segment>& segments) {
   std::string out;
   for (const Segment& s : segments) {
     if (!out.empty()) out += ' ';
@@ -83,7 +83,7 @@ TEST(TypedPathTemplate, RejectsPathsNotStartingWithSlash) {
       {"\\/a", "paths must start with a `/`"},
   };
   for (const Case& c : cases) {
-    std::vector<Segment> segments;
+    Vec<Segment> segments;
     Status result = parse_path(literal(c.path), segments);
     ASSERT_FALSE(result.ok()) << c.path;
     ASSERT_EQ(result.error().messages().size(), 1u);

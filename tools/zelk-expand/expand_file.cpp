@@ -124,7 +124,7 @@ std::optional<std::string> item_name(const TokenBuffer& b, std::uint32_t i, std:
 }
 
 // The string of a `#[path = "..."]` among `attrs`, the first one as rustc takes.
-std::optional<std::string> path_attr(const TokenBuffer& b, const std::vector<Attribute>& attrs) {
+std::optional<std::string> path_attr(const TokenBuffer& b, const Vec<Attribute>& attrs) {
   for (const Attribute& a : attrs) {
     const Ident* name = a.path.as_ident();
     if (a.style != AttrStyle::Outer || a.meta != MetaKind::NameValue || !name || name->raw ||

@@ -1,4 +1,5 @@
 #include "from_request/attr/from_request_field_attrs.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request::attr {
 
@@ -13,7 +14,7 @@ Status FromRequestFieldAttrs::combine(FromRequestFieldAttrs&& later) {
   return attr_parsing::combine_attribute(via, std::move(later.via));
 }
 
-Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out) {
+Status parse_field_attrs(const Vec<Attribute>& attrs, FromRequestFieldAttrs& out) {
   return attr_parsing::parse_attrs("from_request", attrs, out);
 }
 

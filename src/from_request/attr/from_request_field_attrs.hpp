@@ -4,6 +4,7 @@
 
 #include "attr_parsing/attr_parsing.hpp"
 #include "from_request/attr/kw.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk::from_request::attr {
 
@@ -16,6 +17,6 @@ struct FromRequestFieldAttrs {
 
 // Reads a field's (or variant's) attributes named `from_request` into `out`,
 // an empty record.
-Status parse_field_attrs(const std::vector<Attribute>& attrs, FromRequestFieldAttrs& out);
+Status parse_field_attrs(const Vec<Attribute>& attrs, FromRequestFieldAttrs& out);
 
 }  // namespace zelk::from_request::attr

@@ -1,7 +1,22 @@
-// Unity unit 2 of the C++ core: the builder, the C ABI, helper attributes, derives.
-// Compiled by bridge/build.rs and, with ZELK_UNITY_CHECK, by CMake. Every
-// .cpp under src/ is included by exactly one unit of bridge/units/ (CMake
-// checks it), by its path under src/, the include directory.
+// The unity unit of the C++ core: every .cpp under src/, by its path under
+// src/ (the include directory). Compiled by bridge/build.rs and, with
+// ZELK_UNITY_CHECK, by CMake, which checks that it includes each exactly
+// once. One unit: the standard headers and the inline code the sources
+// share are compiled once.
+#include "errors/error.cpp"
+#include "lexer/lexer.cpp"
+#include "lexer/literal_decoding.cpp"
+#include "lexer/unicode_tables.cpp"
+#include "syntax/ast.cpp"
+#include "syntax/fresh_names.cpp"
+#include "syntax/parse_attr.cpp"
+#include "syntax/parse_generics.cpp"
+#include "syntax/parse_item.cpp"
+#include "syntax/parse_path.cpp"
+#include "syntax/parse_stream.cpp"
+#include "syntax/parse_type.cpp"
+#include "tokens/token.cpp"
+#include "tokens/vec.cpp"
 #include "attr_parsing/attr_parsing.cpp"
 #include "debug_handler/attrs.cpp"
 #include "debug_handler/check_items.cpp"
