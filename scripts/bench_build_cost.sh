@@ -20,8 +20,8 @@
 # librust-{tokio,hyper,tracing,tower,regex,uuid,chrono}-dev.
 #
 # `jobs`: the most C++ compiler processes seen (sampled every 10 ms) during a
-# clean build of zelk_macros at -j1 and at -j2; the jobserver keeps them
-# within the job count.
+# clean build of zelk_macros at -j1 and at -j2, which must stay within the
+# job count.
 #
 # usage: scripts/bench_build_cost.sh [repetitions]   (called by scripts/bench.sh)
 #        scripts/bench_build_cost.sh app [repetitions] [profiles]   (default 3, "dev")
@@ -350,12 +350,12 @@ for _ in $(seq "$reps"); do
   pids=()
   for unit in "${units[@]}"; do
     name=$(basename "$unit" .cpp)
-    measure "$cxx" "${flags[@]}" -c "$unit" -o "$bench/$name.o" >"$bench/$name.time" &
+    measure "$cxx" "${flags[@]}" -c "$unit" -o "$bench/$name.o" >"$bench/unit-$name.time" &
     pids+=($!)
   done
   wait "${pids[@]}"
-  core_split+=("$(cat "$bench"/core_*.time | awk '{ s += $1 } END { print s }')")
-  rm -f "$bench"/core_*.time
+  core_split+=("$(cat "$bench"/unit-*.time | awk '{ s += $1 } END { print s }')")
+  rm -f "$bench"/unit-*.time
   core_split_wall+=("$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')")
 done
 
@@ -374,5 +374,5 @@ for jobs in 2 "$cores"; do
     "$fw" "$rw" "$(ratio "$fw" "$rw")"
 done
 printf '%-34s %9s\n' "C++ core as one unit (cpu)" "$(median "${core_one[@]}")"
-printf '%-34s %9s   (wall %s)\n' "C++ core as ${#units[@]} units (cpu)" \
+printf '%-34s %9s   (wall %s)\n' "C++ core as bridge/units (cpu)" \
   "$(median "${core_split[@]}")" "$(median "${core_split_wall[@]}")"

@@ -50,7 +50,9 @@ for unit in "${units[@]}"; do
   total=$(awk -v a="$total" -v b="$c" 'BEGIN { printf "%.0f", a + b }')
   printf '  %-58s %8s G\n' "bridge/units/$name.cpp" "$(giga "$c")"
 done
-printf '  %-58s %8s G\n' "the ${#units[@]} units together" "$(giga "$total")"
+if [ "${#units[@]}" -gt 1 ]; then
+  printf '  %-58s %8s G\n' "the ${#units[@]} units together" "$(giga "$total")"
+fi
 fi
 
 "$cxx" "${flags[@]}" -c "$root/bench/derive_count.cpp" -o "$work/derive_count.o"
