@@ -1,5 +1,6 @@
 #include "tokens/vec.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace zelk::vec_detail {

@@ -2,11 +2,10 @@
 // in one small class. Each element type of std::vector instantiates a stack
 // of allocator, relocation and construction templates, and the core has a
 // vector for most kinds of syntax node; this one instantiates a handful of
-// short functions per type, and grows through code shared by all types.
+// short functions per type over allocation code shared by all types.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
@@ -137,6 +136,7 @@ class Vec {
   }
   // Moves the elements to `to` and frees the old storage.
   void move_into(T* to) noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<T>, "elements move without throwing");
     for (std::size_t i = 0; i < size_; ++i) {
       ::new (static_cast<void*>(to + i)) T(static_cast<T&&>(data_[i]));
       data_[i].~T();
