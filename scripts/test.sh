@@ -81,7 +81,7 @@ rm -rf "$install_root"
 echo "ok"
 
 step "Formatting"
-git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
+git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'bridge/*.cpp' 'tools/*.cpp' 'tools/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
   | xargs clang-format --dry-run -Werror
 scripts/cargo.sh fmt --all --check
 

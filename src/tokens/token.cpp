@@ -1,51 +1,8 @@
 #include "tokens/token.hpp"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace zelk {
-
-TokenArray::~TokenArray() {
-  std::free(data_);
-}
-
-void TokenArray::append(const Token* first, const Token* last) {
-  const std::size_t n = static_cast<std::size_t>(last - first);
-  if (n == 0) return;
-  std::memcpy(extend(n), first, n * sizeof(Token));
-}
-
-void TokenArray::reserve(std::size_t n) {
-  if (n <= capacity_) return;
-  void* const grown = std::realloc(data_, n * sizeof(Token));
-  if (grown == nullptr) throw std::bad_alloc();
-  data_ = static_cast<Token*>(grown);
-  capacity_ = n;
-}
-
-void TokenArray::resize(std::size_t n) {
-  if (n <= size_) {
-    size_ = n;
-    return;
-  }
-  const std::size_t more = n - size_;
-  std::memset(static_cast<void*>(extend(more)), 0, more * sizeof(Token));
-}
-
-void TokenArray::swap(TokenArray& other) noexcept {
-  std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-}
-
-void TokenArray::grow(std::size_t more) {
-  if (more > SIZE_MAX / sizeof(Token) - size_) throw std::bad_alloc();
-  const std::size_t needed = size_ + more;
-  std::size_t grown = capacity_ > SIZE_MAX / sizeof(Token) / 2 ? needed : 2 * capacity_;
-  if (grown < 16) grown = 16;
-  reserve(needed > grown ? needed : grown);
-}
 
 namespace {
 

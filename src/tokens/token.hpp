@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "lib/compiler.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
@@ -38,80 +39,10 @@ struct Token {
   std::uint32_t end;  // groups only: index past the last content record; otherwise index + 1
 };
 
-// The records of a stream: a growable array with the vector operations the
-// core uses. Records are trivially copyable, so a run of them is appended
-// with one capacity check and one copy; the standard vector's range insert
-// is a chain of calls in the build the crate makes (-Og), paid for every
-// template a derive writes.
-class TokenArray {
- public:
-  TokenArray() = default;
-  TokenArray(const TokenArray& other) { assign(other.begin(), other.end()); }
-  TokenArray(TokenArray&& other) noexcept { swap(other); }
-  TokenArray& operator=(const TokenArray& other) {
-    if (this != &other) assign(other.begin(), other.end());
-    return *this;
-  }
-  TokenArray& operator=(TokenArray&& other) noexcept {
-    TokenArray(std::move(other)).swap(*this);
-    return *this;
-  }
-  ~TokenArray();
-
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::size_t capacity() const { return capacity_; }
-  Token* data() { return data_; }
-  const Token* data() const { return data_; }
-  Token& operator[](std::size_t i) { return data_[i]; }
-  const Token& operator[](std::size_t i) const { return data_[i]; }
-  Token* begin() { return data_; }
-  Token* end() { return data_ + size_; }
-  const Token* begin() const { return data_; }
-  const Token* end() const { return data_ + size_; }
-  Token& back() { return data_[size_ - 1]; }
-  const Token& back() const { return data_[size_ - 1]; }
-
-  void push_back(const Token& t) {
-    if (size_ == capacity_) grow(1);
-    data_[size_++] = t;
-  }
-  // Appends `n` records for the caller to write; returns the first. Inlined
-  // into every appender, where it is a compare and an add.
-  ZELK_ALWAYS_INLINE Token* extend(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-    Token* const first = data_ + size_;
-    size_ += n;
-    return first;
-  }
-  // Appends [first, last), which must not lie in this array.
-  void append(const Token* first, const Token* last);
-  void assign(const Token* first, const Token* last) {
-    size_ = 0;
-    append(first, last);
-  }
-  void reserve(std::size_t n);
-  void resize(std::size_t n);  // new records are zeroed
-  void clear() { size_ = 0; }
-  void swap(TokenArray& other) noexcept;
-  // Hands the storage over (nullptr when there is none), to be released
-  // with std::free; the array is left empty.
-  Token* release() {
-    Token* const storage = data_;
-    data_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
-    return storage;
-  }
-
- private:
-  // Room for `more` records past the size, growing geometrically.
-  void grow(std::size_t more);
-
-  Token* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
+// The records of a stream. Records are trivially copyable, so a run of them
+// is appended with one capacity check and one copy, and the array grows in
+// place.
+using TokenArray = Vec<Token>;
 
 struct TokenBuffer {
   TokenArray tokens;

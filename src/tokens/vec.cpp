@@ -12,16 +12,24 @@ void* allocate(std::size_t count, std::size_t size) {
   return p;
 }
 
+void* reallocate(void* p, std::size_t count, std::size_t size) {
+  if (count > SIZE_MAX / size) throw std::bad_alloc();
+  void* const grown = std::realloc(p, count * size);
+  if (grown == nullptr) throw std::bad_alloc();
+  return grown;
+}
+
 void release(void* p) noexcept {
   std::free(p);
 }
 
-std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t size) {
+std::size_t grown_capacity(std::size_t capacity, std::size_t used, std::size_t more,
+                           std::size_t size) {
+  if (more > SIZE_MAX / size - used) throw std::bad_alloc();
+  const std::size_t needed = used + more;
   // Doubling, from room for four: most of the core's lists hold a few nodes.
-  std::size_t n = capacity < 4 ? 4 : capacity * 2;
-  if (n < needed) n = needed;
-  if (n > SIZE_MAX / size) throw std::bad_alloc();
-  return n;
+  std::size_t n = capacity < 4 ? 4 : capacity > SIZE_MAX / size / 2 ? needed : capacity * 2;
+  return n < needed ? needed : n;
 }
 
 }  // namespace zelk::vec_detail
