@@ -13,6 +13,9 @@ struct zelk_output {
     text: *mut c_char,
     text_length: usize,
     ok: c_int,
+    top_level: u32,
+    ident_names: u32,
+    punct_names: u32,
 }
 
 #[cfg(test)]
@@ -48,8 +51,8 @@ extern "C" {
     ) -> c_int;
 }
 
-/// An expansion's output: token records and copies of input leaves (see
-/// src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
+/// An expansion's output: token records and copies of input leaves, and
+/// the name table (see src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
 /// borrow from it.
 pub(crate) struct Output {
     raw: zelk_output,
@@ -64,6 +67,9 @@ impl Output {
                 text: std::ptr::null_mut(),
                 text_length: 0,
                 ok: 0,
+                top_level: 0,
+                ident_names: 0,
+                punct_names: 0,
             },
         }
     }
@@ -106,6 +112,25 @@ impl Output {
     pub(crate) fn tokens(&self) -> &[zelk_token] {
         // SAFETY: the core filled `token_count` records, valid until drop.
         unsafe { raw_slice(self.raw.tokens, self.raw.token_count) }
+    }
+
+    /// The name table: a record per identifier number, then one per
+    /// punctuation number.
+    pub(crate) fn names(&self) -> (&[zelk_token], &[zelk_token]) {
+        let idents = self.raw.ident_names as usize;
+        let count = idents + self.raw.punct_names as usize;
+        if count == 0 {
+            return (&[], &[]);
+        }
+        // SAFETY: the core filled `ident_names + punct_names` more records
+        // after the `token_count` ones, valid until drop.
+        let table = unsafe { raw_slice(self.raw.tokens.add(self.raw.token_count), count) };
+        table.split_at(idents)
+    }
+
+    /// The number of trees at the top level of `tokens`.
+    pub(crate) fn top_level(&self) -> usize {
+        self.raw.top_level as usize
     }
 
     pub(crate) fn text(&self) -> &[u8] {

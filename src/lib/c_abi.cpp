@@ -169,27 +169,41 @@ std::string numbered(const char* before, size_t n, const char* after) {
 // Last resort when not even the error tokens can be allocated by the usual
 // means: `::core::compile_error! { "internal error in zelk_macros" }` at span
 // handle 0, in static storage that zelk_output_free recognises; with the
-// hints add_host_hints writes (identifier numbers, the group's tree count).
+// hints add_host_hints writes (numbers, tree counts, the name table).
 constexpr char kFallbackText[] = "::core::compile_error!\"internal error in zelk_macros\"";
 constexpr uint32_t kLiteralOffset = 22;
 constexpr uint32_t kLiteralLength = sizeof(kFallbackText) - 1 - kLiteralOffset;
 const zelk_token kFallbackTokens[] = {
     {1, 0, 1, 0, 0, 0, 0, 1, 1},
-    {1, 0, 0, 0, 0, 0, 1, 1, 2},
+    {1, 0, 0, 0, 0, 1, 1, 1, 2},
     {0, 0, 0, 0, 0, 0, 2, 4, 3},
     {1, 0, 1, 0, 0, 0, 6, 1, 4},
-    {1, 0, 0, 0, 0, 0, 7, 1, 5},
+    {1, 0, 0, 0, 0, 1, 7, 1, 5},
     {0, 0, 0, 0, 0, 1, 8, 13, 6},
-    {1, 0, 0, 0, 0, 0, 21, 1, 7},
+    {1, 0, 0, 0, 0, 2, 21, 1, 7},
     {3, 1, 0, 0, 0, 1, 22, 0, 9},
     {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
+    // The name table: the identifiers of records 2 and 5, the punctuation of
+    // records 0, 1 and 6.
+    {0, 0, 0, 0, 0, 0, 2, 4, 10},
+    {0, 0, 0, 0, 0, 1, 8, 13, 11},
+    {1, 0, 1, 0, 0, 0, 0, 1, 12},
+    {1, 0, 0, 0, 0, 1, 1, 1, 13},
+    {1, 0, 0, 0, 0, 2, 21, 1, 14},
 };
+constexpr uint32_t kFallbackIdentNames = 2;
+constexpr uint32_t kFallbackPunctNames = 3;
+constexpr uint32_t kFallbackTopLevel = 8;
 
 }  // namespace
 
 void fill_fallback(zelk_output* out) noexcept {
   out->tokens = const_cast<zelk_token*>(kFallbackTokens);
-  out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]);
+  out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]) - kFallbackIdentNames -
+                     kFallbackPunctNames;
+  out->top_level = kFallbackTopLevel;
+  out->ident_names = kFallbackIdentNames;
+  out->punct_names = kFallbackPunctNames;
   out->text = const_cast<char*>(kFallbackText);
   out->text_length = sizeof(kFallbackText) - 1;
   out->ok = 0;
@@ -268,8 +282,11 @@ bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input 
     std::memcpy(text, buf.text.data(), buf.text.size());
   }
   if (input != nullptr) mark_input_copies(buf, *input, *by_span);
-  add_host_hints(buf);
-  out->token_count = buf.tokens.size();
+  const HostHints hints = add_host_hints(buf);
+  out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
+  out->top_level = hints.top_level;
+  out->ident_names = hints.ident_names;
+  out->punct_names = hints.punct_names;
   out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
   out->text = text;
   out->text_length = buf.text.size();
@@ -397,4 +414,7 @@ extern "C" void zelk_output_free(zelk_output* out) noexcept {
   out->text = nullptr;
   out->text_length = 0;
   out->ok = 0;
+  out->top_level = 0;
+  out->ident_names = 0;
+  out->punct_names = 0;
 }
