@@ -161,10 +161,41 @@ impl Iterator for Trees<'_, '_> {
 
     // The host's collector folds; a loop of our own saves the `Option` of
     // each `next` where this code is not optimised.
-    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
+    // The fields in locals: fewer loads where this code is not optimised.
+    fn fold<B, F: FnMut(B, TokenTree) -> B>(self, init: B, mut f: F) -> B {
+        let output = self.output;
+        let tokens = output.tokens;
+        let spans = output.spans;
+        let idents = output.idents;
+        let puncts = output.puncts;
+        let end = self.end;
+        let mut at = self.at;
         let mut acc = init;
-        while self.at < self.end {
-            let tree = self.make();
+        while at < end {
+            let token = &tokens[at];
+            at += 1;
+            let tree = match token.kind {
+                KIND_PUNCT => {
+                    let mut punct = puncts[token.close_span as usize].clone();
+                    punct.set_span(spans[token.span as usize]);
+                    TokenTree::Punct(punct)
+                }
+                KIND_IDENT => {
+                    let mut ident = idents[token.close_span as usize].clone();
+                    ident.set_span(spans[token.span as usize]);
+                    TokenTree::Ident(ident)
+                }
+                KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
+                KIND_GROUP => {
+                    // Never backwards, so that no record can make this loop.
+                    let first = at;
+                    if (token.end as usize) > at {
+                        at = token.end as usize;
+                    }
+                    group(output, token, first, at, self.depth + 1)
+                }
+                _ => literal(output, token),
+            };
             acc = f(acc, tree);
         }
         acc

@@ -211,68 +211,10 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
-// one word, for comparing several of them at once.
-inline uint32_t header(const Token& t) {
-  uint32_t h;
-  std::memcpy(&h, &t, sizeof h);
-  return h;
-}
-
-// Turns each output leaf that copies the input leaf its span came from
-// (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
-// naming that leaf. The bridge numbers span handles densely; input with
-// handles spread wider gets no copies rather than a huge table.
-void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, Vec<uint32_t>& by_span) {
-  const Token* const in = input.tokens.data();
-  const uint32_t in_count = input.size();
-  Span max_span = 0;
-  for (const Token* t = in; t != in + in_count; ++t)
-    max_span = t->span > max_span ? t->span : max_span;
-  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
-  // Per span, the text length and the index of its leaf, the length
-  // compared first. A free entry is all ones, a length no record has.
-  const std::size_t entries = 2 * (std::size_t{max_span} + 1);
-  if (by_span.size() < entries) by_span.resize(entries);
-  uint32_t* const owner = by_span.data();
-  std::memset(owner, 0xFF, entries * sizeof(uint32_t));
-  for (uint32_t i = 0; i < in_count; ++i) {
-    if (in[i].kind == TokenKind::Group) continue;
-    owner[2 * in[i].span] = in[i].text_length;
-    owner[2 * in[i].span + 1] = i;
-  }
-  // Kind, spacing and raw flag are compared in one word; not the
-  // delimiter, which a leaf does not have.
-  Token fields{};
-  fields.kind = static_cast<TokenKind>(0xFF);
-  fields.spacing = static_cast<Spacing>(0xFF);
-  fields.raw = 0xFF;
-  const uint32_t compared = header(fields);
-  const char* const out_text = out.text.data();
-  const char* const in_text = input.text.data();
-  Token* const last = out.tokens.data() + out.size();
-  for (Token* t = out.tokens.data(); t != last; ++t) {
-    if (t->span > max_span || owner[2 * t->span] != t->text_length) continue;
-    // `u` is a leaf with text, so no group matches it.
-    const uint32_t i = owner[2 * t->span + 1];
-    const Token& u = in[i];
-    const uint32_t length = t->text_length;
-    const char* const a = in_text + u.text_offset;
-    const char* const b = out_text + t->text_offset;
-    if (((header(u) ^ header(*t)) & compared) != 0 || a[0] != b[0] ||
-        (length > 1 && std::memcmp(a + 1, b + 1, length - 1) != 0)) {
-      continue;
-    }
-    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t->text_offset = i;
-    t->text_length = 0;
-  }
-}
-
 // Hands the records over and copies the text into a malloc'd array; false
 // when memory runs out. With `input` (and its span table), output leaves
-// that repeat an input leaf first become references the host clones (see
-// mark_input_copies); then the hints for the host go in (add_host_hints).
+// that repeat an input leaf become references the host clones; the hints for
+// the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           Vec<uint32_t>* by_span = nullptr) {
   char* text = nullptr;
@@ -281,8 +223,7 @@ bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input 
     if (text == nullptr) return false;
     std::memcpy(text, buf.text.data(), buf.text.size());
   }
-  if (input != nullptr) mark_input_copies(buf, *input, *by_span);
-  const HostHints hints = add_host_hints(buf);
+  const HostHints hints = add_host_hints(buf, input, by_span);
   out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
   out->top_level = hints.top_level;
   out->ident_names = hints.ident_names;

@@ -64,7 +64,7 @@ typedef struct zelk_output {
   size_t token_count;
   char* text;
   size_t text_length;
-  int ok; /* 1: the derive succeeded; 0: the tokens are compile errors */
+  int ok;               /* 1: the derive succeeded; 0: the tokens are compile errors */
   uint32_t top_level;   /* trees at the top level of the records */
   uint32_t ident_names; /* identifier records of the name table */
   uint32_t punct_names; /* punctuation records of the name table, after those */

@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/c_abi.h"
 #include "lib/compiler.hpp"
 #include "tokens/vec.hpp"
 
 namespace zelk {
 namespace {
-
-constexpr std::uint32_t kNone = UINT32_MAX;
 
 // The first record of each number of one kind, for the name table; numbers
 // past the array are found again by a second pass.
@@ -52,9 +51,57 @@ ZELK_ALWAYS_INLINE std::uint64_t head_word(const char* name, std::uint32_t lengt
   return word;
 }
 
+// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
+// one word, for comparing several of them at once.
+ZELK_ALWAYS_INLINE std::uint32_t header(const Token& t) {
+  std::uint32_t h;
+  std::memcpy(&h, &t, sizeof h);
+  return h;
+}
+
+// The input's leaves by span handle: per handle, the text length and the
+// index of its leaf, the length compared first. A free entry is all ones,
+// a length no record has. Null where the handles are spread too wide for a
+// table (the bridge numbers them densely).
+struct InputLeaves {
+  const std::uint32_t* owner = nullptr;
+  Span max_span = 0;
+
+  InputLeaves() = default;
+  InputLeaves(const TokenBuffer& input, Vec<std::uint32_t>& by_span) {
+    const Token* const in = input.tokens.data();
+    const std::uint32_t count = input.size();
+    for (const Token* t = in; t != in + count; ++t)
+      max_span = t->span > max_span ? t->span : max_span;
+    if (count == 0 || max_span > 4u * count + 1024u) return;
+    const std::size_t entries = 2 * (std::size_t{max_span} + 1);
+    if (by_span.size() < entries) by_span.resize(entries);
+    std::uint32_t* const table = by_span.data();
+    std::memset(table, 0xFF, entries * sizeof(std::uint32_t));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (in[i].kind == TokenKind::Group) continue;
+      table[2 * in[i].span] = in[i].text_length;
+      table[2 * in[i].span + 1] = i;
+    }
+    owner = table;
+  }
+};
+
 }  // namespace
 
-HostHints add_host_hints(TokenBuffer& out) {
+HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::uint32_t>* by_span) {
+  InputLeaves leaves =
+      input != nullptr && by_span != nullptr ? InputLeaves(*input, *by_span) : InputLeaves();
+  const Token* const in = input != nullptr ? input->tokens.data() : nullptr;
+  const char* const in_text = input != nullptr ? input->text.data() : nullptr;
+  // Kind, spacing and raw flag are compared in one word; not the delimiter,
+  // which a leaf does not have.
+  Token fields{};
+  fields.kind = static_cast<TokenKind>(0xFF);
+  fields.spacing = static_cast<Spacing>(0xFF);
+  fields.raw = 0xFF;
+  const std::uint32_t compared = header(fields);
+
   // Names by open addressing on their first bytes' word; each slot holds
   // the index of a name's first record plus one. Past kMostNames names,
   // further new names get numbers of their own without a slot. Punctuation
@@ -67,7 +114,9 @@ HostHints add_host_hints(TokenBuffer& out) {
   };
   Slot slots[kSlots];
   std::memset(slots, 0, sizeof slots);
-  std::uint32_t punct_numbers[2][128];
+  // Numbers of the punctuation seen, by character and spacing; 0xFF for
+  // none. Past 0xFF numbers, the rest get numbers of their own.
+  std::uint8_t punct_numbers[256];
   std::memset(punct_numbers, 0xFF, sizeof punct_numbers);
   Firsts idents;
   Firsts puncts;
@@ -83,38 +132,7 @@ HostHints add_host_hints(TokenBuffer& out) {
       ++top_level;
       next_top = t.end > i ? t.end : i + 1;
     }
-    if (t.kind == TokenKind::Punct) {
-      const auto ch = static_cast<unsigned char>(text[t.text_offset]);
-      if (ch >= 128) {
-        t.close_span = puncts.add(i);
-        continue;
-      }
-      std::uint32_t& number = punct_numbers[t.spacing == Spacing::Joint ? 1 : 0][ch];
-      if (number == kNone) number = puncts.add(i);
-      t.close_span = number;
-    } else if (t.kind == TokenKind::Ident) {
-      const char* const name = text + t.text_offset;
-      const std::uint32_t length = t.text_length;
-      const std::uint64_t head = head_word(name, length, t.text_offset + std::size_t{8} <= text_size);
-      const std::uint64_t mixed = (head ^ (std::uint64_t{length} << 56) ^ t.raw) *
-                                  0x9E3779B97F4A7C15u;
-      std::uint32_t slot = static_cast<std::uint32_t>(mixed >> 56);
-      std::uint32_t number = kNone;
-      while (slots[slot].record != 0) {
-        const Token& seen = tokens[slots[slot].record - 1];
-        if (slots[slot].head == head && seen.text_length == length && seen.raw == t.raw &&
-            (length <= 8 || std::memcmp(text + seen.text_offset + 8, name + 8, length - 8) == 0)) {
-          number = seen.close_span;
-          break;
-        }
-        slot = (slot + 1) % kSlots;
-      }
-      if (number == kNone) {
-        if (idents.count < kMostNames) slots[slot] = {head, i + 1};
-        number = idents.add(i);
-      }
-      t.close_span = number;
-    } else if (t.kind == TokenKind::Group) {
+    if (t.kind == TokenKind::Group) {
       // Each record is counted once, by its parent: linear in all.
       std::uint32_t trees = 0;
       std::uint32_t j = i + 1;
@@ -124,6 +142,57 @@ HostHints add_host_hints(TokenBuffer& out) {
         j = next > j ? next : j + 1;
       }
       t.close_span = trees;
+      continue;
+    }
+    // A leaf with the span, text and form of the input leaf of its span is
+    // that leaf: the host clones its own.
+    if (leaves.owner != nullptr && t.span <= leaves.max_span &&
+        leaves.owner[2 * t.span] == t.text_length) {
+      const std::uint32_t from = leaves.owner[2 * t.span + 1];
+      const Token& u = in[from];
+      const char* const a = in_text + u.text_offset;
+      const char* const b = text + t.text_offset;
+      const std::uint32_t length = t.text_length;
+      if (((header(u) ^ header(t)) & compared) == 0 && a[0] == b[0] &&
+          (length == 1 || std::memcmp(a + 1, b + 1, length - 1) == 0)) {
+        t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+        t.text_offset = from;
+        t.text_length = 0;
+        continue;
+      }
+    }
+    if (t.kind == TokenKind::Punct) {
+      const auto ch = static_cast<unsigned char>(text[t.text_offset]);
+      const unsigned key = (ch & 127u) | (t.spacing == Spacing::Joint ? 128u : 0u);
+      if (ch < 128 && punct_numbers[key] != 0xFF) {
+        t.close_span = punct_numbers[key];
+        continue;
+      }
+      t.close_span = puncts.add(i);
+      if (ch < 128 && t.close_span < 0xFF)
+        punct_numbers[key] = static_cast<std::uint8_t>(t.close_span);
+    } else if (t.kind == TokenKind::Ident) {
+      const char* const name = text + t.text_offset;
+      const std::uint32_t length = t.text_length;
+      const std::uint64_t head =
+          head_word(name, length, t.text_offset + std::size_t{8} <= text_size);
+      const std::uint64_t mixed =
+          (head ^ (std::uint64_t{length} << 56) ^ t.raw) * 0x9E3779B97F4A7C15u;
+      std::uint32_t slot = static_cast<std::uint32_t>(mixed >> 56);
+      bool seen_before = false;
+      while (slots[slot].record != 0) {
+        const Token& seen = tokens[slots[slot].record - 1];
+        if (slots[slot].head == head && seen.text_length == length && seen.raw == t.raw &&
+            (length <= 8 || std::memcmp(text + seen.text_offset + 8, name + 8, length - 8) == 0)) {
+          t.close_span = seen.close_span;
+          seen_before = true;
+          break;
+        }
+        slot = (slot + 1) % kSlots;
+      }
+      if (seen_before) continue;
+      if (idents.count < kMostNames) slots[slot] = {head, i + 1};
+      t.close_span = idents.add(i);
     }
   }
   out.tokens.reserve(std::size_t{count} + idents.count + puncts.count);

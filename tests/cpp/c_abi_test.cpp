@@ -366,8 +366,9 @@ TEST(CAbi, HostHintsNumberNamesAndCountEachGroupsTrees) {
   for (uint32_t i = 10; i < b.size(); ++i) {
     const zelk::Token& t = b.tokens[i];
     EXPECT_EQ(t.close_span, i < 14 ? i - 10 : i - 14);
-    table.push_back((t.raw ? "r#" : "") + std::string(b.text_of(t)) +
-                    (t.kind == zelk::TokenKind::Punct && t.spacing == zelk::Spacing::Joint ? "j" : ""));
+    table.push_back(
+        (t.raw ? "r#" : "") + std::string(b.text_of(t)) +
+        (t.kind == zelk::TokenKind::Punct && t.spacing == zelk::Spacing::Joint ? "j" : ""));
   }
   EXPECT_EQ(table, (std::vector<std::string>{"a", "b", "r#a", "ab", ",", ":j", ":"}));
 

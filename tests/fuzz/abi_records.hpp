@@ -61,8 +61,7 @@ inline std::string bad_host_hint(const zelk_output& out) {
            (a.kind == 0 ? a.raw == b.raw : a.spacing == b.spacing);
   };
   std::uint32_t top_level = 0;
-  for (std::size_t i = 0; i < out.token_count;
-       i = out.tokens[i].end > i ? out.tokens[i].end : i + 1) {
+  for (std::size_t i = 0; i<out.token_count; i = out.tokens[i].end> i ? out.tokens[i].end : i + 1) {
     ++top_level;
   }
   if (top_level != out.top_level) {
@@ -88,9 +87,13 @@ inline std::string bad_host_hint(const zelk_output& out) {
     const std::string at = std::string(t.kind == 0 ? "identifier" : "punctuation") + " record " +
                            std::to_string(i) + " (`" + std::string(name(t)) + "`): ";
     if (t.close_span == firsts.size()) {
-      // Past the names the lookup holds, a repeat may get a number of its own.
+      // Past the names the lookup holds, a repeat may get a number of its
+      // own; so may punctuation that is not ASCII, which Rust has none of.
+      const bool held = t.kind == 0 ? firsts.size() < 128
+                                    : firsts.size() < 255 && name(t).size() == 1 &&
+                                          static_cast<unsigned char>(name(t)[0]) < 128;
       for (const std::size_t j : firsts) {
-        if (same(out.tokens[j], t) && (t.kind == 1 || firsts.size() < 128)) {
+        if (same(out.tokens[j], t) && held) {
           return at + "a new number for a name already numbered";
         }
       }
