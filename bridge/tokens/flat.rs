@@ -2,6 +2,8 @@
 
 use std::fmt::Write;
 
+use crate::abi::Text;
+
 use proc_macro::{Span, TokenStream, TokenTree};
 
 use super::records::{
@@ -13,7 +15,7 @@ use super::records::{
 /// own trees (which the output may copy).
 pub struct Flat {
     pub tokens: Vec<zelk_token>,
-    pub text: String,
+    pub text: Text,
     pub spans: Vec<Span>,
     /// The host's tree of each record.
     pub trees: Vec<TokenTree>,
@@ -27,7 +29,8 @@ impl Flat {
         // Room for an ordinary item from the start: growing step by step
         // costs more than the memory.
         let mut tokens: Vec<zelk_token> = Vec::with_capacity(256);
-        let mut text = String::with_capacity(1024);
+        // A failed write (memory ran out) is noted by the arena.
+        let mut text = Text::new();
         let mut spans: Vec<Span> = Vec::with_capacity(320);
         let mut kept: Vec<TokenTree> = Vec::with_capacity(256);
         spans.push(Span::call_site());
@@ -69,15 +72,15 @@ impl Flat {
                 }
                 TokenTree::Ident(ident) => {
                     spans.push(ident.span());
-                    let start = text.len();
+                    let mut start = text.len();
                     let _ = write!(text, "{ident}");
                     let mut length = text.len() - start;
                     // `r#name` comes as written; the record holds `name` and
                     // the flag. No other identifier has a `#`.
                     let mut raw = 0;
-                    if length > 2 && text.as_bytes()[start + 1] == b'#' {
-                        text.replace_range(start..start + 2, "");
+                    if length > 2 && text.byte(start + 1) == b'#' {
                         raw = 1;
+                        start += 2;
                         length -= 2;
                     }
                     tokens.push(leaf(KIND_IDENT, 0, raw, handle, start, length, count));
@@ -86,7 +89,8 @@ impl Flat {
                 TokenTree::Punct(punct) => {
                     spans.push(punct.span());
                     let start = text.len();
-                    text.push(punct.as_char());
+                    // Rust's punctuation is ASCII.
+                    text.push_byte(punct.as_char() as u8);
                     let spacing = spacing_code(punct.spacing());
                     tokens.push(leaf(KIND_PUNCT, spacing, 0, handle, start, 1, count));
                     handle += 1;
@@ -102,6 +106,9 @@ impl Flat {
             }
             kept.push(tree);
             count += 1;
+        }
+        if text.failed() {
+            return Err("out of memory for the item's text".to_owned());
         }
         let limit = u32::MAX as usize;
         if tokens.len() >= limit || text.len() >= limit || spans.len() >= limit {

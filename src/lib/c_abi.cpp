@@ -359,3 +359,37 @@ extern "C" void zelk_output_free(zelk_output* out) noexcept {
   out->ident_names = 0;
   out->punct_names = 0;
 }
+
+extern "C" int zelk_text_append(zelk_text* text, const char* bytes, size_t length) noexcept {
+  if (text == nullptr) return 0;
+  if (length > 0 && bytes == nullptr) {
+    text->failed = 1;
+    return 0;
+  }
+  if (text->capacity - text->size < length) {
+    void* grown = nullptr;
+    size_t capacity = text->capacity < 1024 ? 1024 : text->capacity;
+    if (length <= SIZE_MAX / 2 - text->size) {
+      while (capacity - text->size < length) capacity *= 2;
+      grown = std::realloc(text->data, capacity);
+    }
+    if (grown == nullptr) {
+      text->failed = 1;
+      return 0;
+    }
+    text->data = static_cast<char*>(grown);
+    text->capacity = capacity;
+  }
+  if (length > 0) std::memcpy(text->data + text->size, bytes, length);
+  text->size += length;
+  return 1;
+}
+
+extern "C" void zelk_text_free(zelk_text* text) noexcept {
+  if (text == nullptr) return;
+  std::free(text->data);
+  text->data = nullptr;
+  text->size = 0;
+  text->capacity = 0;
+  text->failed = 0;
+}

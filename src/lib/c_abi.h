@@ -106,6 +106,23 @@ int zelk_debug_handler_checks(const zelk_token* tokens, size_t token_count, cons
 
 void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;
 
+/* A growable byte arena in which the host gathers the input's text before a
+ * call: the host appends each leaf's text as it walks its input, and the
+ * copying is the core's. Starts zeroed; `data` holds `size` bytes (null
+ * while empty); freed with zelk_text_free. */
+typedef struct zelk_text {
+  char* data;
+  size_t size;
+  size_t capacity;
+  int failed; /* 1 once an append ran out of memory */
+} zelk_text;
+
+/* Appends `length` bytes; when memory runs out, sets `failed` and returns 0,
+ * the bytes unchanged, else returns 1. */
+int zelk_text_append(zelk_text* text, const char* bytes, size_t length) ZELK_NOEXCEPT;
+
+void zelk_text_free(zelk_text* text) ZELK_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif
