@@ -405,3 +405,30 @@ TEST(CAbi, HostHintsNumberNamesAndCountEachGroupsTrees) {
     EXPECT_EQ(many.text_of(many.tokens[302 + n]), n < 300 ? "n" + std::to_string(n) : "n299");
   }
 }
+
+// The arena the host gathers the input's text in: appends keep every byte
+// across growth, an empty append is fine, a length no arena can hold fails
+// and leaves the bytes as they were, and freeing empties it.
+TEST(CAbi, TheTextArenaGrowsKeepsItsBytesAndReportsFailure) {
+  zelk_text text{};
+  std::string expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string piece = "name" + std::to_string(i);
+    ASSERT_EQ(zelk_text_append(&text, piece.data(), piece.size()), 1);
+    expected += piece;
+  }
+  EXPECT_EQ(zelk_text_append(&text, nullptr, 0), 1);
+  ASSERT_EQ(text.size, expected.size());
+  EXPECT_GE(text.capacity, text.size);
+  EXPECT_EQ(std::string(text.data, text.size), expected);
+  EXPECT_EQ(text.failed, 0);
+  EXPECT_EQ(zelk_text_append(&text, "x", SIZE_MAX - 4), 0);
+  EXPECT_EQ(text.failed, 1);
+  EXPECT_EQ(std::string(text.data, text.size), expected);
+  zelk_text_free(&text);
+  EXPECT_EQ(text.data, nullptr);
+  EXPECT_EQ(text.size, 0u);
+  EXPECT_EQ(text.capacity, 0u);
+  EXPECT_EQ(zelk_text_append(nullptr, "x", 1), 0);
+  zelk_text_free(nullptr);
+}
