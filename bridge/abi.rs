@@ -13,6 +13,9 @@ struct zelk_output {
     text: *mut c_char,
     text_length: usize,
     ok: c_int,
+    top_level: u32,
+    ident_names: u32,
+    punct_names: u32,
 }
 
 #[cfg(test)]
@@ -34,6 +37,87 @@ extern "C" {
         out: *mut zelk_output,
     ) -> c_int;
     fn zelk_output_free(out: *mut zelk_output);
+    fn zelk_text_append(text: *mut zelk_text, bytes: *const c_char, length: usize) -> c_int;
+    fn zelk_text_free(text: *mut zelk_text);
+}
+
+#[allow(non_camel_case_types)]
+#[repr(C)]
+struct zelk_text {
+    data: *mut c_char,
+    size: usize,
+    capacity: usize,
+    failed: c_int,
+}
+
+/// The input's text, gathered in the core's arena: the core's code does the
+/// copying, which is not optimised here in most users' builds. Written to
+/// as a `fmt::Write`; a write fails only when memory runs out, which the
+/// arena also records.
+pub(crate) struct Text {
+    raw: zelk_text,
+}
+
+impl Text {
+    pub(crate) fn new() -> Text {
+        Text {
+            raw: zelk_text {
+                data: std::ptr::null_mut(),
+                size: 0,
+                capacity: 0,
+                failed: 0,
+            },
+        }
+    }
+
+    /// The bytes so far.
+    #[inline(always)]
+    pub(crate) fn len(&self) -> usize {
+        self.raw.size
+    }
+
+    /// The byte at `at`, which is below `len()`.
+    #[inline(always)]
+    pub(crate) fn byte(&self, at: usize) -> u8 {
+        assert!(at < self.raw.size);
+        // SAFETY: `data` holds `size` initialised bytes.
+        unsafe { *self.raw.data.wrapping_add(at).cast::<u8>() }
+    }
+
+    pub(crate) fn as_ptr(&self) -> *const c_char {
+        self.raw.data
+    }
+
+    /// Whether an append ran out of memory.
+    pub(crate) fn failed(&self) -> bool {
+        self.raw.failed != 0
+    }
+}
+
+impl Text {
+    /// Appends one byte.
+    #[inline(always)]
+    pub(crate) fn push_byte(&mut self, byte: u8) {
+        // SAFETY: one readable byte; `raw` is a valid arena.
+        unsafe { zelk_text_append(&mut self.raw, (&byte as *const u8).cast(), 1) };
+    }
+}
+
+impl std::fmt::Write for Text {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        // SAFETY: `s` is `s.len()` readable bytes; `raw` is a valid arena.
+        match unsafe { zelk_text_append(&mut self.raw, s.as_ptr().cast(), s.len()) } {
+            0 => Err(std::fmt::Error),
+            _ => Ok(()),
+        }
+    }
+}
+
+impl Drop for Text {
+    fn drop(&mut self) {
+        // SAFETY: the arena is freed once, here.
+        unsafe { zelk_text_free(&mut self.raw) };
+    }
 }
 
 #[cfg(feature = "checks")]
@@ -48,8 +132,8 @@ extern "C" {
     ) -> c_int;
 }
 
-/// An expansion's output: token records and copies of input leaves (see
-/// src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
+/// An expansion's output: token records and copies of input leaves, and
+/// the name table (see src/lib/c_abi.h), freed on drop (also when a rebuild unwinds); the slices
 /// borrow from it.
 pub(crate) struct Output {
     raw: zelk_output,
@@ -64,6 +148,9 @@ impl Output {
                 text: std::ptr::null_mut(),
                 text_length: 0,
                 ok: 0,
+                top_level: 0,
+                ident_names: 0,
+                punct_names: 0,
             },
         }
     }
@@ -96,7 +183,7 @@ impl Output {
         entry(
             input.tokens.as_ptr(),
             input.tokens.len(),
-            input.text.as_ptr().cast(),
+            input.text.as_ptr(),
             input.text.len(),
             &mut output.raw,
         );
@@ -106,6 +193,25 @@ impl Output {
     pub(crate) fn tokens(&self) -> &[zelk_token] {
         // SAFETY: the core filled `token_count` records, valid until drop.
         unsafe { raw_slice(self.raw.tokens, self.raw.token_count) }
+    }
+
+    /// The name table: a record per identifier number, then one per
+    /// punctuation number.
+    pub(crate) fn names(&self) -> (&[zelk_token], &[zelk_token]) {
+        let idents = self.raw.ident_names as usize;
+        let count = idents + self.raw.punct_names as usize;
+        if count == 0 {
+            return (&[], &[]);
+        }
+        // SAFETY: the core filled `ident_names + punct_names` more records
+        // after the `token_count` ones, valid until drop.
+        let table = unsafe { raw_slice(self.raw.tokens.add(self.raw.token_count), count) };
+        table.split_at(idents)
+    }
+
+    /// The number of trees at the top level of `tokens`.
+    pub(crate) fn top_level(&self) -> usize {
+        self.raw.top_level as usize
     }
 
     pub(crate) fn text(&self) -> &[u8] {

@@ -173,7 +173,7 @@ fn handler_checks(args: TokenStream, item: TokenStream) -> Result<TokenStream, S
     stream.extend(item);
     let input = Flat::from_stream(stream)?;
     let output = Output::debug_handler_checks(&input);
-    rebuild::rebuild(output.tokens(), output.text(), &input)
+    rebuild::rebuild(&output, &input)
 }
 
 /// Marks a middleware function. The item is returned unchanged; whatever
@@ -287,7 +287,7 @@ fn run_derive(derive: Derive, item: TokenStream) -> TokenStream {
 fn expand(derive: Derive, item: TokenStream) -> Result<TokenStream, String> {
     let input = Flat::from_stream(item)?;
     let output = Output::expand(derive as u32, &input);
-    let stream = rebuild::rebuild(output.tokens(), output.text(), &input)?;
+    let stream = rebuild::rebuild(&output, &input)?;
     let ok = output.ok();
     drop(output);
     // Read on every expansion, never cached: the variable counts as set

@@ -2,6 +2,8 @@
 
 use std::fmt::Write;
 
+use crate::abi::Text;
+
 use proc_macro::{Span, TokenStream, TokenTree};
 
 use super::records::{
@@ -13,7 +15,7 @@ use super::records::{
 /// own trees (which the output may copy).
 pub struct Flat {
     pub tokens: Vec<zelk_token>,
-    pub text: String,
+    pub text: Text,
     pub spans: Vec<Span>,
     /// The host's tree of each record.
     pub trees: Vec<TokenTree>,
@@ -26,13 +28,16 @@ impl Flat {
     pub fn from_stream(stream: TokenStream) -> Result<Flat, String> {
         // Room for an ordinary item from the start: growing step by step
         // costs more than the memory.
-        let mut flat = Flat {
-            tokens: Vec::with_capacity(256),
-            text: String::with_capacity(1024),
-            spans: Vec::with_capacity(320),
-            trees: Vec::with_capacity(256),
-        };
-        flat.spans.push(Span::call_site());
+        let mut tokens: Vec<zelk_token> = Vec::with_capacity(256);
+        // A failed write (memory ran out) is noted by the arena.
+        let mut text = Text::new();
+        let mut spans: Vec<Span> = Vec::with_capacity(320);
+        let mut kept: Vec<TokenTree> = Vec::with_capacity(256);
+        spans.push(Span::call_site());
+        // The counts of records and span handles in locals: a vector's
+        // `len` is a call where this code is not optimised.
+        let mut count: u32 = 0;
+        let mut handle: u32 = 1;
         // The open groups: the iterator to go back to and the group's record.
         let mut parents: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
         let mut trees = stream.into_iter();
@@ -41,90 +46,105 @@ impl Flat {
                 let Some((outer, group)) = parents.pop() else {
                     break;
                 };
-                flat.tokens[group].end = flat.tokens.len() as u32;
+                tokens[group].end = count;
                 trees = outer;
                 continue;
             };
-            let index = flat.tokens.len();
             match &tree {
                 TokenTree::Group(group) => {
-                    let span = flat.span(group.span());
-                    let close_span = flat.span(group.span_close());
-                    flat.group(delimiter_code(group.delimiter()), span, close_span);
+                    spans.push(group.span());
+                    spans.push(group.span_close());
+                    tokens.push(zelk_token {
+                        kind: KIND_GROUP,
+                        delim: delimiter_code(group.delimiter()),
+                        spacing: 0,
+                        raw: 0,
+                        span: handle,
+                        close_span: handle + 1,
+                        text_offset: text.len() as u32,
+                        text_length: 0,
+                        // Set when its contents are done.
+                        end: 0,
+                    });
+                    handle += 2;
                     let inner = group.stream().into_iter();
-                    parents.push((std::mem::replace(&mut trees, inner), index));
+                    parents.push((std::mem::replace(&mut trees, inner), count as usize));
                 }
                 TokenTree::Ident(ident) => {
-                    let span = flat.span(ident.span());
-                    let start = flat.text.len();
-                    let _ = write!(flat.text, "{ident}");
-                    let bytes = flat.text.as_bytes();
-                    let raw =
-                        bytes.len() > start + 2 && bytes[start] == b'r' && bytes[start + 1] == b'#';
-                    if raw {
-                        flat.text.replace_range(start..start + 2, "");
+                    spans.push(ident.span());
+                    let mut start = text.len();
+                    let _ = write!(text, "{ident}");
+                    let mut length = text.len() - start;
+                    // `r#name` comes as written; the record holds `name` and
+                    // the flag. No other identifier has a `#`.
+                    let mut raw = 0;
+                    if length > 2 && text.byte(start + 1) == b'#' {
+                        raw = 1;
+                        start += 2;
+                        length -= 2;
                     }
-                    flat.leaf(KIND_IDENT, 0, raw as u8, span, start);
+                    tokens.push(leaf(KIND_IDENT, 0, raw, handle, start, length, count));
+                    handle += 1;
                 }
                 TokenTree::Punct(punct) => {
-                    let span = flat.span(punct.span());
-                    let start = flat.text.len();
-                    flat.text.push(punct.as_char());
-                    flat.leaf(KIND_PUNCT, spacing_code(punct.spacing()), 0, span, start);
+                    spans.push(punct.span());
+                    let start = text.len();
+                    // Rust's punctuation is ASCII.
+                    text.push_byte(punct.as_char() as u8);
+                    let spacing = spacing_code(punct.spacing());
+                    tokens.push(leaf(KIND_PUNCT, spacing, 0, handle, start, 1, count));
+                    handle += 1;
                 }
                 TokenTree::Literal(literal) => {
-                    let span = flat.span(literal.span());
-                    let start = flat.text.len();
-                    let _ = write!(flat.text, "{literal}");
-                    flat.leaf(KIND_LITERAL, 0, 0, span, start);
+                    spans.push(literal.span());
+                    let start = text.len();
+                    let _ = write!(text, "{literal}");
+                    let length = text.len() - start;
+                    tokens.push(leaf(KIND_LITERAL, 0, 0, handle, start, length, count));
+                    handle += 1;
                 }
             }
-            flat.trees.push(tree);
+            kept.push(tree);
+            count += 1;
+        }
+        if text.failed() {
+            return Err("out of memory for the item's text".to_owned());
         }
         let limit = u32::MAX as usize;
-        if flat.tokens.len() >= limit || flat.text.len() >= limit || flat.spans.len() >= limit {
+        if tokens.len() >= limit || text.len() >= limit || spans.len() >= limit {
             return Err("the item is too large".to_owned());
         }
-        Ok(flat)
+        Ok(Flat {
+            tokens,
+            text,
+            spans,
+            trees: kept,
+        })
     }
+}
 
-    // Always inlined: these run once or twice per input tree.
-    #[inline(always)]
-    fn span(&mut self, span: Span) -> u32 {
-        self.spans.push(span);
-        (self.spans.len() - 1) as u32
-    }
-
-    /// An identifier, punctuation or literal record whose text starts at
-    /// `start` and runs to the end of the arena.
-    #[inline(always)]
-    fn leaf(&mut self, kind: u8, spacing: u8, raw: u8, span: u32, start: usize) {
-        let end = self.tokens.len() as u32 + 1;
-        self.tokens.push(zelk_token {
-            kind,
-            delim: 0,
-            spacing,
-            raw,
-            span,
-            close_span: span,
-            text_offset: start as u32,
-            text_length: (self.text.len() - start) as u32,
-            end,
-        });
-    }
-
-    /// A group record; its end is set when its contents are done.
-    fn group(&mut self, delim: u8, span: u32, close_span: u32) {
-        self.tokens.push(zelk_token {
-            kind: KIND_GROUP,
-            delim,
-            spacing: 0,
-            raw: 0,
-            span,
-            close_span,
-            text_offset: self.text.len() as u32,
-            text_length: 0,
-            end: 0,
-        });
+/// The record of the leaf at index `index`, at span handle `span`, whose
+/// text is `length` bytes at `start`. (Always inlined: it runs once per
+/// input leaf.)
+#[inline(always)]
+fn leaf(
+    kind: u8,
+    spacing: u8,
+    raw: u8,
+    span: u32,
+    start: usize,
+    length: usize,
+    index: u32,
+) -> zelk_token {
+    zelk_token {
+        kind,
+        delim: 0,
+        spacing,
+        raw,
+        span,
+        close_span: span,
+        text_offset: start as u32,
+        text_length: length as u32,
+        end: index + 1,
     }
 }

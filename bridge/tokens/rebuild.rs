@@ -1,9 +1,10 @@
 //! The core's output back into a host stream, in one pass.
 //!
-//! A record is either a new token or a copy of an input leaf, which is the
-//! host's own tree cloned: that keeps what only the host knows about it (its
-//! hygiene, a `$crate` no host constructor makes) and costs no re-lexing of
-//! literals.
+//! A leaf record is a copy of an input leaf, which is the host's own tree
+//! cloned: that keeps what only the host knows about it (its hygiene, a
+//! `$crate` no host constructor makes) and costs no re-lexing of literals;
+//! or an identifier or punctuation of the name table, made once before the
+//! stream and cloned at the record's span; or a literal, made from its text.
 //!
 //! The records are the core's own, well formed by construction (its tests
 //! and fuzz targets hold every output to the rules of src/lib/c_abi.h), so
@@ -23,9 +24,8 @@ use std::str::FromStr;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use super::flat::Flat;
-use super::records::{
-    delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_LITERAL, KIND_PUNCT,
-};
+use super::records::{delimiter, zelk_token, KIND_GROUP, KIND_IDENT, KIND_INPUT, KIND_PUNCT};
+use crate::abi;
 
 /// How many groups deep the iterators nest before the explicit stack takes
 /// over.
@@ -37,38 +37,58 @@ const NESTED: u32 = 32;
 struct Output<'a> {
     tokens: &'a [zelk_token],
     text: &'a str,
-    bytes: &'a [u8],
     spans: &'a [Span],
     input_trees: &'a [TokenTree],
-    /// The identifiers made so far, by the number the core gave them.
-    made: Vec<Ident>,
+    /// The identifiers by number, each made once.
+    idents: &'a [Ident],
+    /// The punctuation by number, each made once.
+    puncts: &'a [Punct],
     /// The first literal the host refused.
     error: Option<String>,
 }
 
-pub fn rebuild(tokens: &[zelk_token], text: &[u8], input: &Flat) -> Result<TokenStream, String> {
-    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8".to_owned())?;
+pub fn rebuild(records: &abi::Output, input: &Flat) -> Result<TokenStream, String> {
+    let text =
+        std::str::from_utf8(records.text()).map_err(|_| "token text is not UTF-8".to_owned())?;
+    let (ident_names, punct_names) = records.names();
+    let span = Span::call_site();
+    let mut idents = Vec::with_capacity(ident_names.len());
+    for name in ident_names {
+        let start = name.text_offset as usize;
+        let word = &text[start..start + name.text_length as usize];
+        idents.push(if name.raw == 0 {
+            Ident::new(word, span)
+        } else {
+            Ident::new_raw(word, span)
+        });
+    }
+    let mut puncts = Vec::with_capacity(punct_names.len());
+    for name in punct_names {
+        let spacing = if name.spacing == 0 {
+            Spacing::Alone
+        } else {
+            Spacing::Joint
+        };
+        puncts.push(Punct::new(
+            text.as_bytes()[name.text_offset as usize] as char,
+            spacing,
+        ));
+    }
+    let tokens = records.tokens();
     let mut output = Output {
         tokens,
         text,
-        bytes: text.as_bytes(),
         spans: &input.spans,
         input_trees: &input.trees,
-        made: Vec::with_capacity(32),
+        idents: &idents,
+        puncts: &puncts,
         error: None,
     };
-    // The top level's tree count, which no record holds.
-    let mut trees = 0;
-    let mut at = 0;
-    while at < tokens.len() {
-        trees += 1;
-        at = (tokens[at].end as usize).max(at + 1);
-    }
     let stream: TokenStream = Trees {
         output: &mut output,
         at: 0,
         end: tokens.len(),
-        left: trees,
+        left: records.top_level(),
         depth: 0,
     }
     .collect();
@@ -89,43 +109,36 @@ struct Trees<'o, 'a> {
 }
 
 impl Trees<'_, '_> {
-    /// The tree at `at`, which is before `end`: the common kinds here, in
-    /// one function, the rest out of line. (Inlined into the loops that call
-    /// it, which unoptimised builds do only when told.)
+    /// The tree at `at`, which is before `end`. (Inlined into the loops that
+    /// call it, which unoptimised builds do only when told.)
     #[inline(always)]
     fn make(&mut self) -> TokenTree {
         let output = &mut *self.output;
         let token = &output.tokens[self.at];
         self.at += 1;
-        if self.left > 0 {
-            self.left -= 1;
-        }
         match token.kind {
             KIND_PUNCT => {
-                let spacing = if token.spacing == 0 {
-                    Spacing::Alone
-                } else {
-                    Spacing::Joint
-                };
-                let mut punct =
-                    Punct::new(output.bytes[token.text_offset as usize] as char, spacing);
+                let mut punct = output.puncts[token.close_span as usize].clone();
                 punct.set_span(output.spans[token.span as usize]);
                 TokenTree::Punct(punct)
             }
-            KIND_IDENT if (token.close_span as usize) < output.made.len() => {
-                let mut ident = output.made[token.close_span as usize].clone();
+            KIND_IDENT => {
+                let mut ident = output.idents[token.close_span as usize].clone();
                 ident.set_span(output.spans[token.span as usize]);
                 TokenTree::Ident(ident)
             }
             KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
             KIND_GROUP => {
                 // Never backwards, so that no record can make this loop.
-                let end = (token.end as usize).max(self.at);
+                let mut end = token.end as usize;
+                if end < self.at {
+                    end = self.at;
+                }
                 let tree = group(output, token, self.at, end, self.depth + 1);
                 self.at = end;
                 tree
             }
-            _ => new_leaf(output, token),
+            _ => literal(output, token),
         }
     }
 }
@@ -135,6 +148,7 @@ impl Iterator for Trees<'_, '_> {
 
     fn next(&mut self) -> Option<TokenTree> {
         if self.at < self.end {
+            self.left = self.left.saturating_sub(1);
             Some(self.make())
         } else {
             None
@@ -147,10 +161,41 @@ impl Iterator for Trees<'_, '_> {
 
     // The host's collector folds; a loop of our own saves the `Option` of
     // each `next` where this code is not optimised.
-    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
+    // The fields in locals: fewer loads where this code is not optimised.
+    fn fold<B, F: FnMut(B, TokenTree) -> B>(self, init: B, mut f: F) -> B {
+        let output = self.output;
+        let tokens = output.tokens;
+        let spans = output.spans;
+        let idents = output.idents;
+        let puncts = output.puncts;
+        let end = self.end;
+        let mut at = self.at;
         let mut acc = init;
-        while self.at < self.end {
-            let tree = self.make();
+        while at < end {
+            let token = &tokens[at];
+            at += 1;
+            let tree = match token.kind {
+                KIND_PUNCT => {
+                    let mut punct = puncts[token.close_span as usize].clone();
+                    punct.set_span(spans[token.span as usize]);
+                    TokenTree::Punct(punct)
+                }
+                KIND_IDENT => {
+                    let mut ident = idents[token.close_span as usize].clone();
+                    ident.set_span(spans[token.span as usize]);
+                    TokenTree::Ident(ident)
+                }
+                KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
+                KIND_GROUP => {
+                    // Never backwards, so that no record can make this loop.
+                    let first = at;
+                    if (token.end as usize) > at {
+                        at = token.end as usize;
+                    }
+                    group(output, token, first, at, self.depth + 1)
+                }
+                _ => literal(output, token),
+            };
             acc = f(acc, tree);
         }
         acc
@@ -182,34 +227,21 @@ fn group(
     TokenTree::Group(group)
 }
 
-/// The tree of a literal, or of an identifier whose name is new here (the
-/// identifier is kept for the records that repeat its name).
-fn new_leaf(output: &mut Output, token: &zelk_token) -> TokenTree {
-    let span = output.spans[token.span as usize];
+/// The tree of a literal record.
+fn literal(output: &mut Output, token: &zelk_token) -> TokenTree {
     let start = token.text_offset as usize;
     let text = &output.text[start..start + token.text_length as usize];
-    if token.kind == KIND_LITERAL {
-        let mut literal = match Literal::from_str(text) {
-            Ok(literal) => literal,
-            Err(_) => {
-                if output.error.is_none() {
-                    output.error = Some(format!("bad literal `{text}`"));
-                }
-                Literal::u8_unsuffixed(0)
+    let mut literal = match Literal::from_str(text) {
+        Ok(literal) => literal,
+        Err(_) => {
+            if output.error.is_none() {
+                output.error = Some(format!("bad literal `{text}`"));
             }
-        };
-        literal.set_span(span);
-        return TokenTree::Literal(literal);
-    }
-    let ident = if token.raw == 0 {
-        Ident::new(text, span)
-    } else {
-        Ident::new_raw(text, span)
+            Literal::u8_unsuffixed(0)
+        }
     };
-    if token.close_span as usize == output.made.len() {
-        output.made.push(ident.clone());
-    }
-    TokenTree::Ident(ident)
+    literal.set_span(output.spans[token.span as usize]);
+    TokenTree::Literal(literal)
 }
 
 /// A group being rebuilt on the explicit stack: where its trees start, its

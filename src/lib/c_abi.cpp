@@ -169,27 +169,41 @@ std::string numbered(const char* before, size_t n, const char* after) {
 // Last resort when not even the error tokens can be allocated by the usual
 // means: `::core::compile_error! { "internal error in zelk_macros" }` at span
 // handle 0, in static storage that zelk_output_free recognises; with the
-// hints add_host_hints writes (identifier numbers, the group's tree count).
+// hints add_host_hints writes (numbers, tree counts, the name table).
 constexpr char kFallbackText[] = "::core::compile_error!\"internal error in zelk_macros\"";
 constexpr uint32_t kLiteralOffset = 22;
 constexpr uint32_t kLiteralLength = sizeof(kFallbackText) - 1 - kLiteralOffset;
 const zelk_token kFallbackTokens[] = {
     {1, 0, 1, 0, 0, 0, 0, 1, 1},
-    {1, 0, 0, 0, 0, 0, 1, 1, 2},
+    {1, 0, 0, 0, 0, 1, 1, 1, 2},
     {0, 0, 0, 0, 0, 0, 2, 4, 3},
     {1, 0, 1, 0, 0, 0, 6, 1, 4},
-    {1, 0, 0, 0, 0, 0, 7, 1, 5},
+    {1, 0, 0, 0, 0, 1, 7, 1, 5},
     {0, 0, 0, 0, 0, 1, 8, 13, 6},
-    {1, 0, 0, 0, 0, 0, 21, 1, 7},
+    {1, 0, 0, 0, 0, 2, 21, 1, 7},
     {3, 1, 0, 0, 0, 1, 22, 0, 9},
     {2, 0, 0, 0, 0, 0, kLiteralOffset, kLiteralLength, 9},
+    // The name table: the identifiers of records 2 and 5, the punctuation of
+    // records 0, 1 and 6.
+    {0, 0, 0, 0, 0, 0, 2, 4, 10},
+    {0, 0, 0, 0, 0, 1, 8, 13, 11},
+    {1, 0, 1, 0, 0, 0, 0, 1, 12},
+    {1, 0, 0, 0, 0, 1, 1, 1, 13},
+    {1, 0, 0, 0, 0, 2, 21, 1, 14},
 };
+constexpr uint32_t kFallbackIdentNames = 2;
+constexpr uint32_t kFallbackPunctNames = 3;
+constexpr uint32_t kFallbackTopLevel = 8;
 
 }  // namespace
 
 void fill_fallback(zelk_output* out) noexcept {
   out->tokens = const_cast<zelk_token*>(kFallbackTokens);
-  out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]);
+  out->token_count = sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]) - kFallbackIdentNames -
+                     kFallbackPunctNames;
+  out->top_level = kFallbackTopLevel;
+  out->ident_names = kFallbackIdentNames;
+  out->punct_names = kFallbackPunctNames;
   out->text = const_cast<char*>(kFallbackText);
   out->text_length = sizeof(kFallbackText) - 1;
   out->ok = 0;
@@ -197,68 +211,10 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
-// one word, for comparing several of them at once.
-inline uint32_t header(const Token& t) {
-  uint32_t h;
-  std::memcpy(&h, &t, sizeof h);
-  return h;
-}
-
-// Turns each output leaf that copies the input leaf its span came from
-// (same kind, text, and rawness or spacing) into a ZELK_KIND_INPUT record
-// naming that leaf. The bridge numbers span handles densely; input with
-// handles spread wider gets no copies rather than a huge table.
-void mark_input_copies(TokenBuffer& out, const TokenBuffer& input, Vec<uint32_t>& by_span) {
-  const Token* const in = input.tokens.data();
-  const uint32_t in_count = input.size();
-  Span max_span = 0;
-  for (const Token* t = in; t != in + in_count; ++t)
-    max_span = t->span > max_span ? t->span : max_span;
-  if (in_count == 0 || max_span > 4u * in_count + 1024u) return;
-  // Per span, the text length and the index of its leaf, the length
-  // compared first. A free entry is all ones, a length no record has.
-  const std::size_t entries = 2 * (std::size_t{max_span} + 1);
-  if (by_span.size() < entries) by_span.resize(entries);
-  uint32_t* const owner = by_span.data();
-  std::memset(owner, 0xFF, entries * sizeof(uint32_t));
-  for (uint32_t i = 0; i < in_count; ++i) {
-    if (in[i].kind == TokenKind::Group) continue;
-    owner[2 * in[i].span] = in[i].text_length;
-    owner[2 * in[i].span + 1] = i;
-  }
-  // Kind, spacing and raw flag are compared in one word; not the
-  // delimiter, which a leaf does not have.
-  Token fields{};
-  fields.kind = static_cast<TokenKind>(0xFF);
-  fields.spacing = static_cast<Spacing>(0xFF);
-  fields.raw = 0xFF;
-  const uint32_t compared = header(fields);
-  const char* const out_text = out.text.data();
-  const char* const in_text = input.text.data();
-  Token* const last = out.tokens.data() + out.size();
-  for (Token* t = out.tokens.data(); t != last; ++t) {
-    if (t->span > max_span || owner[2 * t->span] != t->text_length) continue;
-    // `u` is a leaf with text, so no group matches it.
-    const uint32_t i = owner[2 * t->span + 1];
-    const Token& u = in[i];
-    const uint32_t length = t->text_length;
-    const char* const a = in_text + u.text_offset;
-    const char* const b = out_text + t->text_offset;
-    if (((header(u) ^ header(*t)) & compared) != 0 || a[0] != b[0] ||
-        (length > 1 && std::memcmp(a + 1, b + 1, length - 1) != 0)) {
-      continue;
-    }
-    t->kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
-    t->text_offset = i;
-    t->text_length = 0;
-  }
-}
-
 // Hands the records over and copies the text into a malloc'd array; false
 // when memory runs out. With `input` (and its span table), output leaves
-// that repeat an input leaf first become references the host clones (see
-// mark_input_copies); then the hints for the host go in (add_host_hints).
+// that repeat an input leaf become references the host clones; the hints for
+// the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           Vec<uint32_t>* by_span = nullptr) {
   char* text = nullptr;
@@ -267,9 +223,11 @@ bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input 
     if (text == nullptr) return false;
     std::memcpy(text, buf.text.data(), buf.text.size());
   }
-  if (input != nullptr) mark_input_copies(buf, *input, *by_span);
-  add_host_hints(buf);
-  out->token_count = buf.tokens.size();
+  const HostHints hints = add_host_hints(buf, input, by_span);
+  out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
+  out->top_level = hints.top_level;
+  out->ident_names = hints.ident_names;
+  out->punct_names = hints.punct_names;
   out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
   out->text = text;
   out->text_length = buf.text.size();
@@ -397,4 +355,41 @@ extern "C" void zelk_output_free(zelk_output* out) noexcept {
   out->text = nullptr;
   out->text_length = 0;
   out->ok = 0;
+  out->top_level = 0;
+  out->ident_names = 0;
+  out->punct_names = 0;
+}
+
+extern "C" int zelk_text_append(zelk_text* text, const char* bytes, size_t length) noexcept {
+  if (text == nullptr) return 0;
+  if (length > 0 && bytes == nullptr) {
+    text->failed = 1;
+    return 0;
+  }
+  if (text->capacity - text->size < length) {
+    void* grown = nullptr;
+    size_t capacity = text->capacity < 1024 ? 1024 : text->capacity;
+    if (length <= SIZE_MAX / 2 - text->size) {
+      while (capacity - text->size < length) capacity *= 2;
+      grown = std::realloc(text->data, capacity);
+    }
+    if (grown == nullptr) {
+      text->failed = 1;
+      return 0;
+    }
+    text->data = static_cast<char*>(grown);
+    text->capacity = capacity;
+  }
+  if (length > 0) std::memcpy(text->data + text->size, bytes, length);
+  text->size += length;
+  return 1;
+}
+
+extern "C" void zelk_text_free(zelk_text* text) noexcept {
+  if (text == nullptr) return;
+  std::free(text->data);
+  text->data = nullptr;
+  text->size = 0;
+  text->capacity = 0;
+  text->failed = 0;
 }

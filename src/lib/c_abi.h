@@ -21,12 +21,16 @@
  *   - output identifiers are valid identifiers (raw ones not `_`, `crate`,
  *     `self`, `super` or `Self`), punctuation characters are Rust's, span
  *     handles are the input's or the call site's.
- *   Input close_span is the closing delimiter's span. In the output, a
- *   group's close_span is ignored (the bridge gives a rebuilt group the
- *   single span `span`: the host cannot set the two apart), and an
- *   identifier's close_span is its number: identifiers of the same name and
- *   rawness share one, counted up from 0 in the order the names first
- *   appear, so that the host makes each name once.
+ *   Input close_span is the closing delimiter's span. In the output it
+ *   holds hints for the host (the bridge gives a rebuilt group the single
+ *   span `span`: the host cannot set the two apart): a group's is the number
+ *   of trees directly inside it; an identifier's is its number among the
+ *   identifiers (one per name and rawness), a punctuation record's its
+ *   number among the punctuation (one per character and spacing), each
+ *   counted up from 0 in the order of first appearance. The name table,
+ *   the records after the token_count ones, holds a copy of the first
+ *   record of each identifier number, in order, then of each punctuation
+ *   number: the host makes each of those once and clones it after that.
  *
  * Memory: the input belongs to the caller; the output is allocated by the core
  * and must be released with zelk_output_free. */
@@ -60,7 +64,10 @@ typedef struct zelk_output {
   size_t token_count;
   char* text;
   size_t text_length;
-  int ok; /* 1: the derive succeeded; 0: the tokens are compile errors */
+  int ok;               /* 1: the derive succeeded; 0: the tokens are compile errors */
+  uint32_t top_level;   /* trees at the top level of the records */
+  uint32_t ident_names; /* identifier records of the name table */
+  uint32_t punct_names; /* punctuation records of the name table, after those */
 } zelk_output;
 
 /* An output record of kind ZELK_KIND_INPUT stands for input record number
@@ -98,6 +105,23 @@ int zelk_debug_handler_checks(const zelk_token* tokens, size_t token_count, cons
                               zelk_output* out) ZELK_NOEXCEPT;
 
 void zelk_output_free(zelk_output* out) ZELK_NOEXCEPT;
+
+/* A growable byte arena in which the host gathers the input's text before a
+ * call: the host appends each leaf's text as it walks its input, and the
+ * copying is the core's. Starts zeroed; `data` holds `size` bytes (null
+ * while empty); freed with zelk_text_free. */
+typedef struct zelk_text {
+  char* data;
+  size_t size;
+  size_t capacity;
+  int failed; /* 1 once an append ran out of memory */
+} zelk_text;
+
+/* Appends `length` bytes; when memory runs out, sets `failed` and returns 0,
+ * the bytes unchanged, else returns 1. */
+int zelk_text_append(zelk_text* text, const char* bytes, size_t length) ZELK_NOEXCEPT;
+
+void zelk_text_free(zelk_text* text) ZELK_NOEXCEPT;
 
 #ifdef __cplusplus
 }

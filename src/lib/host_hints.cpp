@@ -3,35 +3,135 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/c_abi.h"
 #include "lib/compiler.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 namespace {
 
-// Names are short: a loop beats a call to memcmp.
-ZELK_ALWAYS_INLINE bool same_bytes(const char* a, const char* b, std::uint32_t length) {
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (a[i] != b[i]) return false;
+// The first record of each number of one kind, for the name table; numbers
+// past the array are found again by a second pass.
+struct Firsts {
+  static constexpr std::uint32_t kKept = 256;
+  std::uint32_t count = 0;
+  std::uint32_t at[kKept];
+
+  std::uint32_t add(std::uint32_t record) {
+    if (count < kKept) at[count] = record;
+    return count++;
   }
-  return true;
+
+  void append_table(TokenBuffer& out, std::uint32_t records, TokenKind kind) const {
+    const std::uint32_t kept = count < kKept ? count : kKept;
+    for (std::uint32_t n = 0; n < kept; ++n) out.tokens.push_back(out.tokens[at[n]]);
+    for (std::uint32_t i = 0, n = kept; n < count && i < records; ++i) {
+      const Token& t = out.tokens[i];
+      if (t.kind == kind && t.close_span == n) {
+        out.tokens.push_back(t);
+        ++n;
+      }
+    }
+  }
+};
+
+// The first eight bytes of a name, zero past its end, as one word: most
+// names fit, and their bytes are then compared in one step.
+ZELK_ALWAYS_INLINE std::uint64_t head_word(const char* name, std::uint32_t length,
+                                           bool room_after) {
+  std::uint64_t word = 0;
+  if (length >= 8) {
+    std::memcpy(&word, name, 8);
+  } else if (room_after) {
+    std::memcpy(&word, name, 8);
+    word &= (std::uint64_t{1} << (8 * length)) - 1;
+  } else {
+    std::memcpy(&word, name, length);
+  }
+  return word;
 }
+
+// The first four bytes of a record (kind, delimiter, spacing, raw flag) as
+// one word, for comparing several of them at once.
+ZELK_ALWAYS_INLINE std::uint32_t header(const Token& t) {
+  std::uint32_t h;
+  std::memcpy(&h, &t, sizeof h);
+  return h;
+}
+
+// The input's leaves by span handle: per handle, the text length and the
+// index of its leaf, the length compared first. A free entry is all ones,
+// a length no record has. Null where the handles are spread too wide for a
+// table (the bridge numbers them densely).
+struct InputLeaves {
+  const std::uint32_t* owner = nullptr;
+  Span max_span = 0;
+
+  InputLeaves() = default;
+  InputLeaves(const TokenBuffer& input, Vec<std::uint32_t>& by_span) {
+    const Token* const in = input.tokens.data();
+    const std::uint32_t count = input.size();
+    for (const Token* t = in; t != in + count; ++t)
+      max_span = t->span > max_span ? t->span : max_span;
+    if (count == 0 || max_span > 4u * count + 1024u) return;
+    const std::size_t entries = 2 * (std::size_t{max_span} + 1);
+    if (by_span.size() < entries) by_span.resize(entries);
+    std::uint32_t* const table = by_span.data();
+    std::memset(table, 0xFF, entries * sizeof(std::uint32_t));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (in[i].kind == TokenKind::Group) continue;
+      table[2 * in[i].span] = in[i].text_length;
+      table[2 * in[i].span + 1] = i;
+    }
+    owner = table;
+  }
+};
 
 }  // namespace
 
-void add_host_hints(TokenBuffer& out) {
-  // Names by open addressing on a few of their bytes; each slot holds the
-  // index of a name's first record plus one. Past kMostNames names, further
-  // new names get numbers of their own without a slot.
+HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::uint32_t>* by_span) {
+  InputLeaves leaves =
+      input != nullptr && by_span != nullptr ? InputLeaves(*input, *by_span) : InputLeaves();
+  const Token* const in = input != nullptr ? input->tokens.data() : nullptr;
+  const char* const in_text = input != nullptr ? input->text.data() : nullptr;
+  // Kind, spacing and raw flag are compared in one word; not the delimiter,
+  // which a leaf does not have.
+  Token fields{};
+  fields.kind = static_cast<TokenKind>(0xFF);
+  fields.spacing = static_cast<Spacing>(0xFF);
+  fields.raw = 0xFF;
+  const std::uint32_t compared = header(fields);
+
+  // Names by open addressing on their first bytes' word; each slot holds
+  // the index of a name's first record plus one. Past kMostNames names,
+  // further new names get numbers of their own without a slot. Punctuation
+  // by its character and spacing, which index a table directly.
   constexpr std::uint32_t kSlots = 256;
   constexpr std::uint32_t kMostNames = kSlots / 2;
-  std::uint32_t slots[kSlots];
+  struct Slot {
+    std::uint64_t head;
+    std::uint32_t record;  // plus one; 0 for a free slot
+  };
+  Slot slots[kSlots];
   std::memset(slots, 0, sizeof slots);
-  std::uint32_t names = 0;
+  // Numbers of the punctuation seen, by character and spacing; 0xFF for
+  // none. Past 0xFF numbers, the rest get numbers of their own.
+  std::uint8_t punct_numbers[256];
+  std::memset(punct_numbers, 0xFF, sizeof punct_numbers);
+  Firsts idents;
+  Firsts puncts;
+  std::uint32_t top_level = 0;
+  std::uint32_t next_top = 0;
   Token* const tokens = out.tokens.data();
   const char* const text = out.text.data();
+  const std::size_t text_size = out.text.size();
   const std::uint32_t count = out.size();
   for (std::uint32_t i = 0; i < count; ++i) {
     Token& t = tokens[i];
+    if (i == next_top) {
+      ++top_level;
+      next_top = t.end > i ? t.end : i + 1;
+    }
     if (t.kind == TokenKind::Group) {
       // Each record is counted once, by its parent: linear in all.
       std::uint32_t trees = 0;
@@ -44,27 +144,62 @@ void add_host_hints(TokenBuffer& out) {
       t.close_span = trees;
       continue;
     }
-    if (t.kind != TokenKind::Ident) continue;
-    const char* const name = text + t.text_offset;
-    const std::uint32_t length = t.text_length;
-    const auto first = length > 0 ? static_cast<unsigned char>(name[0]) : 0u;
-    const auto last = length > 0 ? static_cast<unsigned char>(name[length - 1]) : 0u;
-    std::uint32_t slot = (length * 31u + first * 7u + last + t.raw * 131u) % kSlots;
-    bool named = false;
-    while (slots[slot] != 0) {
-      const Token& seen = tokens[slots[slot] - 1];
-      if (seen.text_length == length && seen.raw == t.raw &&
-          same_bytes(text + seen.text_offset, name, length)) {
-        t.close_span = seen.close_span;
-        named = true;
-        break;
+    // A leaf with the span, text and form of the input leaf of its span is
+    // that leaf: the host clones its own.
+    if (leaves.owner != nullptr && t.span <= leaves.max_span &&
+        leaves.owner[2 * t.span] == t.text_length) {
+      const std::uint32_t from = leaves.owner[2 * t.span + 1];
+      const Token& u = in[from];
+      const char* const a = in_text + u.text_offset;
+      const char* const b = text + t.text_offset;
+      const std::uint32_t length = t.text_length;
+      if (((header(u) ^ header(t)) & compared) == 0 && a[0] == b[0] &&
+          (length == 1 || std::memcmp(a + 1, b + 1, length - 1) == 0)) {
+        t.kind = static_cast<TokenKind>(ZELK_KIND_INPUT);
+        t.text_offset = from;
+        t.text_length = 0;
+        continue;
       }
-      slot = (slot + 1) % kSlots;
     }
-    if (named) continue;
-    if (names < kMostNames) slots[slot] = i + 1;
-    t.close_span = names++;
+    if (t.kind == TokenKind::Punct) {
+      const auto ch = static_cast<unsigned char>(text[t.text_offset]);
+      const unsigned key = (ch & 127u) | (t.spacing == Spacing::Joint ? 128u : 0u);
+      if (ch < 128 && punct_numbers[key] != 0xFF) {
+        t.close_span = punct_numbers[key];
+        continue;
+      }
+      t.close_span = puncts.add(i);
+      if (ch < 128 && t.close_span < 0xFF)
+        punct_numbers[key] = static_cast<std::uint8_t>(t.close_span);
+    } else if (t.kind == TokenKind::Ident) {
+      const char* const name = text + t.text_offset;
+      const std::uint32_t length = t.text_length;
+      const std::uint64_t head =
+          head_word(name, length, t.text_offset + std::size_t{8} <= text_size);
+      const std::uint64_t mixed =
+          (head ^ (std::uint64_t{length} << 56) ^ t.raw) * 0x9E3779B97F4A7C15u;
+      std::uint32_t slot = static_cast<std::uint32_t>(mixed >> 56);
+      bool seen_before = false;
+      while (slots[slot].record != 0) {
+        const Token& seen = tokens[slots[slot].record - 1];
+        if (slots[slot].head == head && seen.text_length == length && seen.raw == t.raw &&
+            (length <= 8 || std::memcmp(text + seen.text_offset + 8, name + 8, length - 8) == 0)) {
+          t.close_span = seen.close_span;
+          seen_before = true;
+          break;
+        }
+        slot = (slot + 1) % kSlots;
+      }
+      if (seen_before) continue;
+      if (idents.count < kMostNames) slots[slot] = {head, i + 1};
+      t.close_span = idents.add(i);
+    }
   }
+  out.tokens.reserve(std::size_t{count} + idents.count + puncts.count);
+  idents.append_table(out, count, TokenKind::Ident);
+  puncts.append_table(out, count, TokenKind::Punct);
+  for (std::uint32_t i = count; i < out.size(); ++i) out.tokens[i].end = i + 1;
+  return {top_level, idents.count, puncts.count};
 }
 
 }  // namespace zelk

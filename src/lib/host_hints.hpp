@@ -2,17 +2,37 @@
 // does as little as it can: that side runs unoptimised in most users' builds.
 #pragma once
 
+#include <cstdint>
+
 #include "tokens/token.hpp"
+#include "tokens/vec.hpp"
 
 namespace zelk {
 
-// Writes the hints into the output records' close_span, which the host does
-// not otherwise read there:
-//   - an identifier gets its number: records of the same name and rawness
-//     share one, and numbers count up from 0 in the order the names first
-//     appear (the host makes each name once and clones it after that);
-//   - a group gets the number of trees directly inside it (the host sizes
-//     the group's stream by it).
-void add_host_hints(TokenBuffer& out);
+struct HostHints {
+  std::uint32_t top_level;    // trees at the top level
+  std::uint32_t ident_names;  // identifier records of the name table
+  std::uint32_t punct_names;  // punctuation records of the name table, after those
+};
+
+// Prepares an expansion's output for the host:
+//   - with `input` (the expansion's input, and a scratch table): each leaf
+//     that copies the input leaf its span came from (same kind, text, and
+//     rawness or spacing) becomes a ZELK_KIND_INPUT record naming that leaf,
+//     which the host clones. Input with span handles spread wider than the
+//     bridge numbers them gets no copies rather than a huge table;
+//   - an identifier gets its number among the identifiers, one per name and
+//     rawness, and a punctuation record its number among the punctuation,
+//     one per character and spacing, each counted up from 0 in the order of
+//     first appearance, in close_span, which the host does not otherwise
+//     read there;
+//   - after the records come the name table's: a copy of the first record
+//     of each identifier number, in order, then of each punctuation number.
+//     The host makes each of those once and clones it for every record with
+//     its number, at that record's span;
+//   - a group gets the number of trees directly inside it in close_span
+//     (the host sizes the group's stream by it).
+HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input = nullptr,
+                         Vec<std::uint32_t>* by_span = nullptr);
 
 }  // namespace zelk

@@ -255,6 +255,7 @@ TEST(CAbi, TheFallbackOutputIsAWellFormedCompileError) {
   zelk_output fallback{};
   zelk::fill_fallback(&fallback);
   EXPECT_EQ(fallback.ok, 0);
+  EXPECT_EQ(zelk::fuzz::bad_host_hint(fallback), "");
   Input in;
   in.tokens.assign(fallback.tokens, fallback.tokens + fallback.token_count);
   in.text.assign(fallback.text, fallback.text_length);
@@ -331,26 +332,45 @@ TEST(CAbi, SparseSpanHandlesGiveNewTokensOnly) {
 
 }  // namespace
 
-// The hints for the host: identifier numbers, one per name and rawness, in
-// order of first appearance, also past the names the lookup table holds
-// (whose repeats then get numbers of their own, which the host makes anew:
-// still right); and each group's count of the trees directly inside it.
-TEST(CAbi, HostHintsNumberIdentifiersAndCountEachGroupsTrees) {
+// The hints for the host: numbers for identifiers, one per name and
+// rawness, and for punctuation, one per character and spacing, in order of
+// first appearance, also past the names the lookup table holds (whose
+// repeats then get numbers of their own, which the host makes anew: still
+// right); the name table after the records; each group's count of the trees
+// directly inside it, and the count at the top level.
+TEST(CAbi, HostHintsNumberNamesAndCountEachGroupsTrees) {
   zelk::TokenBuffer b;
   const auto ident = [&](const std::string& name, bool raw) { b.push_ident(name, raw, 7); };
+  const auto punct = [&](char c, zelk::Spacing s) { b.push_punct(c, s, 7); };
   ident("a", false);
   ident("b", false);
-  b.push_punct(',', zelk::Spacing::Alone, 7);
+  punct(',', zelk::Spacing::Alone);
   ident("a", false);
   ident("a", true);
+  punct(':', zelk::Spacing::Joint);
+  punct(':', zelk::Spacing::Alone);
   ident("ab", false);
+  punct(',', zelk::Spacing::Alone);
   ident("b", false);
-  zelk::add_host_hints(b);
+  const zelk::HostHints hints = zelk::add_host_hints(b);
   std::vector<uint32_t> numbers;
-  for (const zelk::Token& t : b.tokens) {
-    if (t.kind == zelk::TokenKind::Ident) numbers.push_back(t.close_span);
+  for (uint32_t i = 0; i < 10; ++i) numbers.push_back(b.tokens[i].close_span);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 0, 2, 1, 2, 3, 0, 1}));
+  EXPECT_EQ(hints.top_level, 10u);
+  ASSERT_EQ(hints.ident_names, 4u);
+  ASSERT_EQ(hints.punct_names, 3u);
+  ASSERT_EQ(b.size(), 17u);
+  // The table: the first record of each identifier number, in order, then
+  // of each punctuation number.
+  std::vector<std::string> table;
+  for (uint32_t i = 10; i < b.size(); ++i) {
+    const zelk::Token& t = b.tokens[i];
+    EXPECT_EQ(t.close_span, i < 14 ? i - 10 : i - 14);
+    table.push_back(
+        (t.raw ? "r#" : "") + std::string(b.text_of(t)) +
+        (t.kind == zelk::TokenKind::Punct && t.spacing == zelk::Spacing::Joint ? "j" : ""));
   }
-  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 2, 3, 1}));
+  EXPECT_EQ(table, (std::vector<std::string>{"a", "b", "r#a", "ab", ",", ":j", ":"}));
 
   // Groups: the trees directly inside, nested groups counting as one.
   zelk::TokenBuffer g;
@@ -365,7 +385,7 @@ TEST(CAbi, HostHintsNumberIdentifiersAndCountEachGroupsTrees) {
   g.close_group(outer, 7);
   const uint32_t last = g.open_group(zelk::Delimiter::Parenthesis, 7);
   g.close_group(last, 7);
-  zelk::add_host_hints(g);
+  EXPECT_EQ(zelk::add_host_hints(g).top_level, 2u);
   EXPECT_EQ(g.tokens[outer].close_span, 3u);
   EXPECT_EQ(g.tokens[inner].close_span, 2u);
   EXPECT_EQ(g.tokens[empty].close_span, 0u);
@@ -375,8 +395,40 @@ TEST(CAbi, HostHintsNumberIdentifiersAndCountEachGroupsTrees) {
   for (int i = 0; i < 300; ++i) many.push_ident("n" + std::to_string(i), false, 7);
   many.push_ident("n0", false, 7);
   many.push_ident("n299", false, 7);
-  zelk::add_host_hints(many);
+  const zelk::HostHints most = zelk::add_host_hints(many);
   for (uint32_t i = 0; i < 300; ++i) EXPECT_EQ(many.tokens[i].close_span, i);
   EXPECT_EQ(many.tokens[300].close_span, 0u);    // held by the table
   EXPECT_EQ(many.tokens[301].close_span, 300u);  // past it: a number of its own
+  // The name table past the first records kept on the way.
+  ASSERT_EQ(most.ident_names, 301u);
+  for (uint32_t n = 0; n < 301; ++n) {
+    EXPECT_EQ(many.text_of(many.tokens[302 + n]), n < 300 ? "n" + std::to_string(n) : "n299");
+  }
+}
+
+// The arena the host gathers the input's text in: appends keep every byte
+// across growth, an empty append is fine, a length no arena can hold fails
+// and leaves the bytes as they were, and freeing empties it.
+TEST(CAbi, TheTextArenaGrowsKeepsItsBytesAndReportsFailure) {
+  zelk_text text{};
+  std::string expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string piece = "name" + std::to_string(i);
+    ASSERT_EQ(zelk_text_append(&text, piece.data(), piece.size()), 1);
+    expected += piece;
+  }
+  EXPECT_EQ(zelk_text_append(&text, nullptr, 0), 1);
+  ASSERT_EQ(text.size, expected.size());
+  EXPECT_GE(text.capacity, text.size);
+  EXPECT_EQ(std::string(text.data, text.size), expected);
+  EXPECT_EQ(text.failed, 0);
+  EXPECT_EQ(zelk_text_append(&text, "x", SIZE_MAX - 4), 0);
+  EXPECT_EQ(text.failed, 1);
+  EXPECT_EQ(std::string(text.data, text.size), expected);
+  zelk_text_free(&text);
+  EXPECT_EQ(text.data, nullptr);
+  EXPECT_EQ(text.size, 0u);
+  EXPECT_EQ(text.capacity, 0u);
+  EXPECT_EQ(zelk_text_append(nullptr, "x", 1), 0);
+  zelk_text_free(nullptr);
 }

@@ -43,14 +43,31 @@ inline std::vector<zelk_token> to_records(const TokenBuffer& b) {
   return out;
 }
 
-// Where the hints in the output's close_span fields (see lib/host_hints.hpp)
-// are wrong: identifier numbers, one per name and rawness, counted up from 0
-// in the order the names first appear; a group's count of the trees directly
-// inside it. Empty when they are right.
+// Where the hints for the host (see lib/host_hints.hpp) are wrong: numbers
+// of identifiers (one per name and rawness) and of punctuation (one per
+// character and spacing), each counted up from 0 in the order of first
+// appearance; the name table after the records, a copy of each identifier
+// number's first record and then of each punctuation number's; a group's
+// count of the trees directly inside it; the count of trees at the top
+// level. Empty when they are right.
 inline std::string bad_host_hint(const zelk_output& out) {
-  std::vector<std::size_t> first_of;  // by number: the record that brought it
+  // By kind (identifier, punctuation), by number: the record that brought it.
+  std::vector<std::size_t> first_of[2];
   const std::string_view text(out.text, out.text_length);
   const auto name = [&](const zelk_token& t) { return text.substr(t.text_offset, t.text_length); };
+  // The same name, or the same punctuation.
+  const auto same = [&](const zelk_token& a, const zelk_token& b) {
+    return a.kind == b.kind && name(a) == name(b) &&
+           (a.kind == 0 ? a.raw == b.raw : a.spacing == b.spacing);
+  };
+  std::uint32_t top_level = 0;
+  for (std::size_t i = 0; i<out.token_count; i = out.tokens[i].end> i ? out.tokens[i].end : i + 1) {
+    ++top_level;
+  }
+  if (top_level != out.top_level) {
+    return std::to_string(top_level) + " trees at the top level, hint " +
+           std::to_string(out.top_level);
+  }
   for (std::size_t i = 0; i < out.token_count; ++i) {
     const zelk_token& t = out.tokens[i];
     if (t.kind == 3) {
@@ -65,21 +82,40 @@ inline std::string bad_host_hint(const zelk_output& out) {
       }
       continue;
     }
-    if (t.kind != 0) continue;
-    const std::string at =
-        "identifier record " + std::to_string(i) + " (`" + std::string(name(t)) + "`): ";
-    if (t.close_span == first_of.size()) {
-      for (const std::size_t j : first_of) {
-        if (name(out.tokens[j]) == name(t) && out.tokens[j].raw == t.raw) {
+    if (t.kind != 0 && t.kind != 1) continue;
+    std::vector<std::size_t>& firsts = first_of[t.kind];
+    const std::string at = std::string(t.kind == 0 ? "identifier" : "punctuation") + " record " +
+                           std::to_string(i) + " (`" + std::string(name(t)) + "`): ";
+    if (t.close_span == firsts.size()) {
+      // Past the names the lookup holds, a repeat may get a number of its
+      // own; so may punctuation that is not ASCII, which Rust has none of.
+      const bool held = t.kind == 0 ? firsts.size() < 128
+                                    : firsts.size() < 255 && name(t).size() == 1 &&
+                                          static_cast<unsigned char>(name(t)[0]) < 128;
+      for (const std::size_t j : firsts) {
+        if (same(out.tokens[j], t) && held) {
           return at + "a new number for a name already numbered";
         }
       }
-      first_of.push_back(i);
-    } else if (t.close_span > first_of.size()) {
+      firsts.push_back(i);
+    } else if (t.close_span > firsts.size()) {
       return at + "number " + std::to_string(t.close_span) + " skips ahead";
-    } else {
-      const zelk_token& first = out.tokens[first_of[t.close_span]];
-      if (name(first) != name(t) || first.raw != t.raw) return at + "the number of another name";
+    } else if (!same(out.tokens[firsts[t.close_span]], t)) {
+      return at + "the number of another name";
+    }
+  }
+  if (out.ident_names != first_of[0].size() || out.punct_names != first_of[1].size()) {
+    return std::to_string(first_of[0].size()) + " identifier and " +
+           std::to_string(first_of[1].size()) + " punctuation numbers, a name table of " +
+           std::to_string(out.ident_names) + " and " + std::to_string(out.punct_names);
+  }
+  std::size_t listed = out.token_count;
+  for (const std::vector<std::size_t>& firsts : first_of) {
+    for (std::size_t n = 0; n < firsts.size(); ++n, ++listed) {
+      if (!same(out.tokens[listed], out.tokens[firsts[n]]) || out.tokens[listed].close_span != n) {
+        return "name table record " + std::to_string(listed - out.token_count) +
+               " is not the first record of its number";
+      }
     }
   }
   return "";
