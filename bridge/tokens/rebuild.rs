@@ -109,37 +109,41 @@ struct Trees<'o, 'a> {
 }
 
 impl Trees<'_, '_> {
-    /// The tree at `at`, which is before `end`. (Inlined into the loops that
-    /// call it, which unoptimised builds do only when told.)
+    /// The tree at `at`, which is before `end`.
     #[inline(always)]
     fn make(&mut self) -> TokenTree {
-        let output = &mut *self.output;
-        let token = &output.tokens[self.at];
+        let token = &self.output.tokens[self.at];
         self.at += 1;
-        match token.kind {
-            KIND_PUNCT => {
-                let mut punct = output.puncts[token.close_span as usize].clone();
-                punct.set_span(output.spans[token.span as usize]);
-                TokenTree::Punct(punct)
-            }
-            KIND_IDENT => {
-                let mut ident = output.idents[token.close_span as usize].clone();
-                ident.set_span(output.spans[token.span as usize]);
-                TokenTree::Ident(ident)
-            }
-            KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
-            KIND_GROUP => {
-                // Never backwards, so that no record can make this loop.
-                let mut end = token.end as usize;
-                if end < self.at {
-                    end = self.at;
-                }
-                let tree = group(output, token, self.at, end, self.depth + 1);
-                self.at = end;
-                tree
-            }
-            _ => literal(output, token),
+        tree(self.output, token, &mut self.at, self.depth)
+    }
+}
+
+/// The tree of `token`, the record before `at`; a group's records are
+/// taken too, moving `at` past them. (Inlined into the loops that call it,
+/// which unoptimised builds do only when told.)
+#[inline(always)]
+fn tree(output: &mut Output, token: &zelk_token, at: &mut usize, depth: u32) -> TokenTree {
+    match token.kind {
+        KIND_PUNCT => {
+            let mut punct = output.puncts[token.close_span as usize].clone();
+            punct.set_span(output.spans[token.span as usize]);
+            TokenTree::Punct(punct)
         }
+        KIND_IDENT => {
+            let mut ident = output.idents[token.close_span as usize].clone();
+            ident.set_span(output.spans[token.span as usize]);
+            TokenTree::Ident(ident)
+        }
+        KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
+        KIND_GROUP => {
+            // Never backwards, so that no record can make this loop.
+            let first = *at;
+            if (token.end as usize) > first {
+                *at = token.end as usize;
+            }
+            group(output, token, first, *at, depth + 1)
+        }
+        _ => literal(output, token),
     }
 }
 
@@ -160,42 +164,18 @@ impl Iterator for Trees<'_, '_> {
     }
 
     // The host's collector folds; a loop of our own saves the `Option` of
-    // each `next` where this code is not optimised.
-    // The fields in locals: fewer loads where this code is not optimised.
+    // each `next` where this code is not optimised, and keeps the position
+    // in a local.
     fn fold<B, F: FnMut(B, TokenTree) -> B>(self, init: B, mut f: F) -> B {
         let output = self.output;
         let tokens = output.tokens;
-        let spans = output.spans;
-        let idents = output.idents;
-        let puncts = output.puncts;
         let end = self.end;
         let mut at = self.at;
         let mut acc = init;
         while at < end {
             let token = &tokens[at];
             at += 1;
-            let tree = match token.kind {
-                KIND_PUNCT => {
-                    let mut punct = puncts[token.close_span as usize].clone();
-                    punct.set_span(spans[token.span as usize]);
-                    TokenTree::Punct(punct)
-                }
-                KIND_IDENT => {
-                    let mut ident = idents[token.close_span as usize].clone();
-                    ident.set_span(spans[token.span as usize]);
-                    TokenTree::Ident(ident)
-                }
-                KIND_INPUT => output.input_trees[token.text_offset as usize].clone(),
-                KIND_GROUP => {
-                    // Never backwards, so that no record can make this loop.
-                    let first = at;
-                    if (token.end as usize) > at {
-                        at = token.end as usize;
-                    }
-                    group(output, token, first, at, self.depth + 1)
-                }
-                _ => literal(output, token),
-            };
+            let tree = tree(output, token, &mut at, self.depth);
             acc = f(acc, tree);
         }
         acc

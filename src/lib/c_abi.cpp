@@ -217,13 +217,14 @@ namespace {
 // the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           Vec<uint32_t>* by_span = nullptr) {
+  // The hints first: they may throw, and then no text is held yet.
+  const HostHints hints = add_host_hints(buf, input, by_span);
   char* text = nullptr;
   if (!buf.text.empty()) {
     text = static_cast<char*>(std::malloc(buf.text.size()));
     if (text == nullptr) return false;
     std::memcpy(text, buf.text.data(), buf.text.size());
   }
-  const HostHints hints = add_host_hints(buf, input, by_span);
   out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
   out->top_level = hints.top_level;
   out->ident_names = hints.ident_names;
@@ -367,18 +368,17 @@ extern "C" int zelk_text_append(zelk_text* text, const char* bytes, size_t lengt
     return 0;
   }
   if (text->capacity - text->size < length) {
-    void* grown = nullptr;
-    size_t capacity = text->capacity < 1024 ? 1024 : text->capacity;
-    if (length <= SIZE_MAX / 2 - text->size) {
-      while (capacity - text->size < length) capacity *= 2;
-      grown = std::realloc(text->data, capacity);
-    }
-    if (grown == nullptr) {
+    // The growth and overflow rules of the core's own arrays, from room for
+    // an ordinary item's text.
+    try {
+      size_t capacity = zelk::vec_detail::grown_capacity(text->capacity, text->size, length, 1);
+      if (capacity < 1024) capacity = 1024;
+      text->data = static_cast<char*>(zelk::vec_detail::reallocate(text->data, capacity, 1));
+      text->capacity = capacity;
+    } catch (...) {
       text->failed = 1;
       return 0;
     }
-    text->data = static_cast<char*>(grown);
-    text->capacity = capacity;
   }
   if (length > 0) std::memcpy(text->data + text->size, bytes, length);
   text->size += length;
