@@ -46,12 +46,9 @@ void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struc
   append_type_tokens(out, ty);
   if (!self) return;
   for (std::uint32_t i = first; i < out.size(); ++i) {
-    Token& t = out.tokens[i];
+    const Token& t = out.tokens[i];
     if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
-    t.text_offset = static_cast<std::uint32_t>(out.text.size());
-    t.text_length = static_cast<std::uint32_t>(state_struct.name.size());
-    t.raw = state_struct.raw ? 1 : 0;
-    out.text.append(state_struct.name);
+    out.rename_ident(i, state_struct.name, state_struct.raw);
   }
 }
 

@@ -66,15 +66,12 @@ TokenBuffer rename_ident(const TokenRange& range, std::string_view from, std::st
     return out.tokens[i].kind == TokenKind::Punct && out.text_of(i).front() == c;
   };
   for (std::uint32_t i = 0; i < out.size(); ++i) {
-    Token& t = out.tokens[i];
+    const Token& t = out.tokens[i];
     if (t.kind != TokenKind::Ident || out.text_of(t) != from) continue;
     const bool after_path_sep = i >= 2 && punct(i - 1, ':') && punct(i - 2, ':');
     const bool lifetime = i >= 1 && punct(i - 1, '\'');
     if (after_path_sep || lifetime) continue;
-    t.text_offset = static_cast<std::uint32_t>(out.text.size());
-    t.text_length = static_cast<std::uint32_t>(to.size());
-    t.raw = 0;
-    out.text.append(to);
+    out.rename_ident(i, to, false);
   }
   return out;
 }

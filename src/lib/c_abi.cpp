@@ -128,6 +128,9 @@ const char* convert_records(const zelk_token* tokens, size_t count, size_t text_
     if (static_cast<uint64_t>(t.text_offset) + t.text_length > text_length) {
       return "text out of range";
     }
+    // A leaf's is unread but for the core's own mark (kTemplateName), which
+    // the host's records must not carry.
+    if (t.delim > 3) return "bad delimiter";
     switch (t.kind) {
       case 0:
         if (t.text_length == 0) return "empty identifier";
@@ -141,7 +144,6 @@ const char* convert_records(const zelk_token* tokens, size_t count, size_t text_
         if (t.text_length == 0) return "empty literal";
         break;
       case 3:
-        if (t.delim > 3) return "bad delimiter";
         if (t.end <= i || t.end > limit) return "group end out of place";
         open.push(t.end);
         limit = t.end;

@@ -5,6 +5,7 @@
 
 #include "lib/c_abi.h"
 #include "lib/compiler.hpp"
+#include "quote/template_cache.hpp"
 #include "tokens/vec.hpp"
 
 namespace zelk {
@@ -120,6 +121,9 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
   std::memset(punct_numbers, 0xFF, sizeof punct_numbers);
   Firsts idents;
   Firsts puncts;
+  // What this output has numbered of the code templates' names; taken at
+  // the first leaf that has one.
+  quote_detail::TemplateNameNumbers* names = nullptr;
   std::uint32_t top_level = 0;
   std::uint32_t next_top = 0;
   Token* const tokens = out.tokens.data();
@@ -144,10 +148,24 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
       t.close_span = trees;
       continue;
     }
-    // A leaf with the span, text and form of the input leaf of its span is
-    // that leaf: the host clones its own.
-    if (leaves.owner != nullptr && t.span <= leaves.max_span &&
-        leaves.owner[2 * t.span] == t.text_length) {
+    // A leaf of a code template: its name's number once this output has
+    // numbered that name, which is found by its text the first time. Such a
+    // leaf is never taken for an input leaf: the host makes the same tree.
+    std::uint32_t* number_of_name = nullptr;
+    if (t.delim == kTemplateName) {
+      t.delim = Delimiter::None;
+      if (names == nullptr) names = quote_detail::begin_template_name_numbers();
+      const std::uint32_t name = t.close_span;
+      if (names->seen[name] == names->stamp) {
+        t.close_span = names->number[name];
+        continue;
+      }
+      names->seen[name] = names->stamp;
+      number_of_name = &names->number[name];
+    } else if (leaves.owner != nullptr && t.span <= leaves.max_span &&
+               leaves.owner[2 * t.span] == t.text_length) {
+      // A leaf with the span, text and form of the input leaf of its span
+      // is that leaf: the host clones its own.
       const std::uint32_t from = leaves.owner[2 * t.span + 1];
       const Token& u = in[from];
       const char* const a = in_text + u.text_offset;
@@ -166,11 +184,11 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
       const unsigned key = (ch & 127u) | (t.spacing == Spacing::Joint ? 128u : 0u);
       if (ch < 128 && punct_numbers[key] != 0xFF) {
         t.close_span = punct_numbers[key];
-        continue;
+      } else {
+        t.close_span = puncts.add(i);
+        if (ch < 128 && t.close_span < 0xFF)
+          punct_numbers[key] = static_cast<std::uint8_t>(t.close_span);
       }
-      t.close_span = puncts.add(i);
-      if (ch < 128 && t.close_span < 0xFF)
-        punct_numbers[key] = static_cast<std::uint8_t>(t.close_span);
     } else if (t.kind == TokenKind::Ident) {
       const char* const name = text + t.text_offset;
       const std::uint32_t length = t.text_length;
@@ -190,10 +208,12 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
         }
         slot = (slot + 1) % kSlots;
       }
-      if (seen_before) continue;
-      if (idents.count < kMostNames) slots[slot] = {head, i + 1};
-      t.close_span = idents.add(i);
+      if (!seen_before) {
+        if (idents.count < kMostNames) slots[slot] = {head, i + 1};
+        t.close_span = idents.add(i);
+      }
     }
+    if (number_of_name != nullptr) *number_of_name = t.close_span;
   }
   out.tokens.reserve(std::size_t{count} + idents.count + puncts.count);
   idents.append_table(out, count, TokenKind::Ident);

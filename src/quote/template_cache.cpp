@@ -14,6 +14,9 @@ namespace {
 constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
+constexpr unsigned kNameSlotBits = 11;
+constexpr std::size_t kNameSlots = std::size_t{1} << kNameSlotBits;
+static_assert(kNameSlots >= 2 * kTemplateNames, "the table stays at most half full");
 
 }  // namespace
 
@@ -41,12 +44,27 @@ struct TemplateStore {
   TokenBuffer pool;
   Vec<std::uint32_t> open;  // while recording
   TemplateCacheStats stats{};
+  // The names of the stored templates' leaves, found by their text's hash:
+  // where the pool's text holds each, and its kind and form.
+  struct Name {
+    std::uint32_t text;
+    std::uint32_t length;
+    std::uint32_t kind_and_form;
+  };
+  std::uint32_t name_slots[kNameSlots] = {};  // name number + 1; 0 marks a free slot
+  Name names[kTemplateNames];
+  std::uint32_t name_count = 0;
+  TemplateNameNumbers numbers{};
 
   // The stored text, stored now if there is room; nullptr when it is not
   // stored (no room, or it does not lex).
   const StoredTemplate* find(std::string_view text);
   // Lexes `text` onto the end of the pool; false when it does not lex.
-  bool record(std::string_view text, StoredTemplate& t);
+  // `named`: the text is stored for good, so its leaves get name numbers.
+  bool record(std::string_view text, StoredTemplate& t, bool named);
+  // The number of the name of pool record `r` (a leaf), numbered now if it
+  // is new; kTemplateNames when there is no room for it.
+  std::uint32_t name_of(std::uint32_t r);
   // Drops the records of `t`, the last recorded, from the pool.
   void forget(const StoredTemplate& t);
   // Nullptr, or what is wrong with the text where it is replayed.
@@ -70,7 +88,7 @@ ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view te
     }
   }
   if (count >= kTemplateCacheEntries || stats.bytes >= kTemplateCacheBytes ||
-      text.size() > kTemplateCacheMaxText || !record(text, entries[count])) {
+      text.size() > kTemplateCacheMaxText || !record(text, entries[count], true)) {
     return nullptr;
   }
   const StoredTemplate& t = entries[count];
@@ -80,7 +98,7 @@ ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view te
   return &t;
 }
 
-bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
+bool TemplateStore::record(std::string_view text, StoredTemplate& t, bool named) {
   // Under the text, one placeholder group per closer it holds stands for the
   // groups open before it: the lexer then drops none of its closers, and the
   // end it writes into a placeholder it closes tells where that happened.
@@ -113,12 +131,40 @@ bool TemplateStore::record(std::string_view text, StoredTemplate& t) {
   // The records count their text offsets and group ends from the text's
   // first: a replay adds where they land, all in one pass. The texts lie
   // back to back, and every group end stays within the records.
-  Token* const records = pool.tokens.data() + t.first + t.closers;
-  for (Token* r = records; r != pool.tokens.data() + t.last; ++r) {
-    r->text_offset -= t.text;
-    r->end -= t.first + t.closers;
+  for (std::uint32_t i = t.first + t.closers; i < t.last; ++i) {
+    Token& r = pool.tokens[i];
+    const bool leaf = r.kind == TokenKind::Ident || r.kind == TokenKind::Punct;
+    const std::uint32_t name = named && leaf ? name_of(i) : kTemplateNames;
+    if (name < kTemplateNames) {
+      r.delim = kTemplateName;
+      r.close_span = name;
+    }
+    r.text_offset -= t.text;
+    r.end -= t.first + t.closers;
   }
   return true;
+}
+
+std::uint32_t TemplateStore::name_of(std::uint32_t r) {
+  const Token& leaf = pool.tokens[r];
+  const std::string_view text = pool.text_of(leaf);
+  const std::uint32_t kind_and_form =
+      static_cast<std::uint32_t>(leaf.kind) << 8 |
+      (leaf.kind == TokenKind::Ident ? leaf.raw : static_cast<std::uint8_t>(leaf.spacing));
+  std::uint64_t hash = 0xCBF29CE484222325ull ^ kind_and_form;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  std::size_t i = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - kNameSlotBits));
+  for (; name_slots[i] != 0; i = (i + 1) & (kNameSlots - 1)) {
+    const Name& seen = names[name_slots[i] - 1];
+    if (seen.kind_and_form == kind_and_form &&
+        std::string_view(pool.text).substr(seen.text, seen.length) == text) {
+      return name_slots[i] - 1;
+    }
+  }
+  if (name_count == kTemplateNames) return kTemplateNames;
+  names[name_count] = {leaf.text_offset, leaf.text_length, kind_and_form};
+  name_slots[i] = ++name_count;
+  return name_count - 1;
 }
 
 void TemplateStore::forget(const StoredTemplate& t) {
@@ -149,7 +195,7 @@ ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Sp
     std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
     for (Token* r = to; r != to + count; ++r) {
       r->span = s;
-      r->close_span = s;
+      r->close_span = r->delim == kTemplateName ? r->close_span : s;
       r->text_offset += text_base;
       r->end += base;
     }
@@ -204,10 +250,21 @@ const char* append_template(TemplateStore& store, std::string_view text, Span s,
   }
   // Not stored: recorded for this call alone, so that it is read the same way.
   StoredTemplate once;
-  if (!store.record(text, once)) return "a code template does not lex";
+  if (!store.record(text, once, false)) return "a code template does not lex";
   const char* const problem = store.replay(once, s, out, open);
   store.forget(once);
   return problem;
+}
+
+TemplateNameNumbers* begin_template_name_numbers() {
+  TemplateStore* const store = store_of_thread;
+  if (store == nullptr) return nullptr;
+  TemplateNameNumbers& n = store->numbers;
+  if (++n.stamp == 0) {  // after 2^32 passes: the old stamps could match again
+    std::memset(n.seen, 0, sizeof n.seen);
+    n.stamp = 1;
+  }
+  return &n;
 }
 
 TemplateCacheStats template_cache_stats() {

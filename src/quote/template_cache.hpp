@@ -21,9 +21,26 @@ inline constexpr std::size_t kTemplateCacheEntries = 1024;
 inline constexpr std::size_t kTemplateCacheBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kTemplateCacheMaxText = 4096;
 
+// Bound of the distinct names (an identifier with its rawness, punctuation
+// with its spacing) of one thread's stored templates. Each has a number
+// below it, which its leaves carry when replayed (see kTemplateName).
+inline constexpr std::uint32_t kTemplateNames = 1024;
+
 // One thread's store, made on the thread's first call.
 struct TemplateStore;
 TemplateStore& this_thread_store();
+
+// What one pass over an output has given each template name: `number[n]`
+// is name n's, set when `seen[n]` is the pass's `stamp`. Each pass takes a
+// new stamp, so nothing is cleared between outputs.
+struct TemplateNameNumbers {
+  std::uint32_t stamp;
+  std::uint32_t seen[kTemplateNames];
+  std::uint32_t number[kTemplateNames];
+};
+// This thread's, with a fresh stamp; nullptr when the thread has replayed
+// no template (so no leaf carries a template name).
+TemplateNameNumbers* begin_template_name_numbers();
 
 // Appends the tokens of template text `text`, every one at span `s`, to
 // `out` exactly as the lexer in fragment mode would: groups opened are pushed

@@ -87,6 +87,16 @@ void TokenBuffer::close_group(std::uint32_t group_index, Span close_span) {
   tokens[group_index].close_span = close_span;
 }
 
+void TokenBuffer::rename_ident(std::uint32_t index, std::string_view name, bool raw) {
+  Token& t = tokens[index];
+  t.delim = Delimiter::None;  // the template's name is gone
+  t.close_span = t.span;
+  t.raw = raw ? 1 : 0;
+  t.text_offset = static_cast<std::uint32_t>(text.size());
+  t.text_length = static_cast<std::uint32_t>(name.size());
+  text.append(name);
+}
+
 namespace {
 
 // Both forms of TokenBuffer::append_range; `respan` sets every span to `at`.
@@ -117,7 +127,7 @@ void splice(TokenBuffer& to, const TokenBuffer& from, std::uint32_t begin, std::
     t.end = (t.end > end ? end : t.end) - begin + base;
     if (respan) {
       t.span = at;
-      t.close_span = at;
+      t.close_span = t.delim == kTemplateName ? t.close_span : at;
     }
   }
   if (contiguous) {

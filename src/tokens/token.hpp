@@ -33,11 +33,17 @@ struct Token {
   Spacing spacing;            // puncts only
   std::uint8_t raw;           // idents only: 1 for `r#name` (text holds `name`)
   Span span;                  // the token; for a group the whole group
-  Span close_span;            // groups only: the closing delimiter (equals span otherwise)
+  Span close_span;            // groups: the closing delimiter; leaves: see kTemplateName
   std::uint32_t text_offset;  // into TokenBuffer::text: ident name, punct char, literal source text
   std::uint32_t text_length;
   std::uint32_t end;  // groups only: index past the last content record; otherwise index + 1
 };
+
+// A leaf's `delim` when the leaf was replayed from a code template, whose
+// close_span then holds the number of its name among the names of this
+// thread's templates (quote/template_cache.hpp), for the host hints. Other
+// leaves hold a delimiter there, unread, and their span in close_span.
+inline constexpr Delimiter kTemplateName = static_cast<Delimiter>(4);
 
 // The records of a stream. Records are trivially copyable, so a run of them
 // is appended with one capacity check and one copy, and the array grows in
@@ -63,6 +69,8 @@ struct TokenBuffer {
   // Opens a group; contents follow; close_group fixes `end` and the close span.
   std::uint32_t open_group(Delimiter delim, Span span);
   void close_group(std::uint32_t group_index, Span close_span);
+  // Gives the identifier at `index` another name (appended to the text).
+  void rename_ident(std::uint32_t index, std::string_view name, bool raw);
   // Copies records [begin, end) of `from` (a whole number of trees) to the
   // back, their text with them and their group ends rebased; the second
   // form gives every copied record (a group's both spans) the span `at`.

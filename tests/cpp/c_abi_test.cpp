@@ -18,6 +18,7 @@
 #include "lib/frame.hpp"
 #include "lib/host_hints.hpp"
 #include "lib/macros.hpp"
+#include "quote/builder.hpp"
 #include "tokens/token.hpp"
 #include "zelk-expand/token_text.hpp"
 
@@ -280,8 +281,8 @@ TEST(CAbi, TheFallbackOutputIsAWellFormedCompileError) {
 
 // An output leaf that copies the input leaf of its span comes back as a copy
 // of it, which the host clones; everything else, template tokens written at
-// an input token's span included, comes back as a new token. Either way the
-// host sees exactly what the derive wrote.
+// an input token's span included (even one equal to that token), comes back
+// as a new token. Either way the host sees exactly what the derive wrote.
 TEST(CAbi, OutputLeavesThatCopyAnInputLeafComeBackAsCopies) {
   struct Case {
     uint32_t macro;
@@ -289,10 +290,10 @@ TEST(CAbi, OutputLeavesThatCopyAnInputLeafComeBackAsCopies) {
     uint32_t copies;  // output records that copy an input leaf
   };
   const Case cases[] = {
-      // Per field: the struct's name twice, the type's tokens, the member;
-      // and the `&` of `state: &AppState`, written at the span of the type's
-      // `&` and equal to it.
-      {5, "struct AppState { r#type: Pool, name: &'static str }", 2 + 1 + 1 + 2 + 4 + 1 + 1},
+      // Per field: the struct's name twice, the type's tokens, the member.
+      // Not the template's `&` of `state: &AppState`, though it is written
+      // at the span of the second type's `&` and equals it.
+      {5, "struct AppState { r#type: Pool, name: &'static str }", 2 + 1 + 1 + 2 + 4 + 1},
       // `0` is at the field's first span, that of `pub`: a new token.
       {5, "struct T(pub Arc<u8>);", 2 + 4},
       {1, "struct Ctx { state: State<App>, a: Option<Extension<A>> }", 0},
@@ -403,6 +404,45 @@ TEST(CAbi, HostHintsNumberNamesAndCountEachGroupsTrees) {
   ASSERT_EQ(most.ident_names, 301u);
   for (uint32_t n = 0; n < 301; ++n) {
     EXPECT_EQ(many.text_of(many.tokens[302 + n]), n < 300 ? "n" + std::to_string(n) : "n299");
+  }
+}
+
+// Leaves replayed from code templates carry their names' numbers among the
+// templates'; the hints number them as they would any leaf, one number per
+// name whichever leaf brought it first, and leave no mark for the host.
+TEST(CAbi, HostHintsNumberTemplateLeavesAsAnyOther) {
+  for (const bool template_first : {true, false}) {
+    zelk::TokenBuffer b;
+    zelk::Builder code(b, 7);
+    if (!template_first) b.push_ident("b", false, 7);
+    code.code("a :: b");
+    b.push_ident("a", false, 7);
+    b.push_punct(':', zelk::Spacing::Joint, 7);
+    code.code("a , r#a b ::");
+    const zelk::HostHints hints = zelk::add_host_hints(b);
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = 0; i < b.size() - hints.ident_names - hints.punct_names; ++i) {
+      EXPECT_NE(b.tokens[i].delim, zelk::kTemplateName) << i;
+      numbers.push_back(b.tokens[i].close_span);
+    }
+    if (template_first) {
+      // a : : b a : a , r#a b : :
+      EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 0, 1, 1, 0, 0, 0, 2, 2, 1, 0, 1}));
+    } else {
+      // b a : : b a : a , r#a b : :
+      EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 0, 0, 1}));
+    }
+    EXPECT_EQ(hints.ident_names, 3u);
+    EXPECT_EQ(hints.punct_names, 3u);
+    zelk_output out{};
+    out.tokens = reinterpret_cast<zelk_token*>(b.tokens.data());
+    out.token_count = b.size() - hints.ident_names - hints.punct_names;
+    out.top_level = hints.top_level;
+    out.ident_names = hints.ident_names;
+    out.punct_names = hints.punct_names;
+    out.text = b.text.data();
+    out.text_length = b.text.size();
+    EXPECT_EQ(zelk::fuzz::bad_host_hint(out), "");
   }
 }
 

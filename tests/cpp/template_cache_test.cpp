@@ -19,15 +19,19 @@ namespace {
 
 using quote_detail::template_cache_stats;
 
-// Every field of every record, and the text it points at.
+// Every field of every record, and the text it points at; of a leaf, not
+// the delimiter and close span, where a replay leaves its name's number
+// (checked on its own below).
 std::vector<std::string> records(const TokenBuffer& b) {
   std::vector<std::string> out;
   for (const Token& t : b.tokens) {
+    const bool group = t.kind == TokenKind::Group;
     out.push_back(std::to_string(static_cast<int>(t.kind)) + " d" +
-                  std::to_string(static_cast<int>(t.delim)) + " j" +
+                  (group ? std::to_string(static_cast<int>(t.delim)) : "-") + " j" +
                   std::to_string(static_cast<int>(t.spacing)) + " r" + std::to_string(t.raw) +
-                  " @" + std::to_string(t.span) + "/" + std::to_string(t.close_span) + " >" +
-                  std::to_string(t.end) + " `" + std::string(b.text_of(t)) + "`");
+                  " @" + std::to_string(t.span) + "/" +
+                  (group ? std::to_string(t.close_span) : "-") + " >" + std::to_string(t.end) +
+                  " `" + std::string(b.text_of(t)) + "`");
   }
   return out;
 }
@@ -215,6 +219,64 @@ quote_detail::TemplateCacheStats write_on_new_thread(const std::vector<std::stri
     stats = template_cache_stats();
   }).join();
   return stats;
+}
+
+// A stored text's identifiers and punctuation carry the number of their
+// name (with rawness or spacing) among the thread's template names: equal
+// names share one, others differ. A text that is not stored carries none,
+// and neither do names past the bound; renaming an identifier drops it, and
+// respanning a copy keeps it.
+TEST(TemplateCache, StoredLeavesCarryTheirNamesNumber) {
+  std::thread([] {
+    Builder b(0);
+    b.code("a :: b ( a r#a , b ) :");
+    const TokenBuffer& out = b.buffer();
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> numbers;
+    for (const Token& t : out.tokens) {
+      if (t.kind == TokenKind::Group) continue;
+      EXPECT_EQ(t.delim, kTemplateName);
+      names.push_back(std::to_string(static_cast<int>(t.kind)) + std::to_string(t.raw) +
+                      std::to_string(static_cast<int>(t.spacing)) + std::string(out.text_of(t)));
+      numbers.push_back(t.close_span);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        EXPECT_EQ(names[i] == names[j], numbers[i] == numbers[j]) << names[i] << " " << names[j];
+      }
+    }
+    TokenBuffer copy;
+    copy.append_range(out, 0, out.size(), 5);
+    for (std::uint32_t i = 0; i < copy.size(); ++i) {
+      if (copy.tokens[i].kind == TokenKind::Group) continue;
+      EXPECT_EQ(copy.tokens[i].delim, kTemplateName);
+      EXPECT_EQ(copy.tokens[i].close_span, out.tokens[i].close_span);
+    }
+    copy.rename_ident(0, "z", false);
+    EXPECT_NE(copy.tokens[0].delim, kTemplateName);
+    EXPECT_EQ(copy.tokens[0].close_span, copy.tokens[0].span);
+
+    const std::string unstored(quote_detail::kTemplateCacheMaxText + 1, 'q');
+    Builder once(0);
+    once.code(unstored + " , q");
+    for (const Token& t : once.buffer().tokens) EXPECT_NE(t.delim, kTemplateName);
+
+    // Past the bound, names are written unmarked. (Each text in a string of
+    // its own: one buffer rewritten would be another text at the same key.)
+    std::vector<std::string> texts(1);
+    for (std::uint32_t i = 0; i < quote_detail::kTemplateNames; ++i) {
+      texts.back() += "n" + std::to_string(i) + " ";
+      if (texts.back().size() > 1000) texts.emplace_back();
+    }
+    texts.back() += " a new_name";
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) Builder(0).code(texts[i]);
+    Builder last(0);
+    last.code(texts.back());
+    const TokenBuffer& tail = last.buffer();
+    EXPECT_EQ(tail.tokens[tail.size() - 2].delim, kTemplateName);  // `a`, numbered before
+    EXPECT_NE(tail.tokens[tail.size() - 1].delim, kTemplateName);
+    EXPECT_EQ(tail.text_of(tail.size() - 1), "new_name");
+  }).join();
 }
 
 TEST(TemplateCache, BoundedInEntries) {

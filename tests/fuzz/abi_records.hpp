@@ -122,9 +122,14 @@ inline std::string bad_host_hint(const zelk_output& out) {
 }
 
 // Tokens as the host has them: one span a token (the host cannot give a
-// group two), so every close_span equals its span.
+// group two), so every close_span equals its span; and no delimiter on a
+// leaf, where the core keeps a note of its own (kTemplateName).
+inline void to_host_view(Token& t) {
+  t.close_span = t.span;
+  if (t.kind != TokenKind::Group) t.delim = Delimiter::None;
+}
 inline void to_host_view(TokenBuffer& b) {
-  for (Token& t : b.tokens) t.close_span = t.span;
+  for (Token& t : b.tokens) to_host_view(t);
 }
 
 // The output as the host sees it: each copy of an input leaf (a record of
@@ -139,7 +144,7 @@ inline TokenBuffer from_output(const zelk_output& out, const std::vector<zelk_to
   if (out.text_length > 0) b.text.assign(out.text, out.text_length);
   for (std::size_t i = 0; i < out.token_count; ++i) {
     Token t = from_record(out.tokens[i]);
-    t.close_span = t.span;
+    to_host_view(t);
     const std::size_t from = t.text_offset;
     if (out.tokens[i].kind == ZELK_KIND_INPUT && from < input.size() && input[from].kind < 3 &&
         std::size_t{input[from].text_offset} + input[from].text_length <= input_text.size()) {
