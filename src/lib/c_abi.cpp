@@ -96,7 +96,7 @@ struct OpenGroups {
 // storage beyond an ordinary item's is released again after the call.
 struct AbiScratch {
   TokenBuffer input;
-  Vec<uint32_t> by_span;
+  InputSpanTable by_span;
 };
 thread_local AbiScratch abi_scratch;
 constexpr std::size_t kKeptTokens = 4096;
@@ -105,7 +105,7 @@ constexpr std::size_t kKeptText = 64 * 1024;
 void trim_abi_scratch(AbiScratch& s) noexcept {
   if (s.input.tokens.capacity() > kKeptTokens) TokenArray().swap(s.input.tokens);
   if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
-  if (s.by_span.capacity() > kKeptTokens) Vec<uint32_t>().swap(s.by_span);
+  if (s.by_span.entries.capacity() > 3 * kKeptTokens) Vec<uint32_t>().swap(s.by_span.entries);
 }
 
 // Every record must be something the core can read without further checks:
@@ -218,7 +218,7 @@ namespace {
 // that repeat an input leaf become references the host clones; the hints for
 // the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
-          Vec<uint32_t>* by_span = nullptr) {
+          InputSpanTable* by_span = nullptr) {
   // The hints first: they may throw, and then no text is held yet.
   const HostHints hints = add_host_hints(buf, input, by_span);
   char* text = nullptr;

@@ -60,37 +60,49 @@ ZELK_ALWAYS_INLINE std::uint32_t header(const Token& t) {
   return h;
 }
 
-// The input's leaves by span handle: per handle, the text length and the
-// index of its leaf, the length compared first. A free entry is all ones,
-// a length no record has. Null where the handles are spread too wide for a
-// table (the bridge numbers them densely).
+// The input's leaves by span handle, in the caller's table: per handle, the
+// pass that wrote it, the leaf's text length and its index. An entry of an
+// earlier pass is free, so the table is not cleared between calls. Null
+// where the handles are spread too wide for a table (the bridge numbers them
+// densely).
 struct InputLeaves {
   const std::uint32_t* owner = nullptr;
-  Span max_span = 0;
+  std::uint32_t pass = 0;
+  std::size_t handles = 0;  // entries the table holds
 
   InputLeaves() = default;
-  InputLeaves(const TokenBuffer& input, Vec<std::uint32_t>& by_span) {
+  InputLeaves(const TokenBuffer& input, InputSpanTable& table) {
     const Token* const in = input.tokens.data();
     const std::uint32_t count = input.size();
-    for (const Token* t = in; t != in + count; ++t)
-      max_span = t->span > max_span ? t->span : max_span;
-    if (count == 0 || max_span > 4u * count + 1024u) return;
-    const std::size_t entries = 2 * (std::size_t{max_span} + 1);
-    if (by_span.size() < entries) by_span.resize(entries);
-    std::uint32_t* const table = by_span.data();
-    std::memset(table, 0xFF, entries * sizeof(std::uint32_t));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (in[i].kind == TokenKind::Group) continue;
-      table[2 * in[i].span] = in[i].text_length;
-      table[2 * in[i].span + 1] = i;
+    const Span widest = 4u * count + 1024u;
+    if (++table.pass == 0) {  // after 2^32 passes: the old ones could match again
+      for (std::uint32_t& e : table.entries) e = 0;
+      table.pass = 1;
     }
-    owner = table;
+    pass = table.pass;
+    handles = table.entries.size() / 3;
+    std::uint32_t* entries = table.entries.data();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const Token& t = in[i];
+      if (t.kind == TokenKind::Group) continue;
+      if (t.span >= handles) {
+        if (t.span > widest) return;
+        handles = std::size_t{t.span} + 1 > 2 * handles ? std::size_t{t.span} + 1 : 2 * handles;
+        table.entries.resize(3 * handles);
+        entries = table.entries.data();
+      }
+      std::uint32_t* const e = entries + 3 * std::size_t{t.span};
+      e[0] = pass;
+      e[1] = t.text_length;
+      e[2] = i;
+    }
+    owner = entries;
   }
 };
 
 }  // namespace
 
-HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::uint32_t>* by_span) {
+HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, InputSpanTable* by_span) {
   InputLeaves leaves =
       input != nullptr && by_span != nullptr ? InputLeaves(*input, *by_span) : InputLeaves();
   const Token* const in = input != nullptr ? input->tokens.data() : nullptr;
@@ -109,21 +121,23 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
   // by its character and spacing, which index a table directly.
   constexpr std::uint32_t kSlots = 256;
   constexpr std::uint32_t kMostNames = kSlots / 2;
-  struct Slot {
-    std::uint64_t head;
-    std::uint32_t record;  // plus one; 0 for a free slot
-  };
-  Slot slots[kSlots];
-  std::memset(slots, 0, sizeof slots);
+  // Per slot, the first record plus one (0 for a free slot) and its name's
+  // word, read only where the record is set: only the records are cleared.
+  std::uint32_t slot_records[kSlots];
+  std::uint64_t slot_heads[kSlots];
+  std::memset(slot_records, 0, sizeof slot_records);
   // Numbers of the punctuation seen, by character and spacing; 0xFF for
   // none. Past 0xFF numbers, the rest get numbers of their own.
   std::uint8_t punct_numbers[256];
   std::memset(punct_numbers, 0xFF, sizeof punct_numbers);
   Firsts idents;
   Firsts puncts;
-  // What this output has numbered of the code templates' names; taken at
-  // the first leaf that has one.
-  quote_detail::TemplateNameNumbers* names = nullptr;
+  // What this output has numbered of the code templates' names; none when
+  // the thread has replayed no template, and then no leaf has a name.
+  quote_detail::TemplateNameNumbers* const names = quote_detail::begin_template_name_numbers();
+  const std::uint32_t stamp = names != nullptr ? names->stamp : 0;
+  std::uint32_t* const name_seen = names != nullptr ? names->seen : nullptr;
+  std::uint32_t* const name_numbers = names != nullptr ? names->number : nullptr;
   std::uint32_t top_level = 0;
   std::uint32_t next_top = 0;
   Token* const tokens = out.tokens.data();
@@ -136,7 +150,21 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
       ++top_level;
       next_top = t.end > i ? t.end : i + 1;
     }
-    if (t.kind == TokenKind::Group) {
+    // A leaf of a code template (the most common record, so tested first):
+    // its name's number once this output has numbered that name, which is
+    // found by its text the first time. Such a leaf is never taken for an
+    // input leaf: the host makes the same tree.
+    std::uint32_t* number_of_name = nullptr;
+    if (t.delim == kTemplateName) {
+      const std::uint32_t name = t.close_span;
+      t.delim = Delimiter::None;
+      if (name_seen[name] == stamp) {
+        t.close_span = name_numbers[name];
+        continue;
+      }
+      name_seen[name] = stamp;
+      number_of_name = &name_numbers[name];
+    } else if (t.kind == TokenKind::Group) {
       // Each record is counted once, by its parent: linear in all.
       std::uint32_t trees = 0;
       std::uint32_t j = i + 1;
@@ -147,26 +175,12 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
       }
       t.close_span = trees;
       continue;
-    }
-    // A leaf of a code template: its name's number once this output has
-    // numbered that name, which is found by its text the first time. Such a
-    // leaf is never taken for an input leaf: the host makes the same tree.
-    std::uint32_t* number_of_name = nullptr;
-    if (t.delim == kTemplateName) {
-      t.delim = Delimiter::None;
-      if (names == nullptr) names = quote_detail::begin_template_name_numbers();
-      const std::uint32_t name = t.close_span;
-      if (names->seen[name] == names->stamp) {
-        t.close_span = names->number[name];
-        continue;
-      }
-      names->seen[name] = names->stamp;
-      number_of_name = &names->number[name];
-    } else if (leaves.owner != nullptr && t.span <= leaves.max_span &&
-               leaves.owner[2 * t.span] == t.text_length) {
+    } else if (leaves.owner != nullptr && t.span < leaves.handles &&
+               leaves.owner[3 * std::size_t{t.span}] == leaves.pass &&
+               leaves.owner[3 * std::size_t{t.span} + 1] == t.text_length) {
       // A leaf with the span, text and form of the input leaf of its span
       // is that leaf: the host clones its own.
-      const std::uint32_t from = leaves.owner[2 * t.span + 1];
+      const std::uint32_t from = leaves.owner[3 * std::size_t{t.span} + 2];
       const Token& u = in[from];
       const char* const a = in_text + u.text_offset;
       const char* const b = text + t.text_offset;
@@ -198,9 +212,9 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
           (head ^ (std::uint64_t{length} << 56) ^ t.raw) * 0x9E3779B97F4A7C15u;
       std::uint32_t slot = static_cast<std::uint32_t>(mixed >> 56);
       bool seen_before = false;
-      while (slots[slot].record != 0) {
-        const Token& seen = tokens[slots[slot].record - 1];
-        if (slots[slot].head == head && seen.text_length == length && seen.raw == t.raw &&
+      while (slot_records[slot] != 0) {
+        const Token& seen = tokens[slot_records[slot] - 1];
+        if (slot_heads[slot] == head && seen.text_length == length && seen.raw == t.raw &&
             (length <= 8 || std::memcmp(text + seen.text_offset + 8, name + 8, length - 8) == 0)) {
           t.close_span = seen.close_span;
           seen_before = true;
@@ -209,7 +223,10 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, Vec<std::ui
         slot = (slot + 1) % kSlots;
       }
       if (!seen_before) {
-        if (idents.count < kMostNames) slots[slot] = {head, i + 1};
+        if (idents.count < kMostNames) {
+          slot_records[slot] = i + 1;
+          slot_heads[slot] = head;
+        }
         t.close_span = idents.add(i);
       }
     }

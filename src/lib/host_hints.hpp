@@ -15,17 +15,28 @@ struct HostHints {
   std::uint32_t punct_names;  // punctuation records of the name table, after those
 };
 
+// The input's leaves by span handle, for finding the output's copies of
+// them; kept by the caller from call to call, so that a call neither
+// allocates nor clears it.
+struct InputSpanTable {
+  Vec<std::uint32_t> entries;
+  std::uint32_t pass = 0;
+};
+
 // Prepares an expansion's output for the host:
-//   - with `input` (the expansion's input, and a scratch table): each leaf
-//     that copies the input leaf its span came from (same kind, text, and
-//     rawness or spacing) becomes a ZELK_KIND_INPUT record naming that leaf,
-//     which the host clones. Input with span handles spread wider than the
-//     bridge numbers them gets no copies rather than a huge table;
+//   - with `input` (the expansion's input, and its span table): each leaf
+//     not from a code template that copies the input leaf its span came
+//     from (same kind, text, and rawness or spacing) becomes a
+//     ZELK_KIND_INPUT record naming that leaf, which the host clones. Input
+//     with span handles spread wider than the bridge numbers them gets no
+//     copies rather than a huge table;
 //   - an identifier gets its number among the identifiers, one per name and
 //     rawness, and a punctuation record its number among the punctuation,
 //     one per character and spacing, each counted up from 0 in the order of
 //     first appearance, in close_span, which the host does not otherwise
-//     read there;
+//     read there (a leaf of a code template brings its number among the
+//     templates' names there, see kTemplateName, which saves looking its
+//     text up again);
 //   - after the records come the name table's: a copy of the first record
 //     of each identifier number, in order, then of each punctuation number.
 //     The host makes each of those once and clones it for every record with
@@ -33,6 +44,6 @@ struct HostHints {
 //   - a group gets the number of trees directly inside it in close_span
 //     (the host sizes the group's stream by it).
 HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input = nullptr,
-                         Vec<std::uint32_t>* by_span = nullptr);
+                         InputSpanTable* by_span = nullptr);
 
 }  // namespace zelk
