@@ -193,9 +193,9 @@ ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Sp
     const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
     Token* const to = out.tokens.extend(count);
     std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
-    for (Token* r = to; r != to + count; ++r) {
+    for (Token* r = to, *const last = to + count; r != last; ++r) {
       r->span = s;
-      r->close_span = r->delim == kTemplateName ? r->close_span : s;
+      if (r->delim != kTemplateName) r->close_span = s;
       r->text_offset += text_base;
       r->end += base;
     }

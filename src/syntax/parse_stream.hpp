@@ -181,7 +181,7 @@ class ParseStream {
  private:
   // Position `i` moved past invisible-group openings and empty invisible
   // groups. Most input has none: the test of the first record is inline.
-  std::uint32_t effective_from(std::uint32_t i) const {
+  ZELK_ALWAYS_INLINE std::uint32_t effective_from(std::uint32_t i) const {
     if (i >= end_) return i;
     const Token& t = ctx_->tokens()[i];
     if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return i;
