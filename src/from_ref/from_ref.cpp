@@ -81,13 +81,14 @@ void write_field(Builder& b, const Ident& state_struct, bool deprecated, std::si
   // Called as a function, the clone needs no `Clone` in scope, and gives the
   // field's own type also for a reference not written as one (behind an
   // alias), where a method call would clone the referent.
-  b.code(reference ? ") -> Self { state." : ") -> Self { ::std::clone::Clone::clone(&state.");
+  b.code(reference ? CodeText(") -> Self { state.")
+                   : CodeText(") -> Self { ::std::clone::Clone::clone(&state."));
   if (field.ident) {
     b.ident(*field.ident);
   } else {
     b.lit_unsuffixed(index, field.range.first_span(call_site));
   }
-  b.code(reference ? "} }" : ") } }");
+  b.code(reference ? CodeText("} }") : CodeText(") } }"));
 }
 
 }  // namespace

@@ -24,13 +24,14 @@ Status extract_field(Builder& out, const Field& field, std::size_t index, Form f
   auto tail = [&] {
     const bool map_err = !option && !result;
     if (attrs.via) {
-      out.code(option ? ".ok().map(" : ".map(");
+      out.code(option ? CodeText(".ok().map(") : CodeText(".map("));
       write_into_inner(out, attrs.via, call_site);
-      out.code(map_err ? ").map_err(" : ")");
+      out.code(map_err ? CodeText(").map_err(") : CodeText(")"));
     } else if (map_err) {
       out.code(".map(::std::convert::identity).map_err(");
     } else {
-      out.code(option ? ".ok().map(::std::convert::identity)" : ".map(::std::convert::identity)");
+      out.code(option ? CodeText(".ok().map(::std::convert::identity)")
+                      : CodeText(".map(::std::convert::identity)"));
     }
     if (!map_err) return;
     out.span(call_site);

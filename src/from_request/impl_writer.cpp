@@ -19,8 +19,8 @@ void impl_header(Builder& out, Trait trait, const Vec<Type>& impl_generics,
     if (!impl_generics.empty()) out.code(",");
     out.tokens(last_param);
   }
-  out.code(trait == Trait::FromRequest ? "> ::zelk::extract::FromRequest<"
-                                       : "> ::zelk::extract::FromRequestParts<");
+  out.code(trait == Trait::FromRequest ? CodeText("> ::zelk::extract::FromRequest<")
+                                       : CodeText("> ::zelk::extract::FromRequestParts<"));
   type_list(out, trait_generics);
   out.code("> for ");
 }
@@ -38,9 +38,11 @@ void open_extract_method(Builder& out, Trait trait, const State& state, RequestP
 }
 
 void open_extract_via(Builder& out, Trait trait, const Path& via, std::string_view binding) {
-  out.code(trait == Trait::FromRequest
-               ? "::zelk::extract::FromRequest::from_request(req, state).await.map(|"
-               : "::zelk::extract::FromRequestParts::from_request_parts(parts, state).await.map(|");
+  out.code(
+      trait == Trait::FromRequest
+          ? CodeText("::zelk::extract::FromRequest::from_request(req, state).await.map(|")
+          : CodeText(
+                "::zelk::extract::FromRequestParts::from_request_parts(parts, state).await.map(|"));
   out.tokens(via).code("(").ident(binding).code(")|");
 }
 

@@ -39,6 +39,14 @@
 #define ZELK_ALWAYS_INLINE inline
 #endif
 
+// A function evaluated while compiling: a compiler that does not announce
+// consteval gets constexpr, which takes the same calls.
+#if defined(__cpp_consteval)
+#define ZELK_CONSTEVAL consteval
+#else
+#define ZELK_CONSTEVAL constexpr
+#endif
+
 #if !defined(__GNUC__) && !defined(__clang__) && defined(_MSC_VER)
 #include <intrin.h>
 #endif

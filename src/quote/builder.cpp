@@ -114,9 +114,19 @@ void Builder::recycle(TokenBuffer& done) {
   spares.give(done);
 }
 
-Builder& Builder::code(std::string_view text) {
+Builder& Builder::code(CodeText text) {
   if (templates_ == nullptr) templates_ = &quote_detail::this_thread_store();
-  if (const char* problem = quote_detail::append_template(*templates_, text, span_, *out_, open_)) {
+  if (const char* problem =
+          quote_detail::append_template(*templates_, text.view(), true, span_, *out_, open_)) {
+    internal_error(problem);
+  }
+  return *this;
+}
+
+Builder& Builder::code_text(std::string_view text) {
+  if (templates_ == nullptr) templates_ = &quote_detail::this_thread_store();
+  if (const char* problem =
+          quote_detail::append_template(*templates_, text, false, span_, *out_, open_)) {
     internal_error(problem);
   }
   return *this;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lib/compiler.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
@@ -24,6 +25,19 @@ namespace zelk {
 namespace quote_detail {
 struct TemplateStore;
 }
+
+// Template text written in the source: a string constant, whose bytes no
+// one can change, so that its replays are found by its address alone.
+class CodeText {
+ public:
+  template <std::size_t N>
+  ZELK_CONSTEVAL CodeText(const char (&text)[N]) : data_(text), size_(N - 1) {}
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  const char* data_;
+  std::size_t size_;
+};
 
 class Builder {
  public:
@@ -44,7 +58,10 @@ class Builder {
 
   // Template text. Must lex: it is our own text, so a failure is an internal
   // error (thrown, see internal_error), not a diagnostic of the user's code.
-  Builder& code(std::string_view text);
+  Builder& code(CodeText text);
+  // The same for text made at run time, which its replays compare with the
+  // stored copy first: the same address may hold another text by then.
+  Builder& code_text(std::string_view text);
 
   Builder& ident(const Ident& id);        // keeps id.span
   Builder& ident(std::string_view name);  // current span; `name` is a known-valid identifier
@@ -71,7 +88,7 @@ class Builder {
 
   // items joined by `sep` (template text), no trailing separator; `f(*this, item)`.
   template <class Seq, class F>
-  Builder& separated(const Seq& items, std::string_view sep, F&& f) {
+  Builder& separated(const Seq& items, CodeText sep, F&& f) {
     bool first = true;
     for (const auto& item : items) {
       if (!first) code(sep);

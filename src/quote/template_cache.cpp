@@ -58,7 +58,7 @@ struct TemplateStore {
 
   // The stored text, stored now if there is room; nullptr when it is not
   // stored (no room, or it does not lex).
-  const StoredTemplate* find(std::string_view text);
+  const StoredTemplate* find(std::string_view text, bool constant);
   // Lexes `text` onto the end of the pool; false when it does not lex.
   // `named`: the text is stored for good, so its leaves get name numbers.
   bool record(std::string_view text, StoredTemplate& t, bool named);
@@ -72,7 +72,7 @@ struct TemplateStore {
 };
 
 // Inlined into append_template, its one caller, which every template passes.
-ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view text) {
+ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view text, bool constant) {
   const std::uint64_t key =
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data())) ^
       (static_cast<std::uint64_t>(text.size()) << 40);
@@ -80,7 +80,7 @@ ZELK_ALWAYS_INLINE const StoredTemplate* TemplateStore::find(std::string_view te
   for (; slots[i] != 0; i = (i + 1) & (kSlots - 1)) {
     const StoredTemplate& t = entries[slots[i] - 1];
     if (t.data == text.data() && t.size == text.size()) {
-      if (text.empty() ||
+      if (constant || text.empty() ||
           std::memcmp(pool.text.data() + t.text + t.text_size, text.data(), text.size()) == 0) {
         return &t;
       }
@@ -193,7 +193,7 @@ ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Sp
     const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
     Token* const to = out.tokens.extend(count);
     std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
-    for (Token* r = to, *const last = to + count; r != last; ++r) {
+    for (Token *r = to, *const last = to + count; r != last; ++r) {
       r->span = s;
       if (r->delim != kTemplateName) r->close_span = s;
       r->text_offset += text_base;
@@ -242,9 +242,9 @@ TemplateStore& this_thread_store() {
   return store != nullptr ? *store : new_store();
 }
 
-const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
-                            Vec<std::uint32_t>& open) {
-  if (const StoredTemplate* t = store.find(text)) {
+const char* append_template(TemplateStore& store, std::string_view text, bool constant, Span s,
+                            TokenBuffer& out, Vec<std::uint32_t>& open) {
+  if (const StoredTemplate* t = store.find(text, constant)) {
     ++store.stats.replays;
     return store.replay(*t, s, out, open);
   }

@@ -3,8 +3,9 @@
 // Generators write the same few hundred texts for every derive. The first
 // `code("...")` of a text lexes it into a per-thread store; later calls with
 // the same text copy the stored records at the current span. The key is the
-// text's address and length, checked against a stored copy of its bytes, so
-// a buffer whose content has changed is lexed afresh, never replayed stale.
+// text's address and length, checked against a stored copy of its bytes
+// unless the text is a string constant, so a buffer whose content has
+// changed is lexed afresh, never replayed stale.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +47,11 @@ TemplateNameNumbers* begin_template_name_numbers();
 // `out` exactly as the lexer in fragment mode would: groups opened are pushed
 // on `open`, closers pop it (closing a group opened earlier with its own
 // span as the close span). Returns nullptr, or what is wrong with the text:
-// it does not lex, or it closes more groups than `open` holds.
-const char* append_template(TemplateStore& store, std::string_view text, Span s, TokenBuffer& out,
-                            Vec<std::uint32_t>& open);
+// it does not lex, or it closes more groups than `open` holds. `constant`:
+// the text is a string constant, whose bytes cannot have changed since they
+// were stored.
+const char* append_template(TemplateStore& store, std::string_view text, bool constant, Span s,
+                            TokenBuffer& out, Vec<std::uint32_t>& open);
 
 // This thread's store, for the tests.
 struct TemplateCacheStats {

@@ -42,8 +42,8 @@ void write_display_impl(Builder& out, const Ident& ident, const LitStr& path,
         .code(
             " = ::zelk_extra::__private::utf8_percent_encode(& ::std::string::ToString::to_string(")
         .ident(bindings[i])
-        .code(i + 1 < captures.size() ? "), ::zelk_extra::__private::PATH_SEGMENT,),"
-                                      : "), ::zelk_extra::__private::PATH_SEGMENT,)");
+        .code(i + 1 < captures.size() ? CodeText("), ::zelk_extra::__private::PATH_SEGMENT,),")
+                                      : CodeText("), ::zelk_extra::__private::PATH_SEGMENT,)"));
   }
   out.code(") } }");
 }

@@ -190,7 +190,7 @@ TEST(Builder, BrokenTemplatesThrowInternalErrors) {
       {"closer without opener", [](Builder& b) { b.code("f(").code(") }"); },
        "a code template closes a group it did not open"},
       // Not stored (too long to keep), read the same way.
-      {"long closer without opener", [](Builder& b) { b.code(std::string(5000, ' ') + "}"); },
+      {"long closer without opener", [](Builder& b) { b.code_text(std::string(5000, ' ') + "}"); },
        "a code template closes a group it did not open"},
       {"left open", [](Builder& b) { (void)std::move(b.code("f(")).finish(); },
        "a code template leaves a group open"},

@@ -72,7 +72,7 @@ void run(Builder& b, const std::vector<Step>& steps) {
   for (const Step& s : steps) {
     switch (s.kind) {
       case Step::Code:
-        b.span(s.span).code(s.text);
+        b.span(s.span).code_text(s.text);
         break;
       case Step::Open:
         b.span(s.span).open(Delimiter::Brace);
@@ -178,13 +178,29 @@ TEST(TemplateCache, RewrittenBufferIsNotReplayedStale) {
   for (const char* c : contents) {
     ASSERT_EQ(std::strlen(c), view.size());
     std::memcpy(buf, c, view.size());
-    b.span(s).code(view);
+    b.span(s).code_text(view);
     f.code(view, s);
     ++s;
   }
   EXPECT_EQ(records(b.buffer()), records(f.out));
   // The text it was stored with comes back twice and is replayed.
   EXPECT_GE(template_cache_stats().replays, replays_before + 2);
+}
+
+// A string constant is found by its address alone; its replays equal the
+// fresh lexing all the same.
+TEST(TemplateCache, ConstantTextsReplayAsTheyLex) {
+  const std::size_t replays_before = template_cache_stats().replays;
+  for (int round = 0; round < 3; ++round) {
+    Builder b(0);
+    Fresh f;
+    b.span(4).code("fn f() { a :: b (");
+    f.code("fn f() { a :: b (", 4);
+    b.span(5).code("r#c , 'd ) }");
+    f.code("r#c , 'd ) }", 5);
+    EXPECT_EQ(records(b.buffer()), records(f.out)) << "round " << round;
+  }
+  EXPECT_GE(template_cache_stats().replays, replays_before + 4);
 }
 
 TEST(TemplateCache, BrokenTemplatesThrowEveryTime) {
@@ -210,7 +226,7 @@ quote_detail::TemplateCacheStats write_on_new_thread(const std::vector<std::stri
       Fresh f;
       Span s = 0;
       for (const std::string& t : texts) {
-        b.span(s).code(t);
+        b.span(s).code_text(t);
         f.code(t, s);
         ++s;
       }
@@ -258,7 +274,7 @@ TEST(TemplateCache, StoredLeavesCarryTheirNamesNumber) {
 
     const std::string unstored(quote_detail::kTemplateCacheMaxText + 1, 'q');
     Builder once(0);
-    once.code(unstored + " , q");
+    once.code_text(unstored + " , q");
     for (const Token& t : once.buffer().tokens) EXPECT_NE(t.delim, kTemplateName);
 
     // Past the bound, names are written unmarked. (Each text in a string of
@@ -269,9 +285,9 @@ TEST(TemplateCache, StoredLeavesCarryTheirNamesNumber) {
       if (texts.back().size() > 1000) texts.emplace_back();
     }
     texts.back() += " a new_name";
-    for (std::size_t i = 0; i + 1 < texts.size(); ++i) Builder(0).code(texts[i]);
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) Builder(0).code_text(texts[i]);
     Builder last(0);
-    last.code(texts.back());
+    last.code_text(texts.back());
     const TokenBuffer& tail = last.buffer();
     EXPECT_EQ(tail.tokens[tail.size() - 2].delim, kTemplateName);  // `a`, numbered before
     EXPECT_NE(tail.tokens[tail.size() - 1].delim, kTemplateName);
