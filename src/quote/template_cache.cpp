@@ -14,7 +14,7 @@ namespace {
 constexpr unsigned kSlotBits = 11;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 static_assert(kSlots >= 2 * kTemplateCacheEntries, "the table stays at most half full");
-constexpr unsigned kNameSlotBits = 11;
+constexpr unsigned kNameSlotBits = 10;
 constexpr std::size_t kNameSlots = std::size_t{1} << kNameSlotBits;
 static_assert(kNameSlots >= 2 * kTemplateNames, "the table stays at most half full");
 
@@ -54,7 +54,7 @@ struct TemplateStore {
   std::uint32_t name_slots[kNameSlots] = {};  // name number + 1; 0 marks a free slot
   Name names[kTemplateNames];
   std::uint32_t name_count = 0;
-  TemplateNameNumbers numbers{};
+  TemplateNameNumbers numbers;
 
   // The stored text, stored now if there is room; nullptr when it is not
   // stored (no room, or it does not lex).
@@ -230,7 +230,9 @@ StoreHandle::~StoreHandle() {
 }
 
 ZELK_NOINLINE TemplateStore& new_store() {
-  handle.store = new TemplateStore();
+  // Default-initialised: the arrays that need clearing say so themselves,
+  // the rest is written before it is read.
+  handle.store = new TemplateStore;
   store_of_thread = handle.store;
   return *handle.store;
 }

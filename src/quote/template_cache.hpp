@@ -25,7 +25,7 @@ inline constexpr std::size_t kTemplateCacheMaxText = 4096;
 // Bound of the distinct names (an identifier with its rawness, punctuation
 // with its spacing) of one thread's stored templates. Each has a number
 // below it, which its leaves carry when replayed (see kTemplateName).
-inline constexpr std::uint32_t kTemplateNames = 1024;
+inline constexpr std::uint32_t kTemplateNames = 512;
 
 // One thread's store, made on the thread's first call.
 struct TemplateStore;
@@ -35,9 +35,9 @@ TemplateStore& this_thread_store();
 // is name n's, set when `seen[n]` is the pass's `stamp`. Each pass takes a
 // new stamp, so nothing is cleared between outputs.
 struct TemplateNameNumbers {
-  std::uint32_t stamp;
-  std::uint32_t seen[kTemplateNames];
-  std::uint32_t number[kTemplateNames];
+  std::uint32_t stamp = 0;
+  std::uint32_t seen[kTemplateNames] = {};
+  std::uint32_t number[kTemplateNames];  // read only where seen
 };
 // This thread's, with a fresh stamp; nullptr when the thread has replayed
 // no template (so no leaf carries a template name).

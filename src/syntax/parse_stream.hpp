@@ -96,17 +96,17 @@ class ParseStream {
       : ctx_(&ctx), pos_(begin), end_(end), end_span_(end_span) {}
 
   // No tokens left; empty invisible groups count as nothing.
-  bool is_empty() const { return effective_from(pos_) >= end_; }
+  ZELK_ALWAYS_INLINE bool is_empty() const { return effective_from(pos_) >= end_; }
   // The next token (inside invisible groups), or nullptr at the end. With
   // next_after, punct_char and ident_is, parsers that look at a token more
   // than once fetch it once.
-  const Token* next() const {
+  ZELK_ALWAYS_INLINE const Token* next() const {
     const std::uint32_t i = effective_from(pos_);
     return i < end_ ? ctx_->tokens() + i : nullptr;
   }
   // The token after `t` (a token of this stream from next() or next_after()),
   // seen as next() sees it, or nullptr at the end.
-  const Token* next_after(const Token* t) const {
+  ZELK_ALWAYS_INLINE const Token* next_after(const Token* t) const {
     const std::uint32_t i = effective_from(t->end);
     return i < end_ ? ctx_->tokens() + i : nullptr;
   }
@@ -210,8 +210,10 @@ inline ParseStream ParseContext::stream(Span end_span) {
 // `nesting_too_deep`.
 class ParseLevel {
  public:
-  explicit ParseLevel(const ParseStream& in) : ctx_(in.context()) { ++ctx_.depth_; }
-  ~ParseLevel() { --ctx_.depth_; }
+  ZELK_ALWAYS_INLINE explicit ParseLevel(const ParseStream& in) : ctx_(in.context()) {
+    ++ctx_.depth_;
+  }
+  ZELK_ALWAYS_INLINE ~ParseLevel() { --ctx_.depth_; }
   ParseLevel(const ParseLevel&) = delete;
   ParseLevel& operator=(const ParseLevel&) = delete;
   bool too_deep() const { return ctx_.too_deep(); }
