@@ -23,13 +23,20 @@ struct Firsts {
     return count++;
   }
 
+  // Appends the table's records, each a leaf whose end is its own index + 1.
   void append_table(TokenBuffer& out, std::uint32_t records, TokenKind kind) const {
     const std::uint32_t kept = count < kKept ? count : kKept;
-    for (std::uint32_t n = 0; n < kept; ++n) out.tokens.push_back(out.tokens[at[n]]);
+    std::uint32_t index = out.size();
+    Token* const to = out.tokens.extend(kept);
+    const Token* const tokens = out.tokens.data();
+    for (std::uint32_t n = 0; n < kept; ++n) {
+      to[n] = tokens[at[n]];
+      to[n].end = ++index;
+    }
     for (std::uint32_t i = 0, n = kept; n < count && i < records; ++i) {
-      const Token& t = out.tokens[i];
-      if (t.kind == kind && t.close_span == n) {
-        out.tokens.push_back(t);
+      if (out.tokens[i].kind == kind && out.tokens[i].close_span == n) {
+        out.tokens.push_back(out.tokens[i]);
+        out.tokens.back().end = ++index;
         ++n;
       }
     }
@@ -235,7 +242,6 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, InputSpanTa
   out.tokens.reserve(std::size_t{count} + idents.count + puncts.count);
   idents.append_table(out, count, TokenKind::Ident);
   puncts.append_table(out, count, TokenKind::Punct);
-  for (std::uint32_t i = count; i < out.size(); ++i) out.tokens[i].end = i + 1;
   return {top_level, idents.count, puncts.count};
 }
 
