@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/compiler.hpp"
 #include "tokens/optional.hpp"
 #include "tokens/token.hpp"
 #include "tokens/vec.hpp"
@@ -29,12 +30,12 @@ struct TokenRange {
   TokenRange() = default;
   TokenRange(const TokenBuffer* tokens, std::uint32_t first, std::uint32_t last)
       : buf(tokens), begin(first), end(last) {}
-  TokenRange(const TokenRange& other) noexcept
+  ZELK_ALWAYS_INLINE TokenRange(const TokenRange& other) noexcept
       : buf(other.buf), begin(other.begin), end(other.end), owner_(other.owner_) {
     if (owner_) retain(owner_);
   }
   TokenRange& operator=(const TokenRange& other) noexcept;
-  ~TokenRange() {
+  ZELK_ALWAYS_INLINE ~TokenRange() {
     if (owner_) release(owner_);
   }
 

@@ -76,7 +76,7 @@ class ParseContext {
   friend class ParseLevel;
   // Whether the limit is passed: too many levels, or too much stack used
   // since the context was made. Inline: it runs at every level.
-  bool too_deep() const {
+  ZELK_ALWAYS_INLINE bool too_deep() const {
     if (depth_ > kMaxParseDepth) return true;
     const std::uintptr_t here = stack_position();
     return here < stack_base_ && stack_base_ - here > kMaxParseStackBytes;
@@ -216,7 +216,7 @@ class ParseLevel {
   ZELK_ALWAYS_INLINE ~ParseLevel() { --ctx_.depth_; }
   ParseLevel(const ParseLevel&) = delete;
   ParseLevel& operator=(const ParseLevel&) = delete;
-  bool too_deep() const { return ctx_.too_deep(); }
+  ZELK_ALWAYS_INLINE bool too_deep() const { return ctx_.too_deep(); }
 
  private:
   ParseContext& ctx_;
