@@ -104,7 +104,7 @@ constexpr std::size_t kKeptText = 64 * 1024;
 
 void trim_abi_scratch(AbiScratch& s) noexcept {
   if (s.input.tokens.capacity() > kKeptTokens) TokenArray().swap(s.input.tokens);
-  if (s.input.text.capacity() > kKeptText) std::string().swap(s.input.text);
+  if (s.input.text.capacity() > kKeptText) TokenText().swap(s.input.text);
   if (s.by_span.entries.capacity() > 3 * kKeptTokens) Vec<uint32_t>().swap(s.by_span.entries);
 }
 
@@ -219,21 +219,14 @@ namespace {
 // the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           InputSpanTable* by_span = nullptr) {
-  // The hints first: they may throw, and then no text is held yet.
   const HostHints hints = add_host_hints(buf, input, by_span);
-  char* text = nullptr;
-  if (!buf.text.empty()) {
-    text = static_cast<char*>(std::malloc(buf.text.size()));
-    if (text == nullptr) return false;
-    std::memcpy(text, buf.text.data(), buf.text.size());
-  }
   out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
   out->top_level = hints.top_level;
   out->ident_names = hints.ident_names;
   out->punct_names = hints.punct_names;
-  out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
-  out->text = text;
   out->text_length = buf.text.size();
+  out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
+  out->text = buf.text.release();
   out->ok = ok ? 1 : 0;
   return true;
 }

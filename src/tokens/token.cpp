@@ -102,7 +102,7 @@ namespace {
 // Both forms of TokenBuffer::append_range; `respan` sets every span to `at`.
 void splice(TokenBuffer& to, const TokenBuffer& from, std::uint32_t begin, std::uint32_t end,
             bool respan, Span at) {
-  std::string& text = to.text;
+  TokenText& text = to.text;
   if (end > from.size()) end = from.size();
   if (begin >= end) return;
   const std::uint32_t base = to.size();
@@ -131,7 +131,7 @@ void splice(TokenBuffer& to, const TokenBuffer& from, std::uint32_t begin, std::
     }
   }
   if (contiguous) {
-    text.append(from.text, first, text_end - first);
+    text.append(from.text.data() + first, text_end - first);
     return;
   }
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "lib/compiler.hpp"
+#include "tokens/token_text.hpp"
 #include "tokens/vec.hpp"
 
 namespace zelk {
@@ -52,7 +53,7 @@ using TokenArray = Vec<Token>;
 
 struct TokenBuffer {
   TokenArray tokens;
-  std::string text;
+  TokenText text;
 
   // Every record's text lies within `text` (the appenders write it so, and
   // the C ABI checks records it takes in), so no bounds check is compiled.

@@ -38,7 +38,7 @@ Input lex_input(std::string_view source) {
   auto status = zelk::lex(
       source, [&](uint32_t, uint32_t) { return next++; }, buf);
   EXPECT_TRUE(status.ok());
-  return Input{zelk::fuzz::to_records(buf), buf.text};
+  return Input{zelk::fuzz::to_records(buf), buf.text.str()};
 }
 
 struct Output {

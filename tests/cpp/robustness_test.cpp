@@ -812,7 +812,7 @@ TEST(Robustness, CorruptedAbiRecordsGiveCleanAnswers) {
     const TokenBuffer base = lex_or_die(src);
     for (int k = 0, n = fuzz_count(100); k < n; ++k) {
       std::vector<zelk_token> records = fuzz::to_records(base);
-      std::string text = base.text;
+      std::string text = base.text.str();
       const std::uint32_t rounds = 1 + below(3);
       for (std::uint32_t r = 0; r < rounds && !records.empty(); ++r) {
         zelk_token& t = records[below(static_cast<std::uint32_t>(records.size()))];
