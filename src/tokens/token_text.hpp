@@ -39,8 +39,14 @@ class TokenText {
     }
     char* const to = bytes_.extend(n);
     // Names and template texts are short: a call to memcpy would cost more
-    // than their bytes.
-    if (n <= 16) {
+    // than their bytes, which two overlapping word copies move.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, p, 8);
+      std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, p, 4);
+      std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n < 4) {
       for (std::size_t i = 0; i < n; ++i) to[i] = p[i];
     } else {
       std::memcpy(to, p, n);
