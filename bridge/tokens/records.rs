@@ -35,6 +35,9 @@ pub const KIND_INPUT: u8 = 4;
 /// Span handle 0 is the call site; the core puts errors it cannot place there.
 pub const CALL_SITE: u32 = 0;
 
+// The three below run once per tree: inlined, as unoptimised builds do only
+// when told.
+#[inline(always)]
 pub fn delimiter_code(delimiter: Delimiter) -> u8 {
     match delimiter {
         Delimiter::Parenthesis => 0,
@@ -45,6 +48,7 @@ pub fn delimiter_code(delimiter: Delimiter) -> u8 {
 }
 
 /// The delimiter of an output group record (the core checks the code).
+#[inline(always)]
 pub fn delimiter(code: u8) -> Delimiter {
     match code {
         0 => Delimiter::Parenthesis,
@@ -54,6 +58,7 @@ pub fn delimiter(code: u8) -> Delimiter {
     }
 }
 
+#[inline(always)]
 pub fn spacing_code(spacing: Spacing) -> u8 {
     match spacing {
         Spacing::Alone => 0,

@@ -192,8 +192,11 @@ ZELK_ALWAYS_INLINE const char* TemplateStore::replay(const StoredTemplate& t, Sp
   if (count > 0) {
     const std::uint32_t text_base = static_cast<std::uint32_t>(out.text.size());
     Token* const to = out.tokens.extend(count);
-    std::memcpy(static_cast<void*>(to), pool.tokens.data() + records, count * sizeof(Token));
-    for (Token *r = to, *const last = to + count; r != last; ++r) {
+    const Token* from = pool.tokens.data() + records;
+    // Copied and placed in one pass: a template holds a few records, too
+    // few for a call to memcpy to pay.
+    for (Token *r = to, *const last = to + count; r != last; ++r, ++from) {
+      std::memcpy(static_cast<void*>(r), from, sizeof(Token));
       r->span = s;
       if (r->delim != kTemplateName) r->close_span = s;
       r->text_offset += text_base;
