@@ -69,7 +69,8 @@ class Vec {
   }
   ~Vec() {
     clear();
-    vec_detail::release(data_);
+    // Most of the syntax tree's lists stay empty: no call for those.
+    if (data_ != nullptr) vec_detail::release(data_);
   }
 
   std::size_t size() const { return size_; }
