@@ -139,12 +139,11 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, InputSpanTa
   std::memset(punct_numbers, 0xFF, sizeof punct_numbers);
   Firsts idents;
   Firsts puncts;
-  // What this output has numbered of the code templates' names; none when
-  // the thread has replayed no template, and then no leaf has a name.
-  quote_detail::TemplateNameNumbers* const names = quote_detail::begin_template_name_numbers();
-  const std::uint32_t stamp = names != nullptr ? names->stamp : 0;
-  std::uint32_t* const name_seen = names != nullptr ? names->seen : nullptr;
-  std::uint32_t* const name_numbers = names != nullptr ? names->number : nullptr;
+  // What this output has numbered of the code templates' names.
+  quote_detail::TemplateNameNumbers& names = quote_detail::begin_template_name_numbers();
+  const std::uint32_t stamp = names.stamp;
+  std::uint32_t* const name_seen = names.seen;
+  std::uint32_t* const name_numbers = names.number;
   std::uint32_t top_level = 0;
   std::uint32_t next_top = 0;
   Token* const tokens = out.tokens.data();

@@ -36,7 +36,7 @@ struct InputSpanTable {
 //     first appearance, in close_span, which the host does not otherwise
 //     read there (a leaf of a code template brings its number among the
 //     templates' names there, see kTemplateName, which saves looking its
-//     text up again);
+//     text up again: the output is numbered on the thread that wrote it);
 //   - after the records come the name table's: a copy of the first record
 //     of each identifier number, in order, then of each punctuation number.
 //     The host makes each of those once and clones it for every record with

@@ -261,15 +261,13 @@ const char* append_template(TemplateStore& store, std::string_view text, bool co
   return problem;
 }
 
-TemplateNameNumbers* begin_template_name_numbers() {
-  TemplateStore* const store = store_of_thread;
-  if (store == nullptr) return nullptr;
-  TemplateNameNumbers& n = store->numbers;
+TemplateNameNumbers& begin_template_name_numbers() {
+  TemplateNameNumbers& n = this_thread_store().numbers;
   if (++n.stamp == 0) {  // after 2^32 passes: the old stamps could match again
     std::memset(n.seen, 0, sizeof n.seen);
     n.stamp = 1;
   }
-  return &n;
+  return n;
 }
 
 TemplateCacheStats template_cache_stats() {

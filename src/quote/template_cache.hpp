@@ -39,9 +39,9 @@ struct TemplateNameNumbers {
   std::uint32_t seen[kTemplateNames] = {};
   std::uint32_t number[kTemplateNames];  // read only where seen
 };
-// This thread's, with a fresh stamp; nullptr when the thread has replayed
-// no template (so no leaf carries a template name).
-TemplateNameNumbers* begin_template_name_numbers();
+// This thread's, with a fresh stamp. The names are those of this thread's
+// templates: an output is numbered on the thread that wrote it.
+TemplateNameNumbers& begin_template_name_numbers();
 
 // Appends the tokens of template text `text`, every one at span `s`, to
 // `out` exactly as the lexer in fragment mode would: groups opened are pushed

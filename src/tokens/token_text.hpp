@@ -54,7 +54,15 @@ class TokenText {
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
   ZELK_ALWAYS_INLINE void push_back(char c) { *bytes_.extend(1) = c; }
+  // `p` may point into this text.
   void assign(const char* p, std::size_t n) {
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    const auto first = reinterpret_cast<std::uintptr_t>(data());
+    if (n > 0 && from >= first && from - first < size()) {
+      std::memmove(data(), p, n);
+      bytes_.resize(n);
+      return;
+    }
     bytes_.clear();
     append(p, n);
   }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "syntax/ast.hpp"
 #include "syntax/fresh_names.hpp"
 #include "tokens/optional.hpp"
+#include "tokens/token_text.hpp"
 #include "tokens/vec.hpp"
 
 namespace zelk {
@@ -64,6 +66,37 @@ TEST(Vec, AThrowingConstructorLosesNothing) {
   EXPECT_THROW(v.emplace_back(true), std::runtime_error);
   ASSERT_EQ(v.size(), size);
   EXPECT_EQ(v.back().name, long_name(7));
+}
+
+// Appends of every length the copy distinguishes (up to 3, 4-7, 8-16,
+// longer) keep every byte, also when the bytes come from the text itself
+// across a growth, and an assign from the text itself keeps its bytes too.
+TEST(TokenText, AppendsKeepEveryByteAlsoFromItself) {
+  TokenText text;
+  std::string expected;
+  for (std::size_t n = 0; n < 40; ++n) {
+    const std::string piece = long_name(static_cast<int>(n)).substr(0, n);
+    text.append(piece.data(), piece.size());
+    expected += piece;
+  }
+  ASSERT_EQ(std::string_view(text), expected);
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t half = text.size() / 2;
+    text.append(text.data() + half, text.size() - half);  // grows past its capacity
+    expected += expected.substr(half);
+  }
+  ASSERT_EQ(std::string_view(text), expected);
+  text.push_back('!');
+  expected += '!';
+  EXPECT_EQ(text.back(), '!');
+  text.assign(text.data() + 5, 20);
+  EXPECT_EQ(std::string_view(text), expected.substr(5, 20));
+  text.assign(std::string_view("fresh"));
+  EXPECT_EQ(text, "fresh");
+  char* const bytes = text.release();
+  EXPECT_EQ(std::string_view(bytes, 5), "fresh");
+  EXPECT_TRUE(text.empty());
+  std::free(bytes);
 }
 
 TEST(Optional, HoldsReplacesAndDrops) {
