@@ -111,13 +111,15 @@ void trim_abi_scratch(AbiScratch& s) noexcept {
 // Every record must be something the core can read without further checks:
 // kinds and delimiters in range, text inside the arena, and group ends
 // nested inside their parent and inside the array. Returns the first fault
-// (nullptr when the input is well formed, and `out` then holds the records)
-// and sets `at` to the index of the token it is in, or kWholeInput.
+// (nullptr when the input is well formed, and `out` then holds the records,
+// `spans` its leaves by span handle) and sets `at` to the index of the token
+// it is in, or kWholeInput.
 const char* convert_records(const zelk_token* tokens, size_t count, size_t text_length,
-                            TokenArray& out, size_t& at) {
+                            TokenArray& out, InputSpanTable& spans, size_t& at) {
   at = kWholeInput;
   if (count >= UINT32_MAX || text_length >= UINT32_MAX) return "input too large";
   if (count > 0 && tokens == nullptr) return "null token array";
+  spans.begin(static_cast<uint32_t>(count));
   // Ends of the groups open at the current position, innermost last.
   OpenGroups open;
   uint32_t limit = static_cast<uint32_t>(count);  // end of the innermost open group
@@ -151,7 +153,10 @@ const char* convert_records(const zelk_token* tokens, size_t count, size_t text_
       default:
         return "bad kind";
     }
-    if (t.kind != 3 && t.end != i + 1) return "bad end";
+    if (t.kind != 3) {
+      if (t.end != i + 1) return "bad end";
+      spans.note(t.span, t.text_length, static_cast<uint32_t>(i));
+    }
   }
   at = kWholeInput;
   // The records are copied as they stand: zelk::Token has their layout.
@@ -218,7 +223,7 @@ namespace {
 // that repeat an input leaf become references the host clones; the hints for
 // the host go in either way (add_host_hints).
 bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
-          InputSpanTable* by_span = nullptr) {
+          const InputSpanTable* by_span = nullptr) {
   const HostHints hints = add_host_hints(buf, input, by_span);
   out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
   out->top_level = hints.top_level;
@@ -284,7 +289,8 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
     AbiScratch& sc = abi_scratch;
     trim_abi_scratch(sc);
     TokenBuffer& input = sc.input;
-    if (const char* problem = convert_records(tokens, token_count, text_length, input.tokens, at)) {
+    if (const char* problem =
+            convert_records(tokens, token_count, text_length, input.tokens, sc.by_span, at)) {
       std::string what = at == kWholeInput ? std::string("malformed token input (")
                                            : numbered("malformed token input (token ", at, ": ");
       what += problem;

@@ -67,51 +67,35 @@ ZELK_ALWAYS_INLINE std::uint32_t header(const Token& t) {
   return h;
 }
 
-// The input's leaves by span handle, in the caller's table: per handle, the
-// pass that wrote it, the leaf's text length and its index. An entry of an
-// earlier pass is free, so the table is not cleared between calls. Null
-// where the handles are spread too wide for a table (the bridge numbers them
-// densely).
+// The input's leaves by span handle (the caller's table); null where there
+// is none for this input.
 struct InputLeaves {
   const std::uint32_t* owner = nullptr;
   std::uint32_t pass = 0;
   std::size_t handles = 0;  // entries the table holds
 
   InputLeaves() = default;
-  InputLeaves(const TokenBuffer& input, InputSpanTable& table) {
-    const Token* const in = input.tokens.data();
-    const std::uint32_t count = input.size();
-    const Span widest = 4u * count + 1024u;
-    if (++table.pass == 0) {  // after 2^32 passes: the old ones could match again
-      for (std::uint32_t& e : table.entries) e = 0;
-      table.pass = 1;
-    }
-    pass = table.pass;
-    handles = table.entries.size() / 3;
-    std::uint32_t* entries = table.entries.data();
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const Token& t = in[i];
-      if (t.kind == TokenKind::Group) continue;
-      if (t.span >= handles) {
-        if (t.span > widest) return;
-        handles = std::size_t{t.span} + 1 > 2 * handles ? std::size_t{t.span} + 1 : 2 * handles;
-        table.entries.resize(3 * handles);
-        entries = table.entries.data();
-      }
-      std::uint32_t* const e = entries + 3 * std::size_t{t.span};
-      e[0] = pass;
-      e[1] = t.text_length;
-      e[2] = i;
-    }
-    owner = entries;
-  }
+  explicit InputLeaves(const InputSpanTable& table)
+      : owner(table.usable ? table.entries.data() : nullptr),
+        pass(table.pass),
+        handles(table.handles) {}
 };
 
 }  // namespace
 
-HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input, InputSpanTable* by_span) {
+void InputSpanTable::grow(Span span) {
+  if (span > widest) {
+    usable = false;
+    return;
+  }
+  handles = std::size_t{span} + 1 > 2 * handles ? std::size_t{span} + 1 : 2 * handles;
+  entries.resize(3 * handles);
+}
+
+HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input,
+                         const InputSpanTable* by_span) {
   InputLeaves leaves =
-      input != nullptr && by_span != nullptr ? InputLeaves(*input, *by_span) : InputLeaves();
+      input != nullptr && by_span != nullptr ? InputLeaves(*by_span) : InputLeaves();
   const Token* const in = input != nullptr ? input->tokens.data() : nullptr;
   const char* const in_text = input != nullptr ? input->text.data() : nullptr;
   // Kind, spacing and raw flag are compared in one word; not the delimiter,

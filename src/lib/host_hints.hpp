@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "lib/compiler.hpp"
 #include "tokens/token.hpp"
 #include "tokens/vec.hpp"
 
@@ -16,15 +17,45 @@ struct HostHints {
 };
 
 // The input's leaves by span handle, for finding the output's copies of
-// them; kept by the caller from call to call, so that a call neither
-// allocates nor clears it.
+// them, noted while the input is read: per handle, the pass that wrote it,
+// the leaf's text length and its index. Kept by the caller from call to
+// call, so that a call neither allocates nor clears it: an entry of an
+// earlier pass is free. Input with span handles spread wider than the bridge
+// numbers them (densely) gets no table rather than a huge one.
 struct InputSpanTable {
   Vec<std::uint32_t> entries;
   std::uint32_t pass = 0;
+  std::size_t handles = 0;  // entries the table holds
+  Span widest = 0;          // the largest handle the table takes
+  bool usable = false;
+
+  // A new pass, for an input of `count` records.
+  void begin(std::uint32_t count) {
+    if (++pass == 0) {  // after 2^32 passes: the old ones could match again
+      for (std::uint32_t& e : entries) e = 0;
+      pass = 1;
+    }
+    handles = entries.size() / 3;
+    widest = 4u * count + 1024u;
+    usable = true;
+  }
+  // Notes the input leaf `index` at `span`, with `length` bytes of text.
+  ZELK_ALWAYS_INLINE void note(Span span, std::uint32_t length, std::uint32_t index) {
+    if (span >= handles) grow(span);
+    if (!usable) return;
+    std::uint32_t* const e = entries.data() + 3 * std::size_t{span};
+    e[0] = pass;
+    e[1] = length;
+    e[2] = index;
+  }
+
+ private:
+  void grow(Span span);
 };
 
 // Prepares an expansion's output for the host:
-//   - with `input` (the expansion's input, and its span table): each leaf
+//   - with `input` (the expansion's input, and the span table noted from
+//     it): each leaf
 //     not from a code template that copies the input leaf its span came
 //     from (same kind, text, and rawness or spacing) becomes a
 //     ZELK_KIND_INPUT record naming that leaf, which the host clones. Input
@@ -44,6 +75,6 @@ struct InputSpanTable {
 //   - a group gets the number of trees directly inside it in close_span
 //     (the host sizes the group's stream by it).
 HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input = nullptr,
-                         InputSpanTable* by_span = nullptr);
+                         const InputSpanTable* by_span = nullptr);
 
 }  // namespace zelk
