@@ -32,22 +32,14 @@ namespace {
 // name the field's type itself, so each `Self` is written as the struct's
 // name, at the span of the `Self` it replaces.
 void append_self_type(TokenBuffer& out, const Type& ty, const Ident& state_struct) {
-  if (!ty.range.buf) return;
-  const TokenBuffer& from = *ty.range.buf;
-  // The copy holds a `Self` where the type does: most have none.
-  bool self = false;
-  const std::uint32_t end = ty.range.end < from.size() ? ty.range.end : from.size();
-  const Token* const last = from.tokens.data() + end;
-  for (const Token* t = from.tokens.data() + ty.range.begin; t < last && !self; ++t) {
-    self = t->kind == TokenKind::Ident && t->raw == 0 && t->text_length == 4 &&
-           std::memcmp(from.text.data() + t->text_offset, "Self", 4) == 0;
-  }
   const std::uint32_t first = out.size();
   append_type_tokens(out, ty);
-  if (!self) return;
   for (std::uint32_t i = first; i < out.size(); ++i) {
     const Token& t = out.tokens[i];
-    if (t.kind != TokenKind::Ident || t.raw != 0 || out.text_of(t) != "Self") continue;
+    if (t.kind != TokenKind::Ident || t.raw != 0 || t.text_length != 4 ||
+        std::memcmp(out.text.data() + t.text_offset, "Self", 4) != 0) {
+      continue;
+    }
     out.rename_ident(i, state_struct.name, state_struct.raw);
   }
 }
