@@ -41,6 +41,7 @@ bool well_formed(const std::vector<zelk_token>& records, std::size_t text_length
     while (!open.empty() && open.back() == i) open.pop_back();
     const zelk_token& t = records[i];
     if (std::uint64_t{t.text_offset} + t.text_length > text_length) return false;
+    if (t.delim > 3) return false;  // a leaf's too: the core keeps a mark of its own there
     const std::uint64_t limit = open.empty() ? n : open.back();
     switch (t.kind) {
       case 0:
@@ -53,7 +54,7 @@ bool well_formed(const std::vector<zelk_token>& records, std::size_t text_length
         if (t.text_length == 0) return false;
         break;
       case 3:
-        if (t.delim > 3 || t.end <= i || t.end > limit) return false;
+        if (t.end <= i || t.end > limit) return false;
         open.push_back(t.end);
         continue;
       default:

@@ -110,7 +110,7 @@ void make_crate(TokenBuffer& b, std::uint32_t choice) {
   t.raw = 0;
   t.text_offset = static_cast<std::uint32_t>(b.text.size());
   t.text_length = 6;
-  b.text += "$crate";
+  b.text.append(std::string_view("$crate"));
 }
 
 void check_abi_agrees(Macro m, const TokenBuffer& input, const Expansion& direct) {
