@@ -221,7 +221,9 @@ std::vector<Span> spans_of(const TokenBuffer& b) {
 
 std::string foreign_span(const TokenBuffer& b, const std::vector<Span>& known, Span call_site) {
   for (std::uint32_t i = 0; i < b.size(); ++i) {
-    for (const Span s : {b.tokens[i].span, b.tokens[i].close_span}) {
+    const Token& t = b.tokens[i];
+    // A leaf's close_span is no span: a template's leaf keeps its name's number there.
+    for (const Span s : {t.span, t.kind == TokenKind::Group ? t.close_span : t.span}) {
       if (s != call_site && !std::binary_search(known.begin(), known.end(), s)) {
         return "token " + std::to_string(i) + " has span " + std::to_string(s) +
                ", not the call site nor one of the input";

@@ -25,7 +25,7 @@ std::string malformation(const TokenBuffer& b, bool texts = true);
 // only, at least one, each with a non-empty message.
 bool only_compile_errors(const TokenBuffer& b);
 
-// The first span or close span of `b` that is neither `call_site` nor one of
+// The first span or close span (of a group) of `b` that is neither `call_site` nor one of
 // `known` (sorted), as a description; empty when there is none.
 std::string foreign_span(const TokenBuffer& b, const std::vector<Span>& known, Span call_site);
 

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail(name + " output is malformed: " + bad, to_string(tokens));
     }
     for (const Token& t : tokens.tokens) {
-      if (t.span >= handles || t.close_span >= handles) {
+      // A leaf's close_span is no span (a template's leaf keeps its name's number there).
+      if (t.span >= handles || (t.kind == TokenKind::Group && t.close_span >= handles)) {
         fail(name + " output carries a span handle the file never made", to_string(tokens));
       }
     }
