@@ -19,7 +19,6 @@
 #include "lib/frame.hpp"
 #include "lib/host_hints.hpp"
 #include "lib/macros.hpp"
-#include "quote/builder.hpp"
 #include "quote/compile_error.hpp"
 #include "tokens/function_ref.hpp"
 #include "tokens/token.hpp"
@@ -218,11 +217,12 @@ void fill_fallback(zelk_output* out) noexcept {
 
 namespace {
 
-// Hands the records over and copies the text into a malloc'd array; false
-// when memory runs out. With `input` (and its span table), output leaves
-// that repeat an input leaf become references the host clones; the hints for
-// the host go in either way (add_host_hints).
-bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
+// Hands the records and the text over (their storage is malloc'd, as the
+// output's must be). With `input` (and its span table), output leaves that
+// repeat an input leaf become references the host clones; the hints for the
+// host go in either way (add_host_hints, which throws when memory runs out:
+// `out` is then untouched).
+void fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input = nullptr,
           const InputSpanTable* by_span = nullptr) {
   const HostHints hints = add_host_hints(buf, input, by_span);
   out->token_count = buf.tokens.size() - hints.ident_names - hints.punct_names;
@@ -233,13 +233,13 @@ bool fill(zelk_output* out, TokenBuffer& buf, bool ok, const TokenBuffer* input 
   out->tokens = reinterpret_cast<zelk_token*>(buf.tokens.release());
   out->text = buf.text.release();
   out->ok = ok ? 1 : 0;
-  return true;
 }
 
 void fill_error(zelk_output* out, const std::string& what, Span call_site) noexcept {
   try {
     TokenBuffer errors = to_compile_errors(Error::at(call_site, kInternal + what));
-    if (fill(out, errors, false)) return;
+    fill(out, errors, false);
+    return;
   } catch (...) {
   }
   fill_fallback(out);
@@ -304,9 +304,7 @@ int run_entry(const zelk_token* tokens, size_t token_count, const char* text, si
       fill_error(out, empty_output, call_site);
       return out->ok;
     }
-    const bool filled = fill(out, result.tokens, result.ok, copies ? &input : nullptr, &sc.by_span);
-    if (!filled) fill_error(out, "out of memory", call_site);
-    Builder::recycle(result.tokens);
+    fill(out, result.tokens, result.ok, copies ? &input : nullptr, &sc.by_span);
     trim_abi_scratch(sc);
   } catch (const std::exception& e) {
     fill_error(out, e.what(), call_site);

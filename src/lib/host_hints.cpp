@@ -67,20 +67,6 @@ ZELK_ALWAYS_INLINE std::uint32_t header(const Token& t) {
   return h;
 }
 
-// The input's leaves by span handle (the caller's table); null where there
-// is none for this input.
-struct InputLeaves {
-  const std::uint32_t* owner = nullptr;
-  std::uint32_t pass = 0;
-  std::size_t handles = 0;  // entries the table holds
-
-  InputLeaves() = default;
-  explicit InputLeaves(const InputSpanTable& table)
-      : owner(table.usable ? table.entries.data() : nullptr),
-        pass(table.pass),
-        handles(table.handles) {}
-};
-
 }  // namespace
 
 void InputSpanTable::grow(Span span) {
@@ -94,8 +80,11 @@ void InputSpanTable::grow(Span span) {
 
 HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input,
                          const InputSpanTable* by_span) {
-  InputLeaves leaves =
-      input != nullptr && by_span != nullptr ? InputLeaves(*by_span) : InputLeaves();
+  // The input's leaves by span handle; none without an input or its table.
+  const bool copies = input != nullptr && by_span != nullptr && by_span->usable;
+  const std::uint32_t* const owner = copies ? by_span->entries.data() : nullptr;
+  const std::uint32_t pass = copies ? by_span->pass : 0;
+  const std::size_t handles = copies ? by_span->handles : 0;
   const Token* const in = input != nullptr ? input->tokens.data() : nullptr;
   const char* const in_text = input != nullptr ? input->text.data() : nullptr;
   // Kind, spacing and raw flag are compared in one word; not the delimiter,
@@ -165,12 +154,11 @@ HostHints add_host_hints(TokenBuffer& out, const TokenBuffer* input,
       }
       t.close_span = trees;
       continue;
-    } else if (leaves.owner != nullptr && t.span < leaves.handles &&
-               leaves.owner[3 * std::size_t{t.span}] == leaves.pass &&
-               leaves.owner[3 * std::size_t{t.span} + 1] == t.text_length) {
+    } else if (t.span < handles && owner[3 * std::size_t{t.span}] == pass &&
+               owner[3 * std::size_t{t.span} + 1] == t.text_length) {
       // A leaf with the span, text and form of the input leaf of its span
       // is that leaf: the host clones its own.
-      const std::uint32_t from = leaves.owner[3 * std::size_t{t.span} + 2];
+      const std::uint32_t from = owner[3 * std::size_t{t.span} + 2];
       const Token& u = in[from];
       const char* const a = in_text + u.text_offset;
       const char* const b = text + t.text_offset;

@@ -36,7 +36,8 @@ struct InputSpanTable {
       pass = 1;
     }
     handles = entries.size() / 3;
-    widest = 4u * count + 1024u;
+    const std::uint64_t wide = 4 * std::uint64_t{count} + 1024;
+    widest = wide < UINT32_MAX ? static_cast<Span>(wide) : UINT32_MAX;
     usable = true;
   }
   // Notes the input leaf `index` at `span`, with `length` bytes of text.
@@ -55,12 +56,11 @@ struct InputSpanTable {
 
 // Prepares an expansion's output for the host:
 //   - with `input` (the expansion's input, and the span table noted from
-//     it): each leaf
-//     not from a code template that copies the input leaf its span came
-//     from (same kind, text, and rawness or spacing) becomes a
-//     ZELK_KIND_INPUT record naming that leaf, which the host clones. Input
-//     with span handles spread wider than the bridge numbers them gets no
-//     copies rather than a huge table;
+//     it): each leaf not from a code template that copies the input leaf
+//     its span came from (same kind, text, and rawness or spacing) becomes
+//     a ZELK_KIND_INPUT record naming that leaf, which the host clones.
+//     Input with span handles spread wider than the bridge numbers them
+//     gets no copies rather than a huge table;
 //   - an identifier gets its number among the identifiers, one per name and
 //     rawness, and a punctuation record its number among the punctuation,
 //     one per character and spacing, each counted up from 0 in the order of

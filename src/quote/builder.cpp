@@ -110,10 +110,6 @@ Builder::~Builder() {
   s.give(open_);
 }
 
-void Builder::recycle(TokenBuffer& done) {
-  spares.give(done);
-}
-
 Builder& Builder::code(CodeText text) {
   if (templates_ == nullptr) templates_ = &quote_detail::this_thread_store();
   if (const char* problem =

@@ -106,12 +106,6 @@ class Builder {
   // that does not close what it opens: an internal error.
   TokenBuffer finish() &&;
 
-  // Takes the storage of a finished output that has been copied out, for
-  // the next builders of this thread (a derive's output leaves with the
-  // storage it took; given back, the next derive's output need not grow its
-  // own again). Leaves `done` empty.
-  static void recycle(TokenBuffer& done);
-
  private:
   TokenBuffer own_;
   TokenBuffer* out_;

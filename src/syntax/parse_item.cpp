@@ -21,13 +21,10 @@ Status expect_colon(ParseStream& in) {
 
 // The `,` trees of `in`, an upper bound of its fields less one.
 std::size_t count_commas(const ParseStream& in) {
-  const Token* const tokens = in.buf().tokens.data();
-  const char* const text = in.buf().text.data();
-  const std::uint32_t end = in.end_position();
+  const TokenBuffer& buf = in.buf();
   std::size_t n = 0;
-  for (std::uint32_t i = in.position(); i < end; i = tokens[i].end) {
-    const Token& t = tokens[i];
-    n += t.kind == TokenKind::Punct && text[t.text_offset] == ',' ? 1 : 0;
+  for (std::uint32_t i = in.position(); i < in.end_position(); i = buf.tokens[i].end) {
+    if (detail::is_punct(buf, buf.tokens[i], ',')) ++n;
   }
   return n;
 }

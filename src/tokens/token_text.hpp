@@ -56,9 +56,7 @@ class TokenText {
   ZELK_ALWAYS_INLINE void push_back(char c) { *bytes_.extend(1) = c; }
   // `p` may point into this text.
   void assign(const char* p, std::size_t n) {
-    const auto from = reinterpret_cast<std::uintptr_t>(p);
-    const auto first = reinterpret_cast<std::uintptr_t>(data());
-    if (n > 0 && from >= first && from - first < size()) {
+    if (n > 0 && holds(p)) {
       std::memmove(data(), p, n);
       bytes_.resize(n);
       return;
@@ -84,13 +82,17 @@ class TokenText {
   }
 
  private:
-  // Grows first, finding `p` again where it pointed into the old bytes.
-  ZELK_NOINLINE void append_growing(const char* p, std::size_t n) {
-    // Compared as addresses: `p` may point into any array.
+  // Whether `p` points into the bytes; compared as addresses, since `p` may
+  // point into any array.
+  bool holds(const char* p) const {
     const auto from = reinterpret_cast<std::uintptr_t>(p);
     const auto first = reinterpret_cast<std::uintptr_t>(data());
-    const bool own = from >= first && from - first < size();
-    const std::size_t at = own ? static_cast<std::size_t>(from - first) : 0;
+    return from >= first && from - first < size();
+  }
+  // Grows first, finding `p` again where it pointed into the old bytes.
+  ZELK_NOINLINE void append_growing(const char* p, std::size_t n) {
+    const bool own = holds(p);
+    const std::size_t at = own ? static_cast<std::size_t>(p - data()) : 0;
     bytes_.reserve(vec_detail::grown_capacity(bytes_.capacity(), bytes_.size(), n, 1));
     if (own) p = data() + at;
     std::memcpy(bytes_.extend(n), p, n);

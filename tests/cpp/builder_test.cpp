@@ -159,10 +159,6 @@ TEST(Builder, ANewBuilderStartsEmpty) {
     EXPECT_EQ(dump(into), (Dump{"a@4", "b@5"}));
     TokenBuffer done = std::move(fresh).finish();
     EXPECT_EQ(to_string(done), "z");
-    // An output given back once copied out: the next builder takes its
-    // storage, not its tokens.
-    Builder::recycle(done);
-    EXPECT_TRUE(done.tokens.empty() && done.text.empty());
     Builder after(6);
     after.code("w");
     EXPECT_EQ(dump(after.buffer()), (Dump{"w@6"}));
